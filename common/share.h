@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/dosfile.h"
+
+// Share modes, the shared text-file driver, the seconds clock and the access
+// retry against other nodes.
+
+constexpr uint8_t ReadDenyWrite = 0;
+constexpr uint8_t WriteDenyAll = 1;
+constexpr uint8_t ReadWriteCompat = 2;
+constexpr uint8_t ReadDenyNone = 3;
+constexpr uint8_t WriteDenyNone = 4;
+
+// The process-wide DOS open-mode byte used to open existing record files.
+extern uint8_t ShareMode;
+void SetShareMode(uint8_t argument);  // other arguments change nothing
+
+// Last DOS error of a failed open or create of the shared text driver.
+extern uint16_t LastDosError;
+
+// A text file bound by AssignShared. Lines are written with CR LF; on
+// reading a line ends at CR LF or at a lone LF, and the text ends at its
+// physical end or its first Ctrl-Z.
+struct SharedText {
+  enum class Mode : uint8_t { Closed, Input, Output };
+  std::string name;
+  DosFile file;
+  Mode mode = Mode::Closed;
+  uint8_t buffer[128];
+  int bufferPos = 0;
+  int bufferEnd = 0;
+  bool atEnd = false;  // Ctrl-Z or physical end met
+};
+
+void AssignShared(SharedText& t, std::string_view name);
+int SharedOpenRead(SharedText& t);    // ReadDenyNone; 0 or DOS error
+int SharedCreate(SharedText& t);      // create/truncate; 0 or DOS error
+int SharedOpenAppend(SharedText& t);  // at the end mark; creates only a missing file
+void SharedClose(SharedText& t);
+bool SharedEof(SharedText& t);
+// Reads one line (the first 255 characters; the rest of a longer line is skipped).
+std::string SharedReadLine(SharedText& t);
+// Reads one character; false at the end of the text.
+bool SharedReadChar(SharedText& t, uint8_t& ch);
+void SharedWrite(SharedText& t, std::string_view text);
+void SharedWriteLine(SharedText& t, std::string_view text);
+
+double ClockSeconds();
+bool SecondsElapsed(double start, int16_t n);
+
+// The access retry: runs attempt until it returns something other than 5,
+// waiting 500 ms between attempts, for at most 10 seconds. Returns the last
+// result (0, another error, or 5 when the time ran out).
+int AccessRetry(const std::function<int()>& attempt);

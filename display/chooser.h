@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+// The key chooser that drives every menu, the pause prompt, cursor moves and
+// shapes.
+
+extern int16_t ChooserPos;  // 1-based bar position, kept between calls
+
+void MoveCursor(int8_t column, int8_t row);
+void SetScreenBase();  // also empties the stack of open pop-up boxes
+uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start);
+void MorePause();
+int VideoAdapterKind();
+int CharCellHeight();
+void CursorOff();
+void CursorOn();
+void CursorBlock();

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The text console: an 80 x 25 array of cells (a CP437 character byte and a
+// PC attribute byte), the cursor, the window and the current attribute. The
+// array is the truth, like the text buffer of a PC: every display operation
+// writes into it, pop-up boxes save and restore rectangles of it, tests read
+// it. A backend presents it and supplies keys.
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+
+struct Cell {
+  uint8_t ch;
+  uint8_t attr;
+};
+
+enum class CursorShape : uint8_t { Hidden, Underline, Block };
+enum class ConsoleBackend : uint8_t { Headless, Stream, Terminal };
+
+struct ConsoleState {
+  Cell cells[ScreenRows][ScreenColumns];  // [row - 1][column - 1]
+  // Window in screen coordinates, 1-based, inclusive.
+  int windowLeft = 1, windowTop = 1, windowRight = ScreenColumns, windowBottom = ScreenRows;
+  // Cursor in screen coordinates, 1-based.
+  int cursorX = 1, cursorY = 1;
+  uint8_t attr = 0x07;  // current attribute: fg bits 0-3, bg bits 4-6, blink bit 7
+  CursorShape cursorShape = CursorShape::Underline;
+  int videoMode = 3;    // 7 would be a monochrome adapter
+  ConsoleBackend backend = ConsoleBackend::Headless;
+};
+
+// The one console of the program.
+extern ConsoleState Console;
+
+// Start-up: exactly one of these, once. All clear the cells to spaces in
+// light grey on black with the cursor at column 1, row 1.
+void StartHeadlessConsole();
+void StartStreamConsole();    // MODINST, CLEARON: output stays a plain stream
+void StartTerminalConsole();  // V2CFG: raw tty, alternate screen
+
+// Restores the terminal (idempotent); registered as the exit hook. On the
+// terminal backend it leaves the alternate screen and prints the final screen
+// again on the normal screen, so the last lines stay readable.
+void StopConsole();
+
+// Console operations. Coordinates of GotoXY/WhereX/WhereY are relative to
+// the window, as the programs expect.
+void ConsoleWriteChar(uint8_t ch);  // BEL, BS, CR, LF act; every other byte shows its glyph
+void ConsoleWriteText(std::string_view text);  // each byte through ConsoleWriteChar
+void ConsoleLineEnd();                          // CR then LF
+void ConsoleClearScreen();
+void ConsoleClearToEndOfLine();
+void ConsoleGotoXY(int column, int row);        // ignored outside the window
+int ConsoleWhereX();
+int ConsoleWhereY();
+void ConsoleSetWindow(int left, int top, int right, int bottom);
+void SetForeground(int v);  // v > 15: v mod 16 with blink; else v without blink
+void SetBackground(int v);  // v mod 8
+void ConsoleSetCursorShape(CursorShape shape);
+
+// Keys: a key without a character gives 0, and the next read its scan code.
+int ReadKey();
+bool KeyPressed();
+// Waits ms milliseconds (real on the terminal, virtual clock when headless).
+void ConsolePause(int ms);
+// Sends what changed to the terminal now (the backend also does it before
+// every blocking key read, and during long output at a frame rate).
+void ConsolePresent();
+
+// Headless backend: keys come from a script of PC key codes (extended keys
+// as 0 and the scan code). Running out of keys while the program waits for
+// one prints the screen to standard error and ends the process with code 86.
+void AddHeadlessKeys(std::string_view keys);
+void ClearHeadlessKeys();
+
+// Screen text helpers (UTF-8). NUL shows as a space.
+const char* Cp437Glyph(uint8_t ch);          // UTF-8 of one CP437 byte
+std::string ScreenRowText(int row);          // 80 glyphs of a row, 1-based
+std::string ScreenDump();                    // 25 text rows, 25 attribute rows, "cursor X Y"

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The colour-code writer: every display text goes through it. Color codes
+// are a backtick and one character; ANSI sequences (ESC [ ... final) are
+// interpreted with a small state kept between calls.
+
+struct AnsiStateRecord {
+  bool inSequence = false;
+  bool justAfterEsc = false;
+  std::string collected;  // at most 255 characters
+  bool bold = false;
+  bool blink = false;
+  bool resetSeen = false;
+  bool colourTouched = false;
+  bool foregroundGiven = false;
+  bool backgroundGiven = false;
+  int16_t ansiForeground = 0;
+  int16_t savedColumn = 0, savedRow = 0;
+};
+extern AnsiStateRecord AnsiState;
+
+void WriteCodes(std::string_view text);      // cut to 255 characters
+void WriteLineCodes(std::string_view text);  // WriteCodes, then a line end
+void WriteCharAnsi(uint8_t ch);
+void ResetAnsiState();
+std::string StripCodes(std::string_view text);

@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+
+// The one clock of the programs. Tests switch it to a virtual clock that
+// advances only when the program sleeps or reads it, so that three-second
+// windows, ten-second retries and the midnight wrap run in milliseconds.
+
+struct ClockTime {
+  int year;        // e.g. 2026
+  int month;       // 1..12
+  int day;         // 1..31
+  int hour;        // 0..23
+  int minute;      // 0..59
+  int second;      // 0..59
+  int hundredths;  // 0..99
+};
+
+// Local date and time of day (real or virtual).
+ClockTime ReadClockTime();
+
+// Waits the given number of milliseconds (real sleep, or virtual advance).
+void SleepMilliseconds(int ms);
+
+// Virtual clock for tests: starts at the given moment; every ReadClockTime
+// advances it by readStepMs (so busy waits end), every sleep by its length.
+void UseVirtualClock(const ClockTime& start, int readStepMs = 1);
+void AdvanceVirtualClock(int64_t ms);
+void UseRealClock();
+bool VirtualClockActive();

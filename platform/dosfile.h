@@ -1,0 +1,85 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// DOS-style file access on Linux: handles opened with a DOS share mode,
+// DOS error numbers, and DOS name rules (letter case ignored for names that
+// exist). Share modes are honoured between processes by open-file-description
+// locks on four marker bytes at 0x7FFFFFFF00 (see DESIGN.md, "Share modes as
+// locks"); any program that takes the same markers is kept out as DOS would.
+//
+// Every function returns 0 or a DOS error number (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied / share conflict, 6 invalid
+// handle, ...). Nothing here ever ends the program.
+
+// DOS open-mode bytes (access in bits 0-2, sharing in bits 4-6).
+constexpr uint8_t DosReadDenyWrite = 0x20;
+constexpr uint8_t DosWriteDenyAll = 0x11;
+constexpr uint8_t DosReadWriteCompat = 0x02;
+constexpr uint8_t DosReadDenyNone = 0x40;
+constexpr uint8_t DosWriteDenyNone = 0x41;
+
+struct DosFile {
+  int fd = -1;           // -1 while closed
+  uint8_t mode = 0;      // the open-mode byte it was opened with
+  bool canRead = false;  // write-only modes refuse reads (error 5)
+  bool canWrite = false; // read-only modes refuse writes (error 5)
+  uint64_t dev = 0, ino = 0;
+  std::string path;      // the name as resolved on disk
+};
+
+// The DOS error number for an errno value.
+int DosErrorFromErrno(int err);
+
+// The name as it exists on disk: each path component that does not exist as
+// written is matched against its directory ignoring letter case. When nothing
+// matches, the name is returned unchanged (so a create makes it as written).
+std::string ResolveName(const std::string& name);
+
+// Opens an existing file with the mode byte (any of the five above).
+int DosOpen(const std::string& name, uint8_t mode, DosFile& f);
+// Creates a file, or truncates an existing one (found in any letter case),
+// open for reading and writing with compatibility sharing. Refused with 5
+// while another process holds the file.
+int DosCreate(const std::string& name, DosFile& f);
+
+int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got);
+int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written);
+int DosSeek(DosFile& f, int64_t position);        // absolute, from the start
+int DosTell(DosFile& f, int64_t& position);
+int DosFileSize(DosFile& f, int64_t& size);
+int DosTruncate(DosFile& f, int64_t size);
+int DosFlush(DosFile& f);                          // fsync
+int DosClose(DosFile& f);                          // also drops the markers
+
+// Delete and rename are refused with 5 while another process holds the file.
+int DosDelete(const std::string& name);
+int DosRename(const std::string& from, const std::string& to);
+
+// Whole-file replacement that never leaves the file empty or half written:
+// the data is written to a file beside the target, flushed, given the
+// permission bits of the file it replaces, and renamed over the target.
+// While the swap runs the target is held under the create markers, so a save
+// that another process's open would refuse is still refused (5); in that
+// case, and on any write error, the old file is left exactly as it was.
+int DosReplaceFile(const std::string& name, const void* data, uint64_t size);
+
+// Renames a finished temporary file over a target in one step (the target
+// is never missing in between). `held` may be an open handle of the target
+// owned by this process (its markers do not count as another's); it stays
+// open and valid for closing afterwards.
+int DosRenameOver(const std::string& from, const std::string& to, const DosFile* held = nullptr);
+
+// Wildcard search (* and ? ignore letter case) in the directory of pattern.
+struct DosFindState {
+  std::string dir;
+  std::string pattern;
+  void* handle = nullptr;
+};
+int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name);
+int DosFindNext(DosFindState& st, std::string& name);   // 18 when no more
+void DosFindClose(DosFindState& st);
+
+// Same file by device and inode (after name resolution); false when either
+// does not exist.
+bool DosSameFile(const std::string& a, const std::string& b);

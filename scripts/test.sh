@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit and end-to-end tests, the unit tests again
+# under AddressSanitizer + UndefinedBehaviorSanitizer, and each fuzz target
+# briefly.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+jobs=$(nproc)
+fuzz_seconds=${VALE_FUZZ_SECONDS:-20}
+
+echo "== build and run unit and end-to-end tests"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -DVALE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+
+echo "== fuzz targets, ${fuzz_seconds} s each"
+CXX=clang++ cmake -S . -B build-fuzz -DVALE_FUZZ=ON -DVALE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$jobs"
+shopt -s nullglob
+for f in build-fuzz/bin/fuzz/*; do
+  echo "-- $(basename "$f")"
+  corpus=build-fuzz/corpus/$(basename "$f")
+  mkdir -p "$corpus"
+  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 1
+done
+echo "== all tests passed"
