@@ -1,0 +1,4 @@
+#include "common/gamedir.h"
+
+ProgramKind CurrentProgram = ProgramKind::ConfigProgram;
+std::string GameDir;
