@@ -21,7 +21,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
 CXX=clang++ cmake -S . -B build-fuzz -DVALE_FUZZ=ON -DVALE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$jobs"
+cmake --build build-fuzz -j"$jobs" --target fuzzers
 shopt -s nullglob
 for f in build-fuzz/bin/fuzz/*; do
   echo "-- $(basename "$f")"
