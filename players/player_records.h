@@ -63,14 +63,19 @@ extern PlayerRecord CurrentPlayer;  // the record the player editor shows and ch
 extern PlayerRecord ScanBuffer;     // ScanPlayers reads into it, never into CurrentPlayer
 extern int16_t PlayerCount;         // records found by the last scan
 
-// One entry per record read by the last scan, record i at [i - 1]. An entry
-// past the end (record never scanned) reads as an empty handle, flags clear.
+// One entry per record a scan has read, record i at [i - 1]. Each scan
+// overwrites the entries of the records it reads; entries beyond them keep
+// what an earlier, longer scan stored. Records never scanned read as an empty
+// handle with both flags clear (PlayerSummaryFor).
 struct PlayerSummaryEntry {
   std::string handle;  // at most 25 characters
   bool busy = false;
   bool battling = false;
 };
 extern std::vector<PlayerSummaryEntry> PlayerSummary;
+// Summary entry of record n (from 1); an empty entry when no scan has
+// read record n.
+PlayerSummaryEntry PlayerSummaryFor(int16_t n);
 
 // Each opens ProgramDir + "TRADER.DAT", works and closes before it returns,
 // with the access retry against other nodes; failures end the program with
