@@ -1,0 +1,69 @@
+#include "shell/gamerecord.h"
+
+#include <cstring>
+
+#include "common/files.h"
+#include "common/gamedir.h"
+#include "common/share.h"
+#include "common/text.h"
+#include "display/chooser.h"
+#include "display/writer.h"
+#include "platform/exit.h"
+#include "shell/recordfile.h"
+
+GameRecord Game;
+
+namespace {
+
+std::string GameFileName() { return GameFile("GAME.DAT"); }
+
+void ShowGameFileCreated() {
+  WriteLineCodes("  `2Done.  You can now play locally by typing VALE2 from dos, for");
+  WriteLineCodes("  BBS setup check the (`!S`2)etup nodes option in this program, then have");
+  WriteLineCodes("  your BBS \"`%CALL VALE2 <NODE NUM>`2\" to run that configuration!");
+  WriteLineCodes("");
+  WriteLineCodes("  `!EXAMPLE:  `%CALL VALE2 1  (runs the node 1 configuration)`\\");
+}
+
+}  // namespace
+
+void DefaultGameRecord() {
+  std::memset(&Game, 0, sizeof Game);
+  Game.editorPath.set("C:\\WINDOWS\\COMMAND\\EDIT.COM");
+  Game.inactiveDays.set(15);
+  Game.pollMilliseconds.set(100);
+  Game.extraSetting.set(100);
+  Game.bufferKeys = 1;
+}
+
+void LoadGameRecord() {
+  // FileExists leaves ReadDenyNone in force, so a node may hold the file open.
+  if (FileExists(GameFileName())) {
+    int rc = ReadRecordFile(GameFileName(), &Game, sizeof Game);
+    if (rc != 0) RuntimeError(rc);
+    return;
+  }
+  WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");
+  WriteLineCodes("");
+  WaitHundredths(40);
+  DefaultGameRecord();
+  SaveGameRecord();
+  ShowGameFileCreated();
+  MorePause();
+}
+
+void SaveGameRecord() { SaveRecordFile(GameFileName(), &Game, sizeof Game); }
+
+void SaveGameRecordAtQuit() {
+  GameRecord onDisk;
+  SetShareMode(ReadDenyNone);
+  int rc = AccessRetry([&] { return ReadRecordFile(GameFileName(), &onDisk, sizeof onDisk); });
+  if (rc == 0) {
+    onDisk.editorPath = Game.editorPath;
+    onDisk.pollMilliseconds = Game.pollMilliseconds;
+    onDisk.inactiveDays = Game.inactiveDays;
+    onDisk.bufferKeys = Game.bufferKeys;
+    Game = onDisk;
+  }
+  SaveGameRecord();
+}

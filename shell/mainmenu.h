@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+// V2CFG's start-up, main menu and quit.
+
+// The version shown in the main menu's title.
+constexpr int ProgramVersion = 100;
+
+// Start-up after the console is running: the program-wide values, the game
+// directory, GAME.DAT and ITEMS.DAT loaded or created (with their screens),
+// NODE1.DAT noted, the chooser bar on the first entry.
+void StartConfigProgram(const std::string& programDirectory);
+
+// The menu loop; returns when the sysop chooses Q or presses Escape.
+void RunMainMenu();
+
+// The quit sequence up to the end: GAME.DAT saved, the closing lines shown.
+void ShowQuitAndSave();
+
+// Runs the menu, then quits: ends the program with exit code 0.
+[[noreturn]] void MainMenu();

@@ -1,0 +1,33 @@
+#include "common/files.h"
+#include "common/gamedir.h"
+#include "common/text.h"
+#include "display/chooser.h"
+#include "display/input.h"
+#include "display/writer.h"
+#include "players/items.h"
+#include "shell/gamerecord.h"
+#include "shell/mainmenu.h"
+#include "shell/program.h"
+#include "world/mapscreen.h"
+
+void StartConfigProgram(const std::string& programDirectory) {
+  ChooserPos = 1;
+  InsertMode = true;
+  SeedRandom();
+  ResetAnsiState();
+
+  CurrentProgram = ProgramKind::ConfigProgram;
+  GameDir = programDirectory;
+  ExtractFilePath = GameDir + "CRAP.DAT";
+  MapFilePath = GameDir + "MAP.DAT";
+
+  WriteLineCodes(std::string("  `!") + char(22) + "`2 Initializing Varibles");
+  // The working records are module-level objects that live for the whole run.
+  LoadGameRecord();
+  SetScreenBase();
+  ResetAnsiState();
+  LoadItemTable();
+  MapRecordLimit = 1601;
+  NodeFileFound = FileExists(GameFile("NODE1.DAT"));
+  ChooseKey("", 0, 0, 1);
+}
