@@ -1,0 +1,66 @@
+#include "world/worldfile.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/gamedir.h"
+#include "common/share.h"
+#include "display/writer.h"
+#include "platform/dosfile.h"
+#include "platform/exit.h"
+
+WorldRecord World;
+
+namespace {
+
+constexpr int DiskReadError = 100;
+
+std::string WorldPath() { return GameFile("WORLD.DAT"); }
+
+}  // namespace
+
+void FillFreshWorld(WorldRecord& w) {
+  std::memset(&w, 0, sizeof w);
+  w.title.set("VALE II:  Far Reach, by Ewan K. Tolkmann");
+}
+
+bool LoadWorld() {
+  const std::string path = WorldPath();
+  // Read access that denies nothing, so the nodes reading the world are
+  // never in the way. Whether the file is missing is decided by the open
+  // itself: a file that another program holds while saving it is there, and
+  // must not be taken for a missing one and replaced by a fresh world.
+  SetShareMode(ReadDenyNone);
+  const uint8_t mode = ShareMode;
+  DosFile f;
+  int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
+  if (rc == 2 || rc == 3) {
+    if (CurrentProgram != ProgramKind::ConfigProgram) {
+      WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");
+      return false;
+    }
+    FillFreshWorld(World);
+    SaveWorld();
+    return true;
+  }
+  if (rc != 0) RuntimeError(rc);
+  WorldRecord loaded;
+  uint32_t got = 0;
+  rc = DosRead(f, &loaded, WorldRecordSize, got);
+  if (rc == 0 && got != uint32_t(WorldRecordSize)) rc = DiskReadError;
+  if (rc != 0) RuntimeError(rc);
+  rc = DosClose(f);
+  if (rc != 0) RuntimeError(rc);
+  World = loaded;
+  return true;
+}
+
+void SaveWorld() {
+  // Written beside the old file and renamed over it, so a crash or a full
+  // disk leaves the previous world whole; a node holding the file open only
+  // delays the save.
+  const std::string path = WorldPath();
+  SetShareMode(WriteDenyAll);
+  const int rc = AccessRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
+  if (rc != 0) RuntimeError(rc);
+}
