@@ -1,0 +1,77 @@
+#include "display/textfile.h"
+
+#include <string>
+
+#include "common/share.h"
+#include "display/console.h"
+#include "display/writer.h"
+
+namespace {
+
+// The colour codes of a text file: those of the display texts, without the
+// screen clear and black.
+void ApplyFileColourCode(SharedText& file, uint8_t code) {
+  if (code >= '1' && code <= '9') {
+    SetForeground(code - '0');
+    return;
+  }
+  switch (code) {
+    case '0': SetForeground(10); break;
+    case '!': SetForeground(11); break;
+    case '@': SetForeground(12); break;
+    case '#': SetForeground(13); break;
+    case '$': SetForeground(14); break;
+    case '%': SetForeground(15); break;
+    case 'b': SetForeground(20); break;
+    case '\\': ConsoleLineEnd(); break;
+    case 'r': {
+      uint8_t v = 0;
+      if (SharedReadChar(file, v) && v >= '0' && v <= '8') SetBackground(v - '0');
+      break;
+    }
+    default: break;
+  }
+}
+
+// Reads a waiting key; true when it ends the display. A key without a
+// character is taken whole (0 and its scan code), so a scan code never
+// passes for a space.
+bool KeyEndsDisplay(bool mayAbort) {
+  if (!KeyPressed()) return false;
+  int key = ReadKey();
+  if (key == 0) {
+    ReadKey();
+    return false;
+  }
+  return mayAbort && (key == ' ' || key == 3);
+}
+
+}  // namespace
+
+void ShowTextFile(std::string_view name, bool mayAbort) {
+  SetShareMode(ReadDenyNone);
+  SharedText file;
+  AssignShared(file, name);
+  if (SharedOpenRead(file) != 0) {
+    ConsoleWriteText("File ");
+    ConsoleWriteText(name);
+    ConsoleWriteText(" missing - please inform sysop");
+    ConsoleLineEnd();
+    return;
+  }
+  uint8_t ch = 0;
+  while (SharedReadChar(file, ch)) {
+    if (KeyEndsDisplay(mayAbort)) {
+      SharedClose(file);
+      ConsoleLineEnd();
+      return;
+    }
+    if (ch == '`') {
+      uint8_t code = 0;
+      if (SharedReadChar(file, code)) ApplyFileColourCode(file, code);
+    } else {
+      WriteCharAnsi(ch);
+    }
+  }
+  SharedClose(file);
+}
