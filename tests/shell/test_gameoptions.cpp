@@ -1,0 +1,105 @@
+#include "display/chooser.h"
+#include "shell/gameoptions.h"
+#include "shell/gamerecord.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+class GameOptionsTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    DefaultGameRecord();
+    WriteBytes(Path("GAME.DAT"), BytesOf(&Game, sizeof Game));
+  }
+  void Run(const std::string& keys) {
+    ClearHeadlessKeys();
+    AddHeadlessKeys(keys);
+    GameOptionsEditor();
+  }
+};
+
+TEST_F(GameOptionsTest, DrawsTheFourSettingsAtTheirColumns) {
+  Run("Q");
+  EXPECT_EQ(Row(3), "  VALE II OPTION EDITOR");
+  EXPECT_EQ(AttrAt(2, 3) & 0x70, 0x00);
+  EXPECT_EQ(AttrAt(3, 3), 0x1F);
+  EXPECT_EQ(Row(4), "");
+  EXPECT_EQ(Row(5), "  (A) Path to favorite text editor: C:\\WINDOWS\\COMMAND\\EDIT.COM");
+  EXPECT_EQ(Row(6), "  (B) Milliseconds between each poll: 100");
+  EXPECT_EQ(Row(7), "  (D) Days of inactivity until deletion: 15");
+  EXPECT_EQ(Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): Yes");
+  EXPECT_EQ(Row(9), "  (Q) Quit");
+  // Each value starts at the column of its input field.
+  EXPECT_EQ(CharAt(37, 5), 'C');
+  EXPECT_EQ(CharAt(39, 6), '1');
+  EXPECT_EQ(CharAt(42, 7), '1');
+  for (int row = 5; row <= 9; ++row) {
+    EXPECT_EQ(AttrAt(3, row), 0x02) << row;  // "(" green
+    EXPECT_EQ(AttrAt(4, row), 0x0A) << row;  // the key light green
+  }
+  EXPECT_EQ(AttrAt(37, 5), 0x0A);
+  EXPECT_EQ(AttrAt(60, 8), 0x0F);  // "Yes" white
+
+  Game.bufferKeys = 0;
+  Run("Q");
+  EXPECT_EQ(Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
+  EXPECT_EQ(AttrAt(60, 8), 0x04);  // "No" red
+}
+
+TEST_F(GameOptionsTest, KeyScriptsChangeTheRecordInMemoryOnly) {
+  struct {
+    const char* name;
+    std::string keys;
+    const char* path;
+    int poll, days, buffer;
+  } cases[] = {
+      {"B 250", "B250\r\x1b", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 250, 15, 1},
+      {"lower-case b", "b250\rq", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 250, 15, 1},
+      {"Escape inside the field", "B25\x1b\x1b", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 15, 1},
+      {"D 30", "D30\r\x1b", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 30, 1},
+      {"D not a number", "Dx\rQ", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 0, 1},
+      {"E once", "EQ", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 15, 0},
+      {"E twice", "EE\x1b", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 15, 1},
+      {"A new path", "A/usr/bin/vi\r\x1b", "/usr/bin/vi", 100, 15, 1},
+      {"A edited at the end", "A\0Ox\rQ"s, "C:\\WINDOWS\\COMMAND\\EDIT.COMx", 100, 15, 1},
+      {"Enter on the bar is A", "\rnano\r\x1b", "nano", 100, 15, 1},
+      {"Down twice, Enter is D", "\0P\0P\r7\r\x1b"s, "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 7, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultGameRecord();
+    ChooserPos = 4;  // the editor places its bar on A when entered
+    Run(c.keys);
+    EXPECT_EQ(Game.editorPath.get(), c.path);
+    EXPECT_EQ(Game.pollMilliseconds.get(), c.poll);
+    EXPECT_EQ(Game.inactiveDays.get(), c.days);
+    EXPECT_EQ(Game.bufferKeys, c.buffer);
+    DefaultGameRecord();
+    EXPECT_EQ(ReadBytes(Path("GAME.DAT")), BytesOf(&Game, sizeof Game));  // not written
+  }
+}
+
+TEST_F(GameOptionsTest, RedrawShowsTheNewValue) {
+  Run("B250\r\x1b");
+  EXPECT_EQ(Row(6), "  (B) Milliseconds between each poll: 250");
+}
+
+TEST_F(GameOptionsTest, LongStoredPathIsCutToTheFieldWhenEdited) {
+  const std::string sixty(60, 'p');
+  for (const auto& [keys, expected] : {std::pair{"A\r\x1b"s, sixty.substr(0, 40)}, std::pair{"A\x1b\x1b"s, sixty}}) {
+    SCOPED_TRACE(keys);
+    Game.editorPath.set(sixty);
+    Run(keys);
+    EXPECT_EQ(Game.editorPath.get(), expected);
+  }
+}
+
+TEST_F(GameOptionsTest, FieldHoldsAtMostFortyCharacters) {
+  Run("A" + std::string(45, 'z') + "\r\x1b");
+  EXPECT_EQ(Game.editorPath.get(), std::string(40, 'z'));
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "common/share.h"
+#include "display/chooser.h"
+#include "platform/dosfile.h"
+#include "players/items.h"
+#include "shell/gamerecord.h"
+#include "shell/mainmenu.h"
+#include "shell/program.h"
+#include "tests/shell/shell_fixture.h"
+#include "world/mapscreen.h"
+
+namespace {
+
+using GameRecordTest = GameDirTest;
+
+Bytes DefaultBytes() {
+  Bytes b(2222, 0);
+  const char path[] = "C:\\WINDOWS\\COMMAND\\EDIT.COM";
+  b[8] = 15;
+  b[162] = uint8_t(std::strlen(path));
+  std::memcpy(&b[163], path, std::strlen(path));
+  b[223] = 100;
+  b[227] = 100;
+  b[231] = 1;
+  return b;
+}
+
+TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
+  AddHeadlessKeys("  ");  // the two MORE pauses
+  MapRecordLimit = 7;
+  StartConfigProgram(dir);
+
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT")), DefaultBytes());
+  EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(20196, 0));
+  EXPECT_EQ(BytesOf(&Game, sizeof Game), DefaultBytes());
+
+  // The GAME.DAT screen, then the ITEMS.DAT line below it; both prompts erased.
+  const char* expected[] = {
+      "",
+      "",
+      "  ** CREATING THE GAME.DAT FILE **",
+      "",
+      "  Done.  You can now play locally by typing VALE2 from dos, for",
+      "  BBS setup check the (S)etup nodes option in this program, then have",
+      "  your BBS \"CALL VALE2 <NODE NUM>\" to run that configuration!",
+      "",
+      "  EXAMPLE:  CALL VALE2 1  (runs the node 1 configuration)",
+      "",
+      "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.",
+      "",
+  };
+  for (int row = 1; row <= 12; ++row) EXPECT_EQ(Row(row), expected[row - 1]) << "row " << row;
+  EXPECT_EQ(AttrAt(3, 3), 0x0F);   // white title
+  EXPECT_EQ(AttrAt(3, 5), 0x02);   // green text
+  EXPECT_EQ(AttrAt(24, 6), 0x09);  // the S in light blue
+  EXPECT_EQ(AttrAt(3, 11), 0x02);
+
+  EXPECT_EQ(GameDir, dir);
+  EXPECT_EQ(ExtractFilePath, dir + "CRAP.DAT");
+  EXPECT_EQ(MapFilePath, dir + "MAP.DAT");
+  EXPECT_FALSE(NodeFileFound);
+  EXPECT_EQ(MapRecordLimit, 1601);
+  EXPECT_EQ(ChooserPos, 1);
+}
+
+TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
+  const Bytes game = RandomBytes(2222, 1), items = RandomBytes(20196, 2);
+  WriteBytes(Path("GAME.DAT"), game);
+  WriteBytes(Path("ITEMS.DAT"), items);
+  WriteBytes(Path("NODE1.DAT"), Bytes{'x'});
+  StartConfigProgram(dir);  // no keys: a MORE pause would end the test
+
+  EXPECT_EQ(Row(1), "  \u25AC Initializing Varibles");
+  EXPECT_EQ(Row(2), "");
+  EXPECT_TRUE(NodeFileFound);
+  EXPECT_EQ(BytesOf(&Game, sizeof Game), game);
+  EXPECT_EQ(BytesOf(&ItemTable, sizeof ItemTable), items);
+
+  std::filesystem::remove(Path("GAME.DAT"));
+  std::filesystem::remove(Path("ITEMS.DAT"));
+  SaveGameRecord();
+  SaveItemTable();
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT")), game);
+  EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), items);
+}
+
+TEST_F(GameRecordTest, FilesAreFoundInAnyLetterCase) {
+  const Bytes game = RandomBytes(2222, 3);
+  WriteBytes(Path("game.dat"), game);
+  LoadGameRecord();
+  EXPECT_EQ(BytesOf(&Game, sizeof Game), game);
+  Game.pollMilliseconds.set(250);
+  SaveGameRecord();
+  // Saved over the file as it is named on disk, not beside it.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"game.dat"});
+  EXPECT_EQ(ReadBytes(Path("game.dat"))[223], 250);
+}
+
+TEST_F(GameRecordTest, LongerGameFileIsReadInPartAndCutAtQuit) {
+  const Bytes game = RandomBytes(3000, 4);
+  WriteBytes(Path("GAME.DAT"), game);
+  LoadGameRecord();
+  EXPECT_EQ(BytesOf(&Game, sizeof Game), Bytes(game.begin(), game.begin() + 2222));
+  SaveGameRecordAtQuit();
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT")), Bytes(game.begin(), game.begin() + 2222));
+}
+
+// A record file too short for its record stops the start-up with the
+// run-time error report of a short read.
+TEST_F(GameRecordTest, ShortFilesStopWithDiskReadError) {
+  struct Case {
+    const char* name;
+    size_t size;
+    void (*load)();
+  } cases[] = {
+      {"GAME.DAT", 0, LoadGameRecord},
+      {"GAME.DAT", 2221, LoadGameRecord},
+      {"ITEMS.DAT", 204, LoadItemTable},
+      {"ITEMS.DAT", 20195, LoadItemTable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size));
+    WriteBytes(Path(c.name), Bytes(c.size, 0x41));
+    EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(100), "Runtime error 100");
+    EXPECT_EQ(ReadBytes(Path(c.name)), Bytes(c.size, 0x41));  // left as it was
+  }
+}
+
+TEST_F(GameRecordTest, DirectoryInPlaceOfGameFileIsARuntimeError) {
+  std::filesystem::create_directory(Path("GAME.DAT"));
+  EXPECT_EXIT(LoadGameRecord(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+              "Runtime error [0-9]+");
+}
+
+TEST_F(GameRecordTest, SaveIntoAMissingDirectoryIsARuntimeError) {
+  GameDir = dir + "gone/";
+  DefaultGameRecord();
+  EXPECT_EXIT(SaveGameRecord(), ::testing::ExitedWithCode(3), "Runtime error 3");
+  EXPECT_EXIT(SaveItemTable(), ::testing::ExitedWithCode(3), "Runtime error 3");
+}
+
+TEST_F(GameRecordTest, SaveKeepsThePermissionBits) {
+  WriteBytes(Path("GAME.DAT"), DefaultBytes());
+  chmod(Path("GAME.DAT").c_str(), 0640);
+  LoadGameRecord();
+  SaveGameRecord();
+  struct stat st;
+  ASSERT_EQ(stat(Path("GAME.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// The game changes GAME.DAT while the sysop edits: at quit only the four
+// fields of the options editor come from memory, the rest from the file.
+TEST_F(GameRecordTest, QuitMergesTheEditedFieldsIntoTheCurrentFile) {
+  WriteBytes(Path("GAME.DAT"), DefaultBytes());
+  LoadGameRecord();
+  Game.editorPath.set("/usr/bin/vi");
+  Game.pollMilliseconds.set(250);
+  Game.inactiveDays.set(30);
+  Game.bufferKeys = 0;
+
+  Bytes changed = RandomBytes(2222, 5);  // the game rewrote the file meanwhile
+  WriteBytes(Path("GAME.DAT"), changed);
+  SaveGameRecordAtQuit();
+
+  Bytes expected = changed;
+  const Bytes mine = BytesOf(&Game, sizeof Game);
+  for (size_t off : {size_t(8), size_t(9), size_t(10), size_t(11), size_t(223), size_t(224), size_t(225),
+                     size_t(226), size_t(231)})
+    expected[off] = mine[off];
+  std::copy(mine.begin() + 162, mine.begin() + 223, expected.begin() + 162);
+  const Bytes saved = ReadBytes(Path("GAME.DAT"));
+  EXPECT_EQ(saved, expected);
+  EXPECT_EQ(saved[162], 11);
+  EXPECT_EQ(saved[223], 250);
+  EXPECT_EQ(saved[8], 30);
+  EXPECT_EQ(saved[231], 0);
+}
+
+TEST_F(GameRecordTest, QuitSavesTheRecordInMemoryWhenTheFileIsGoneOrShort) {
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant == 0 ? "file removed" : "file cut short");
+    WriteBytes(Path("GAME.DAT"), RandomBytes(2222, 6));
+    LoadGameRecord();
+    Game.pollMilliseconds.set(250);
+    const Bytes mine = BytesOf(&Game, sizeof Game);
+    if (variant == 0)
+      std::filesystem::remove(Path("GAME.DAT"));
+    else
+      WriteBytes(Path("GAME.DAT"), Bytes(100, 0));
+    SaveGameRecordAtQuit();
+    EXPECT_EQ(ReadBytes(Path("GAME.DAT")), mine);
+  }
+}
+
+// Another process holding GAME.DAT with "write, deny all", until the pipe's
+// write end is closed by the test.
+struct Holder {
+  pid_t pid = -1;
+  int release = -1;
+
+  void Start(const std::string& path, uint8_t mode) {
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(ready[0]);
+      close(done[1]);
+      DosFile f;
+      char ok = DosOpen(path, mode, f) == 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(2);
+      char c;
+      while (read(done[0], &c, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    release = done[1];
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(ok, 'y');
+  }
+  void Stop() {
+    if (release >= 0) close(release);
+    release = -1;
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~Holder() { Stop(); }
+};
+
+TEST_F(GameRecordTest, SaveRefusedPastTheAccessRetryIsReportedAndStops) {
+  WriteBytes(Path("GAME.DAT"), DefaultBytes());
+  LoadGameRecord();
+  Game.pollMilliseconds.set(250);
+  Holder holder;
+  holder.Start(Path("GAME.DAT"), DosWriteDenyAll);
+  // The virtual clock runs the ten seconds of retries at once.
+  EXPECT_EXIT(SaveGameRecord(), ::testing::ExitedWithCode(5), "Runtime error 5");
+  holder.Stop();
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT")), DefaultBytes());
+}
+
+TEST_F(GameRecordTest, SaveWaitsForANodeThatHoldsTheFileBriefly) {
+  UseRealClock();
+  WriteBytes(Path("GAME.DAT"), DefaultBytes());
+  LoadGameRecord();
+  Game.pollMilliseconds.set(250);
+  Holder holder;
+  holder.Start(Path("GAME.DAT"), DosWriteDenyAll);
+  pid_t releaser = fork();
+  ASSERT_GE(releaser, 0);
+  if (releaser == 0) {
+    usleep(1200 * 1000);
+    kill(holder.pid, SIGKILL);
+    _exit(0);
+  }
+  auto start = std::chrono::steady_clock::now();
+  SaveGameRecord();
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  waitpid(releaser, nullptr, 0);
+  EXPECT_GE(waited, 1.0);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 250);
+}
+
+TEST(ProgramDirTest, DirectoryPartOfAPath) {
+  struct {
+    const char* path;
+    const char* dir;
+  } cases[] = {
+      {"/home/bbs/vale/V2CFG", "/home/bbs/vale/"},
+      {"/V2CFG", "/"},
+      {"/a/b/", "/a/b/"},
+      {"V2CFG", "/"},
+      {"", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DirectoryOfPath(c.path), c.dir) << c.path;
+}
+
+TEST(ProgramDirTest, IsTheDirectoryOfTheRunningProgram) {
+  const std::string d = ProgramDir();
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d.back(), '/');
+  EXPECT_TRUE(std::filesystem::equivalent(d, VALE_BIN_DIR));
+  EXPECT_TRUE(std::filesystem::exists(d + "unit_shell"));
+}
+
+}  // namespace

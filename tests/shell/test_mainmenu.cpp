@@ -1,0 +1,122 @@
+#include <sys/wait.h>
+
+#include "display/chooser.h"
+#include "shell/gamerecord.h"
+#include "shell/mainmenu.h"
+#include "shell/program.h"
+#include "tests/shell/shell_fixture.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A game directory with both files present, started without screens.
+class MainMenuTest : public GameDirTest {
+ protected:
+  void StartWith(bool nodeFile) {
+    DefaultGameRecord();
+    WriteBytes(Path("GAME.DAT"), BytesOf(&Game, sizeof Game));
+    WriteBytes(Path("ITEMS.DAT"), Bytes(20196, 0));
+    if (nodeFile) WriteBytes(Path("NODE1.DAT"), Bytes{'x', '\r', '\n'});
+    StartConfigProgram(dir);
+  }
+};
+
+TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
+  for (bool nodeFile : {false, true}) {
+    SCOPED_TRACE(nodeFile ? "with NODE1.DAT" : "without NODE1.DAT");
+    StartWith(nodeFile);
+    AddHeadlessKeys("q");
+    RunMainMenu();
+
+    EXPECT_EQ(Row(3), std::string(20, ' ') + "VALE II: CONFIGURE 100");
+    for (int col = 1; col <= 17; ++col) EXPECT_EQ(AttrAt(col, 3) & 0x70, 0x00) << col;
+    for (int col = 18; col <= 20; ++col) EXPECT_EQ(AttrAt(col, 3) & 0x70, 0x10) << col;
+    for (int col = 21; col <= 44; ++col) EXPECT_EQ(AttrAt(col, 3), 0x1F) << col;
+    EXPECT_EQ(AttrAt(45, 3) & 0x70, 0x00);
+    EXPECT_EQ(Row(4), "");
+
+    const char* entries[] = {
+        "  (G)ame Options",
+        nodeFile ? "  (S)etup Nodes With BBS" : "  (S)etup Nodes With BBS <= DO THIS FIRST!",
+        "  (W)orld Editor",
+        "  (U)se Player Editor",
+        "  (D)iagnostics on people playing now",
+        "  (I)tem Editor",
+        "  (R)eset Game",
+        "  (Q)uit & Save",
+    };
+    for (int i = 0; i < 8; ++i) {
+      const int row = 5 + i;
+      EXPECT_EQ(Row(row), entries[i]) << "row " << row;
+      EXPECT_EQ(CharAt(1, row), ' ') << "bar left on row " << row;
+      EXPECT_EQ(AttrAt(3, row), 0x02) << row;                     // "(" green
+      EXPECT_EQ(AttrAt(4, row), row == 12 ? 0x04 : 0x0F) << row;  // the key
+      EXPECT_EQ(AttrAt(5, row), 0x02) << row;                     // ")" green
+    }
+    if (!nodeFile) EXPECT_EQ(AttrAt(29, 6), 0x04);  // "DO THIS FIRST!" in red
+    EXPECT_EQ(Row(13), "");
+    EXPECT_EQ(Console.cursorShape, CursorShape::Hidden);
+    std::filesystem::remove(Path("NODE1.DAT"));
+  }
+}
+
+// Where the bar stands after each key: every entry places it on itself when
+// its action returns; Escape and Q leave it; the arrows wrap.
+TEST_F(MainMenuTest, BarPositionAfterEachKey) {
+  struct {
+    const char* name;
+    std::string keys;
+    int pos;
+  } cases[] = {
+      {"G", "G\x1b\x1b", 1},
+      {"game options moved its bar", "G\0P\0P\x1b\x1b"s, 1},
+      {"S", "S\x1b", 2},
+      {"W", "W\x1b", 3},
+      {"U", "u\x1b", 4},
+      {"D", "D\x1b", 5},
+      {"I", "i\x1b", 6},
+      {"R", "R\x1b", 7},
+      {"key outside the menu", "xZ7\x1b", 1},
+      {"Up wraps to Quit", "\0H\x1b"s, 8},
+      {"Down wraps back", "\0H\0P\x1b"s, 1},
+      {"Enter on the bar", "\0P\0P\r\x1b"s, 3},
+      {"Space on the bar", "\0H\0H "s + "\x1b", 7},
+      {"Delete on the bar", "\0P\0P\0P\0S\x1b"s, 4},
+      {"Enter on Quit quits", "\0H\0P\0H\r"s, 8},
+  };
+  StartWith(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChooseKey("", 0, 0, 1);
+    ClearHeadlessKeys();
+    AddHeadlessKeys(c.keys);
+    RunMainMenu();
+    EXPECT_EQ(ChooserPos, c.pos);
+  }
+}
+
+TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
+  StartWith(true);
+  Game.pollMilliseconds.set(250);
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 100);
+  AddHeadlessKeys("\x1b");
+  RunMainMenu();
+  ShowQuitAndSave();
+
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 250);
+  EXPECT_EQ(Row(23), "  Saving changes.  Thanks for using this product.");
+  EXPECT_EQ(AttrAt(3, 23), 0x0A);
+  EXPECT_EQ(Console.cursorY, 25);
+  EXPECT_EQ(Console.attr & 0x0F, 0x0F);
+  EXPECT_EQ(Console.cursorShape, CursorShape::Underline);
+}
+
+TEST_F(MainMenuTest, MainMenuEndsTheProgramWithExitCodeZero) {
+  StartWith(true);
+  AddHeadlessKeys("Q");
+  EXPECT_EXIT(MainMenu(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadBytes(Path("GAME.DAT")).size(), 2222u);
+}
+
+}  // namespace
