@@ -1,0 +1,39 @@
+// Fuzz target for the node file reader: any bytes as NODE1.DAT are read as
+// 16 lines of at most 50 characters, and what is read survives a save and a
+// second read unchanged.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <stdlib.h>
+
+#include "common/gamedir.h"
+#include "nodes/nodefile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string dir;
+  if (dir.empty()) {
+    char name[] = "/tmp/vale_fuzz_node_XXXXXX";
+    if (!mkdtemp(name)) abort();
+    dir = std::string(name) + "/";
+  }
+  GameDir = dir;
+  const std::string path = dir + "NODE1.DAT";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (size && std::fwrite(data, 1, size, f) != size) abort();
+  std::fclose(f);
+
+  ReadNodeFile(1);
+  NodeConfigRecord first = NodeConfig;
+  for (const std::string& line : first.lines) {
+    if (line.size() > size_t(NodeLineLength)) abort();
+  }
+  WriteNodeFile(1);
+  ReadNodeFile(1);
+  for (int k = 0; k < NodeLineCount; ++k) {
+    if (NodeConfig.lines[k] != first.lines[k]) abort();
+  }
+  return 0;
+}

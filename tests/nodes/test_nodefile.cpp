@@ -1,0 +1,319 @@
+#include "nodes/nodefile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/gamedir.h"
+#include "display/console.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/exit.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+const std::vector<std::string> DefaultLines = {
+    "BBSNAME A Pretty Cool BBS", "BBSTYPE QBBS", ";COMPORT 0", ";FOSSIL", "LOCKBAUD 0",
+    "STATUS ON", "STATFORE 3", "STATBACK 7", ";COLOR1", ";NODIRECT", ";UNUSED",
+    "BBSDROP C:\\BBS", ";UNUSED", ";UNUSED", ";UNUSED"};
+
+std::vector<std::string> WithBanner(int n, std::vector<std::string> rest) {
+  rest.insert(rest.begin(), "**Ewan Tolk's Node Data System, for node " + std::to_string(n));
+  return rest;
+}
+
+// Node 1 of a fictional board, distinct from the defaults in every line.
+const std::vector<std::string> Node1Lines = {
+    "**Ewan Tolk's Node Data System, for node 1", "BBSNAME The Far Board", "BBSTYPE WILDCAT",
+    "COMPORT 2", "FOSSIL", "LOCKBAUD 38400", "STATUS ON", "STATFORE 3", "STATBACK 7", "COLOR1",
+    "NODIRECT", "ALLNODES", "BBSDROP D:\\WC", "NOOPEN", "NORESET", "SUPEROPEN"};
+
+void DumpScreenAtExit() {
+  for (int row = 1; row <= ScreenRows; ++row) {
+    std::string text = Trimmed(ScreenRowText(row));
+    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
+  }
+}
+
+class NodeFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started = false;
+    if (!started) {
+      StartHeadlessConsole();
+      started = true;
+    }
+    ConsoleClearScreen();
+    ClearHeadlessKeys();
+    char dir[] = "/tmp/vale_nodes_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    GameDir = dir_ + "/";
+    NodeConfig = NodeConfigRecord{};
+  }
+  void TearDown() override {
+    UseRealClock();
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::vector<std::string> Lines() const { return {std::begin(NodeConfig.lines), std::end(NodeConfig.lines)}; }
+  std::string dir_;
+};
+
+TEST_F(NodeFileTest, NameIsNodeAndNumberInTheGameDirectory) {
+  EXPECT_EQ(NodeFileName(1), GameDir + "NODE1.DAT");
+  EXPECT_EQ(NodeFileName(0), GameDir + "NODE0.DAT");
+  EXPECT_EQ(NodeFileName(32767), GameDir + "NODE32767.DAT");
+}
+
+// A node without a file: made from node 1 when it exists, else from the
+// defaults; every node but 1 shows the notice (even over the defaults) and
+// waits for a key. A node 1 that waited for a key would end the headless run.
+TEST_F(NodeFileTest, MissingNodeFileIsCreated) {
+  struct Case { int16_t node; bool node1Exists; bool notice; std::vector<std::string> lines; };
+  const std::vector<std::string> node1Rest(Node1Lines.begin() + 1, Node1Lines.end());
+  const Case cases[] = {
+      {3, false, true, WithBanner(3, DefaultLines)},
+      {1, false, false, WithBanner(1, DefaultLines)},
+      {5, true, true, WithBanner(5, node1Rest)},
+      {0, true, true, WithBanner(0, node1Rest)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("node " + std::to_string(c.node));
+    ASSERT_EQ(system(("rm -f '" + dir_ + "'/*").c_str()), 0);
+    if (c.node1Exists) WriteAll(GameDir + "NODE1.DAT", Crlf(Node1Lines));
+    ConsoleClearScreen();
+    if (c.notice) AddHeadlessKeys(" ");
+    PrepareNodeConfig(c.node);
+    EXPECT_EQ(Lines(), c.lines);
+    EXPECT_EQ(ReadAll(NodeFileName(c.node)), Crlf(c.lines));
+    const std::string notice =
+        c.notice ? "  ** Creating Node " + std::to_string(c.node) + "'s data with Node 1's attributes **" : "";
+    EXPECT_EQ(Trimmed(ScreenRowText(1)), notice);
+    if (c.node1Exists) EXPECT_EQ(ReadAll(GameDir + "NODE1.DAT"), Crlf(Node1Lines));
+  }
+}
+
+TEST_F(NodeFileTest, ExistingNodeFileIsReadAsItStands) {
+  // Its first line is kept even when it is not this node's banner.
+  std::vector<std::string> lines = Node1Lines;
+  lines[0] = "whatever the sysop put here";
+  WriteAll(GameDir + "NODE4.DAT", Crlf(lines));
+  PrepareNodeConfig(4);
+  EXPECT_EQ(Lines(), lines);
+  EXPECT_EQ(Trimmed(ScreenRowText(1)), "");
+  EXPECT_EQ(ReadAll(GameDir + "NODE4.DAT"), Crlf(lines));
+}
+
+TEST_F(NodeFileTest, ReadingCutsLongLinesAndFillsMissingOnes) {
+  const std::string long60(60, 'x');
+  const std::string long300(300, 'y');
+  struct Case { const char* what; std::string file; std::vector<std::string> lines; };
+  std::vector<std::string> sixteen(16, "");
+  const Case cases[] = {
+      {"three lines", "A\r\nB\r\nC\r\n", {"A", "B", "C", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"lone LF and no last line end", "A\nB\r\nC", {"A", "B", "C", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"long lines", long60 + "\r\n" + long300 + "\r\nend\r\n",
+       {long60.substr(0, 50), long300.substr(0, 50), "end", "", "", "", "", "", "", "", "", "", "", "", "", ""}},
+      {"empty file", "", sixteen},
+      {"more than 16 lines", Crlf(Node1Lines) + "EXTRA\r\n", Node1Lines},
+  };
+  for (const Case& c : cases) {
+    WriteAll(GameDir + "NODE2.DAT", c.file);
+    ReadNodeFile(2);
+    EXPECT_EQ(Lines(), c.lines) << c.what;
+    // Written back: exactly 16 lines, CR LF each, the cut lines stay cut.
+    WriteNodeFile(2);
+    EXPECT_EQ(ReadAll(GameDir + "NODE2.DAT"), Crlf(c.lines)) << c.what;
+  }
+}
+
+TEST_F(NodeFileTest, WriteCutsLinesAndKeepsThePermissionBits) {
+  WriteAll(GameDir + "NODE6.DAT", "old\r\n");
+  ASSERT_EQ(chmod((GameDir + "NODE6.DAT").c_str(), 0640), 0);
+  NodeConfig.lines[0] = std::string(70, 'L');
+  NodeConfig.lines[15] = "last";
+  WriteNodeFile(6);
+  std::vector<std::string> expected(16, "");
+  expected[0] = std::string(50, 'L');
+  expected[15] = "last";
+  EXPECT_EQ(ReadAll(GameDir + "NODE6.DAT"), Crlf(expected));
+  struct stat st;
+  ASSERT_EQ(stat((GameDir + "NODE6.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(NodeFileTest, FileNamesIgnoreLetterCase) {
+  WriteAll(GameDir + "node7.dat", Crlf(Node1Lines));
+  PrepareNodeConfig(7);
+  EXPECT_EQ(Lines(), Node1Lines);
+  NodeConfig.lines[1] = "BBSNAME Changed";
+  WriteNodeFile(7);
+  std::vector<std::string> expected = Node1Lines;
+  expected[1] = "BBSNAME Changed";
+  EXPECT_EQ(ReadAll(GameDir + "node7.dat"), Crlf(expected));
+  EXPECT_NE(access((GameDir + "NODE7.DAT").c_str(), F_OK), 0) << "a second file beside the first";
+}
+
+TEST_F(NodeFileTest, FailuresEndWithTheRunTimeErrorReport) {
+  // Reading a file that is not there, and saving into a directory that is not there.
+  EXPECT_EXIT(ReadNodeFile(9), testing::ExitedWithCode(2), "Runtime error 2");
+  GameDir = dir_ + "/missing/";
+  EXPECT_EXIT(WriteNodeFile(9), testing::ExitedWithCode(3), "Runtime error 3");
+}
+
+// Holds a file in another process with a DOS open mode for ms milliseconds.
+pid_t HoldFile(const std::string& path, uint8_t mode, int ms) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    DosFile f;
+    char ok = DosOpen(path, mode, f) == 0 ? 'y' : 'n';
+    if (write(fds[1], &ok, 1) != 1) _exit(2);
+    usleep(useconds_t(ms) * 1000);
+    _exit(0);
+  }
+  close(fds[1]);
+  char ok = 'n';
+  if (read(fds[0], &ok, 1) != 1 || ok != 'y') pid = -pid;
+  close(fds[0]);
+  return pid;
+}
+
+void StopHolder(pid_t pid) {
+  if (pid < 0) pid = -pid;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
+  const std::string name = GameDir + "NODE1.DAT";
+  WriteAll(name, Crlf(Node1Lines));
+  NodeConfig.lines[0] = "new";
+  pid_t holder = HoldFile(name, DosReadDenyNone, 1500);
+  ASSERT_GT(holder, 0);
+  const auto start = std::chrono::steady_clock::now();
+  WriteNodeFile(1);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  StopHolder(holder);
+  EXPECT_GE(waited, 1.0);
+  EXPECT_EQ(ReadAll(name).substr(0, 5), "new\r\n");
+
+  // A node that never lets go: after ten seconds the save is a fatal error
+  // and the file is left as it was.
+  holder = HoldFile(name, DosReadDenyNone, 120000);
+  ASSERT_GT(holder, 0);
+  const std::string before = ReadAll(name);
+  NodeConfig.lines[0] = "newer";
+  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 23, 59, 55, 0}), WriteNodeFile(1)), testing::ExitedWithCode(5),
+              "Runtime error 5");
+  StopHolder(holder);
+  EXPECT_EQ(ReadAll(name), before);
+}
+
+// The save run by the crash test below in a child process under strace.
+TEST(NodeFileCrashChild, DISABLED_Save) {
+  const char* dir = getenv("VALE_NODE_CRASH_DIR");
+  ASSERT_NE(dir, nullptr);
+  GameDir = dir;
+  for (int k = 0; k < NodeLineCount; ++k) NodeConfig.lines[k] = "NEW LINE " + std::to_string(k + 1);
+  WriteNodeFile(8);
+}
+
+std::string SelfPath() {
+  char self[4096];
+  ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (len <= 0) return "";
+  self[len] = 0;
+  return self;
+}
+
+// Runs the child save under strace; returns the wait status of the run.
+int RunChildSave(const std::string& straceArgs) {
+  const std::string cmd = "strace -f " + straceArgs + " '" + SelfPath() +
+                          "' --gtest_also_run_disabled_tests --gtest_filter=NodeFileCrashChild.DISABLED_Save"
+                          " >/dev/null 2>&1";
+  return system(cmd.c_str());
+}
+
+// Kills the save at every write, flush, close and rename it makes, and fails
+// each write as a full disk would: NODE8.DAT is always either the old file
+// or the complete new one, and a save that failed is reported as a failure.
+TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
+  if (system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  const std::string name = GameDir + "NODE8.DAT";
+  const std::string oldContent = Crlf(Node1Lines);
+  std::vector<std::string> newLines;
+  for (int k = 1; k <= 16; ++k) newLines.push_back("NEW LINE " + std::to_string(k));
+  const std::string newContent = Crlf(newLines);
+  setenv("VALE_NODE_CRASH_DIR", GameDir.c_str(), 1);
+  const std::string trace = dir_ + ".trace";
+
+  struct Injection { const char* syscall; const char* action; };
+  const Injection injections[] = {
+      {"write", "signal=KILL"}, {"write", "error=ENOSPC"}, {"fsync", "signal=KILL"},
+      {"fdatasync", "signal=KILL"}, {"close", "signal=KILL"}, {"rename", "signal=KILL"},
+      {"renameat", "signal=KILL"}, {"renameat2", "signal=KILL"},
+  };
+  int injected = 0;
+  for (const Injection& inj : injections) {
+    // How often the clean run makes this call.
+    WriteAll(name, oldContent);
+    ASSERT_EQ(RunChildSave(std::string("-o '") + trace + "' -e trace=" + inj.syscall), 0);
+    ASSERT_EQ(ReadAll(name), newContent);
+    const std::string count = "grep -c -E '^[0-9]+ +" + std::string(inj.syscall) + "\\(' '" + trace + "'";
+    FILE* p = popen(count.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    int calls = 0;
+    if (fscanf(p, "%d", &calls) != 1) calls = 0;
+    pclose(p);
+    for (int when = 1; when <= calls; ++when) {
+      SCOPED_TRACE(std::string(inj.syscall) + " " + inj.action + " at call " + std::to_string(when));
+      WriteAll(name, oldContent);
+      const int status = RunChildSave(std::string("-o /dev/null -e trace=") + inj.syscall + " -e inject=" +
+                                      inj.syscall + ":" + inj.action + ":when=" + std::to_string(when));
+      const std::string now = ReadAll(name);
+      EXPECT_TRUE(now == oldContent || now == newContent) << now;
+      const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+      if (failed) EXPECT_EQ(now, oldContent);
+      ++injected;
+    }
+  }
+  unlink(trace.c_str());
+  EXPECT_GT(injected, 10);
+}
+
+}  // namespace

@@ -1,0 +1,355 @@
+#include "players/player_records.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/gamedir.h"
+#include "display/console.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/exit.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+// The rows of the headless screen that hold text, one per line, so that a
+// child that ends the program shows on standard error what the sysop saw.
+std::string ScreenLines() {
+  std::string out;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    std::string text = ScreenRowText(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) out += text + "\n";
+  }
+  return out;
+}
+
+void DumpScreenAtExit() { std::fputs(ScreenLines().c_str(), stderr); }
+
+PlayerRecord RecordOf(const Bytes& file, int n) {
+  PlayerRecord rec;
+  std::memcpy(&rec, file.data() + size_t(n - 1) * PlayerRecordSize, PlayerRecordSize);
+  return rec;
+}
+
+// A player file of random bytes; handles and flags are then set as asked.
+Bytes RandomPlayerFile(int records, unsigned seed) {
+  std::mt19937 rng(seed);
+  Bytes data(size_t(records) * PlayerRecordSize);
+  for (uint8_t& b : data) b = uint8_t(rng());
+  return data;
+}
+
+void SetRecord(Bytes& file, int n, const PlayerRecord& rec) {
+  std::memcpy(file.data() + size_t(n - 1) * PlayerRecordSize, &rec, PlayerRecordSize);
+}
+
+// Holds a file in another process with a DOS open mode until Release (or
+// the holder's own timeout, so a failed test never leaves it behind).
+struct FileHolder {
+  pid_t pid = -1;
+  bool Hold(const std::string& path, uint8_t mode, int ms) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      DosFile f;
+      char ok = DosOpen(path, mode, f) == 0 ? 'y' : 'n';
+      if (write(fds[1], &ok, 1) != 1) _exit(2);
+      usleep(useconds_t(ms) * 1000);
+      _exit(0);
+    }
+    close(fds[1]);
+    char ok = 'n';
+    bool got = read(fds[0], &ok, 1) == 1;
+    close(fds[0]);
+    return got && ok == 'y';
+  }
+  void Release() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  ~FileHolder() { Release(); }
+};
+
+class PlayerFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool started = false;
+    if (!started) {
+      StartHeadlessConsole();
+      started = true;
+    }
+    ConsoleClearScreen();
+    char dir[] = "/tmp/vale_players_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    GameDir = dir_ + "/";
+    trader_ = GameDir + "TRADER.DAT";
+  }
+  void TearDown() override {
+    UseRealClock();
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  std::string dir_;
+  std::string trader_;
+};
+
+TEST_F(PlayerFileTest, NamedFieldsLieAtTheirFileOffsets) {
+  // Item i, long variable j and byte variable k are numbered from 1 in the
+  // game; their offsets are 134 + 2i, 330 + 4j and 729 + k.
+  PlayerRecord rec{};
+  rec.handle.set("Zed");
+  rec.bbsName.set("Zed Q");
+  rec.gold.set(0x01020304);
+  rec.bank.set(-2);
+  rec.sex.set(1);
+  rec.onNow = 1;
+  rec.battling = 1;
+  rec.dead.set(1);
+  rec.busy.set(0x0102);
+  rec.deleted.set(1);
+  rec.mapNumber.set(0x0A0B);
+  rec.x.set(79);
+  rec.y.set(19);
+  rec.itemsHeld[0].set(0x1111);
+  rec.itemsHeld[98].set(0x2222);
+  rec.longVars[0].set(0x33333333);   // experience
+  rec.longVars[9].set(0x44444444);   // day last played
+  rec.longVars[98].set(0x55555555);
+  rec.byteVars[0] = 0x66;
+  rec.byteVars[98] = 0x77;
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&rec);
+  struct Expect { int offset; Bytes bytes; };
+  const Expect table[] = {
+      {0, {3, 'Z', 'e', 'd'}},
+      {26, {5, 'Z', 'e', 'd', ' ', 'Q'}},
+      {67, {4, 3, 2, 1}},
+      {71, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {116, {1, 0}},
+      {118, {1, 1}},
+      {120, {1, 0}},
+      {122, {2, 1}},
+      {124, {1, 0}},
+      {128, {0x0B, 0x0A}},
+      {132, {79, 0, 19, 0}},
+      {134 + 2 * 1, {0x11, 0x11}},
+      {134 + 2 * 99, {0x22, 0x22}},
+      {330 + 4 * 1, {0x33, 0x33, 0x33, 0x33}},
+      {370, {0x44, 0x44, 0x44, 0x44}},
+      {330 + 4 * 99, {0x55, 0x55, 0x55, 0x55}},
+      {729 + 1, {0x66}},
+      {729 + 99, {0x77}},
+  };
+  for (const Expect& e : table) {
+    EXPECT_EQ(Bytes(b + e.offset, b + e.offset + e.bytes.size()), e.bytes) << "offset " << e.offset;
+  }
+  EXPECT_EQ(729 + 99 + 1, 829);
+}
+
+TEST_F(PlayerFileTest, ReadThenWriteLeavesEveryByteOfTheFile) {
+  const Bytes original = RandomPlayerFile(4, 7);
+  WriteAll(trader_, original);
+  for (int16_t n = 1; n <= 4; ++n) {
+    ReadPlayer(n);
+    WritePlayer(n);
+  }
+  EXPECT_EQ(ReadAll(trader_), original);
+
+  // A change to one named field changes exactly its bytes in its record.
+  ReadPlayer(3);
+  CurrentPlayer.gold.set(123456);
+  WritePlayer(3);
+  Bytes expected = original;
+  const size_t at = 2 * PlayerRecordSize + 67;
+  expected[at] = 0x40; expected[at + 1] = 0xE2; expected[at + 2] = 0x01; expected[at + 3] = 0x00;
+  EXPECT_EQ(ReadAll(trader_), expected);
+}
+
+TEST_F(PlayerFileTest, LengthBytesAboveTheMaximumAreClamped) {
+  Bytes file = RandomPlayerFile(2, 11);
+  PlayerRecord rec = RecordOf(file, 2);
+  rec.handle.length = 255;
+  rec.bbsName.length = 41;
+  SetRecord(file, 2, rec);
+  WriteAll(trader_, file);
+
+  ReadPlayer(2);
+  EXPECT_EQ(CurrentPlayer.handle.get().size(), 25u);
+  EXPECT_EQ(CurrentPlayer.handle.get(), std::string(reinterpret_cast<const char*>(rec.handle.chars), 25));
+  EXPECT_EQ(CurrentPlayer.bbsName.get().size(), 40u);
+  ScanPlayers();
+  EXPECT_EQ(PlayerSummaryFor(2).handle.size(), 25u);
+  // The damaged length byte itself goes back to the file as it was.
+  WritePlayer(2);
+  EXPECT_EQ(ReadAll(trader_), file);
+}
+
+TEST_F(PlayerFileTest, ScanSummarisesEveryRecordBeyondTwoHundred) {
+  const int records = 250;
+  Bytes file = RandomPlayerFile(records, 3);
+  for (int n = 1; n <= records; ++n) {
+    PlayerRecord rec = RecordOf(file, n);
+    rec.handle.set("P" + std::to_string(n));
+    rec.busy.set(n % 3 == 0 ? 1 : (n % 3 == 1 ? 2 : 0));  // 2 is not "busy"
+    rec.battling = n % 5 == 0 ? 1 : 0;
+    SetRecord(file, n, rec);
+  }
+  WriteAll(trader_, file);
+  CurrentPlayer.handle.set("Being edited");
+
+  ScanPlayers();
+  EXPECT_EQ(PlayerCount, records);
+  ASSERT_GE(PlayerSummary.size(), size_t(records));
+  for (int16_t n : {1, 2, 3, 5, 200, 201, 249, 250}) {
+    PlayerSummaryEntry e = PlayerSummaryFor(n);
+    EXPECT_EQ(e.handle, "P" + std::to_string(n));
+    EXPECT_EQ(e.busy, n % 3 == 0) << n;
+    EXPECT_EQ(e.battling, n % 5 == 0) << n;
+  }
+  EXPECT_EQ(PlayerSummaryFor(251).handle, "");
+  EXPECT_EQ(PlayerSummaryFor(0).handle, "");
+  EXPECT_EQ(CurrentPlayer.handle.get(), "Being edited");  // the scan has its own buffer
+  EXPECT_EQ(ReadAll(trader_), file);                        // and writes nothing
+}
+
+TEST_F(PlayerFileTest, ScanCountsWholeRecordsOnly) {
+  struct Case { const char* what; size_t bytes; int16_t count; };
+  const Case cases[] = {
+      {"empty file: no players, no message", 0, 0},
+      {"less than one record", 700, 0},
+      {"two records", 2 * PlayerRecordSize, 2},
+      {"two records and a partial one", 2 * PlayerRecordSize + 500, 2},
+  };
+  for (const Case& c : cases) {
+    Bytes file = RandomPlayerFile(3, 5);
+    file.resize(c.bytes);
+    WriteAll(trader_, file);
+    PlayerCount = 99;
+    ScanPlayers();
+    EXPECT_EQ(PlayerCount, c.count) << c.what;
+    EXPECT_EQ(ScreenLines(), "") << c.what;
+  }
+}
+
+TEST_F(PlayerFileTest, MissingFileScansAsNoPlayersAndKeepsTheSummary) {
+  Bytes file = RandomPlayerFile(5, 9);
+  for (int n = 1; n <= 5; ++n) {
+    PlayerRecord rec = RecordOf(file, n);
+    rec.handle.set("Old" + std::to_string(n));
+    SetRecord(file, n, rec);
+  }
+  WriteAll(trader_, file);
+  ScanPlayers();
+  ASSERT_EQ(PlayerCount, 5);
+
+  // A shorter file overwrites its records' entries; those past it keep what
+  // the longer scan stored.
+  file.resize(3 * PlayerRecordSize);
+  PlayerRecord rec = RecordOf(file, 1);
+  rec.handle.set("New1");
+  SetRecord(file, 1, rec);
+  WriteAll(trader_, file);
+  ScanPlayers();
+  EXPECT_EQ(PlayerCount, 3);
+  EXPECT_EQ(PlayerSummaryFor(1).handle, "New1");
+  EXPECT_EQ(PlayerSummaryFor(5).handle, "Old5");
+
+  ASSERT_EQ(unlink(trader_.c_str()), 0);
+  ScanPlayers();
+  EXPECT_EQ(PlayerCount, 0);
+  EXPECT_EQ(ScreenLines(), "");
+  EXPECT_EQ(PlayerSummaryFor(1).handle, "New1");
+}
+
+// Every way the three operations stop, with what the sysop reads and the
+// exit code (non-zero after every failure).
+TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
+  const std::string notFound = "TRADER\\.DAT not found!\nHalting!\n";
+  const std::string readError = "An error occurred reading TRADER\\.DAT!\nHalting!!!\n";
+
+  // No file at all.
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(1)), testing::ExitedWithCode(1), "^" + notFound + "$");
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), WritePlayer(1)), testing::ExitedWithCode(1), "^" + notFound + "$");
+  EXPECT_NE(access(trader_.c_str(), F_OK), 0) << "WritePlayer must never create the file";
+
+  // Records that are not whole in the file.
+  Bytes partial = RandomPlayerFile(3, 1);
+  partial.resize(2 * PlayerRecordSize + 100);
+  WriteAll(trader_, partial);
+  for (int16_t n : {int16_t(3), int16_t(4), int16_t(0), int16_t(-1)}) {
+    EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(n)), testing::ExitedWithCode(1), "^" + readError + "$")
+        << "record " << n;
+  }
+  EXPECT_EQ(ReadAll(trader_), partial);
+}
+
+TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {
+  // A player file on a full disk.
+  ASSERT_EQ(symlink("/dev/full", trader_.c_str()), 0);
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), WritePlayer(3)), testing::ExitedWithCode(1),
+              "^An error \\([0-9]+\\) occurred writing TRADER\\.DAT!\nWas writing to account 3 Halting!!!\n$");
+}
+
+TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
+  const Bytes original = RandomPlayerFile(2, 4);
+  WriteAll(trader_, original);
+  FileHolder holder;
+  ASSERT_TRUE(holder.Hold(trader_, DosWriteDenyAll, 3000));
+  const auto start = std::chrono::steady_clock::now();
+  ReadPlayer(2);
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, 2.4);
+  EXPECT_LT(waited, 5.0);
+  EXPECT_EQ(0, std::memcmp(&CurrentPlayer, original.data() + PlayerRecordSize, PlayerRecordSize));
+}
+
+TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
+  const Bytes original = RandomPlayerFile(2, 4);
+  WriteAll(trader_, original);
+  FileHolder holder;
+  ASSERT_TRUE(holder.Hold(trader_, DosWriteDenyAll, 120000));
+  const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
+  struct Case { void (*op)(); const char* screen; };
+  const Case cases[] = {
+      {[] { ReadPlayer(1); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
+      {[] { WritePlayer(2); },
+       "^An error \\(5\\) occurred writing TRADER\\.DAT!\nWas writing to account 2 Halting!!!\n$"},
+      {[] { ScanPlayers(); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), c.op()), testing::ExitedWithCode(1), c.screen);
+  }
+  holder.Release();
+  EXPECT_EQ(ReadAll(trader_), original);
+}
+
+}  // namespace
