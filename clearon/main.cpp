@@ -1,1 +1,12 @@
-int main() { return 0; }
+#include "clearon/offline_reset.h"
+#include "common/gamedir.h"
+#include "display/console.h"
+#include "platform/exit.h"
+
+// CLEARON: works on TRADER.DAT and UPDATE.TMP of the current directory.
+int main() {
+  CurrentProgram = ProgramKind::OfflineReset;
+  GameDir.clear();
+  StartStreamConsole();
+  Halt(ClearPlayersOffline());
+}

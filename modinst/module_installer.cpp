@@ -1,0 +1,77 @@
+#include "modinst/module_installer.h"
+
+#include "common/files.h"
+#include "common/text.h"
+#include "display/writer.h"
+#include "modinst/module_list.h"
+#include "modinst/module_script.h"
+
+namespace {
+
+constexpr const char* ModuleList = "3rdparty.dat";
+
+}  // namespace
+
+ModuleFiles ModuleFilesFor(std::string_view argument) {
+  ModuleFiles files;
+  files.script = std::string(argument);
+  if (UpperText(argument).find(".RUD") == std::string::npos) files.script += ".rud";
+  files.data = ModuleFileName(files.script, "dat");
+  files.backup = ModuleFileName(files.script, "sav");
+  return files;
+}
+
+void InstallModule(std::string_view script, std::string_view dataFile) {
+  WriteLineCodes("  Installing RUD.");
+  WriteLineCodes("");
+  const std::string name = RunModuleScript(script, dataFile, ScriptMode::Install);
+  WriteLineCodes("");
+  // A module without a name gets no line: it could never be found again.
+  if (!VisibleModuleName(name).empty() && FindLineContaining(name, ModuleList) == 0) {
+    WriteLineCodes("  `2Adding RUD name to the text file `03rdparty.dat`2...");
+    AppendTextLine("  `0" + name, ModuleList);
+  }
+  WriteLineCodes("  `2RUD " + name + " `2has been installed.");
+  WriteLineCodes("");
+  WriteLineCodes("  `2Type `0MODINST " + std::string(script) + "`2 to uninstall at any time.");
+}
+
+void UninstallModule(std::string_view script, std::string_view backupFile) {
+  WriteLineCodes("  `2Found " + std::string(backupFile) + "...This means RUD is installed.  Uninstalling it.");
+  WriteLineCodes("  `2Replacing changed screens from backup made at install...");
+  const std::string name = RunModuleScript(script, backupFile, ScriptMode::Uninstall);
+  const int32_t line = FindLineContaining(name, ModuleList);
+  if (line > 0) {
+    WriteLineCodes("  `2Removing name from 3rdparty.dat, a text file...");
+    DeleteLine(line, ModuleList);
+  }
+  WriteLineCodes("  `2RUD " + name + " `2has been `4removed`2.");
+  DeleteIfExists(backupFile);
+}
+
+int RunModuleInstaller(int argCount, const char* const* args) {
+  WriteLineCodes("");
+  WriteLineCodes("  `0RUD`2 install`0/`2uninstall utility for `0VALE2`2 by Ewan K. Tolkmann.  `%V1.00");
+  WriteLineCodes("");
+  if (argCount != 1) {
+    WriteLineCodes("  `2Usage:  `0MODINST CRAP.RUD");
+    WriteLineCodes("");
+    WriteLineCodes("  `2If RUD has already been installed, it will be automatically uninstalled.");
+    WriteLineCodes("");
+    return 2;
+  }
+  const ModuleFiles files = ModuleFilesFor(args[0]);
+  if (!FileExists(files.script)) {
+    WriteLineCodes("  `bError:  `4Cannot find " + files.script + ".");
+    WriteLineCodes("");
+    WriteCodes("`7");
+    return 1;
+  }
+  if (FileExists(files.backup)) {
+    UninstallModule(files.script, files.backup);
+    return 0;
+  }
+  InstallModule(files.script, files.data);
+  WriteCodes("`7");
+  return 0;
+}
