@@ -26,3 +26,5 @@ int32_t ClockHundredths();
 int32_t WaitHundredths(int32_t count);
 void SweepSound();
 void SeedRandom();  // from the clock, at start-up
+// A random number from 0 to k - 1 (0 when k < 1), from the seeded generator.
+int32_t RandomNumber(int32_t k);

@@ -43,6 +43,15 @@ int DosOpen(const std::string& name, uint8_t mode, DosFile& f);
 // while another process holds the file.
 int DosCreate(const std::string& name, DosFile& f);
 
+// Creates a new, uniquely named hidden file beside besideName (same
+// directory, same permission bits when besideName exists), open for reading
+// and writing under the create markers. Used to build a whole file before
+// DosRenameOver puts it in place.
+int DosCreateTemp(const std::string& besideName, DosFile& f);
+
+// Reads and writes move the whole count unless the end of the file (read) or
+// a full disk (write: 101, with `written` telling how much was stored) stops
+// them.
 int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got);
 int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written);
 int DosSeek(DosFile& f, int64_t position);        // absolute, from the start

@@ -1,0 +1,610 @@
+#include "platform/dosfile.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The marker bytes of the share-mode protocol, far beyond any data.
+constexpr off_t MarkerBase = off_t(0x7FFFFFFF00LL);
+constexpr int HasRead = 0, DeniesWrite = 1, HasWrite = 2, DeniesRead = 3;
+
+struct MarkerRange {
+  int first, last;  // marker byte offsets from MarkerBase, inclusive
+};
+
+struct ModeRule {
+  uint8_t mode;
+  int openFlags;
+  MarkerRange publish;
+  MarkerRange probe;
+  bool canRead, canWrite;
+};
+
+// What each open mode does and denies (the create markers are the compat ones).
+constexpr ModeRule ModeRules[] = {
+    {DosReadDenyWrite, O_RDONLY, {HasRead, DeniesWrite}, {HasWrite, DeniesRead}, true, false},
+    {DosWriteDenyAll, O_RDWR, {DeniesWrite, DeniesRead}, {HasRead, HasWrite}, false, true},
+    {DosReadWriteCompat, O_RDWR, {HasRead, DeniesRead}, {HasRead, DeniesRead}, true, true},
+    {DosReadDenyNone, O_RDONLY, {HasRead, HasRead}, {DeniesRead, DeniesRead}, true, false},
+    {DosWriteDenyNone, O_RDWR, {HasWrite, HasWrite}, {DeniesWrite, DeniesWrite}, false, true},
+};
+constexpr const ModeRule& CompatRule = ModeRules[2];
+
+const ModeRule* FindRule(uint8_t mode) {
+  for (const ModeRule& r : ModeRules)
+    if (r.mode == mode) return &r;
+  return nullptr;
+}
+
+struct flock MarkerLock(short type, MarkerRange range) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = MarkerBase + range.first;
+  l.l_len = range.last - range.first + 1;  // never 0: that would lock the whole file
+  l.l_pid = 0;
+  return l;
+}
+
+// Publishes our markers as shared read locks; false when a conflicting
+// (write) lock of another program stands in the way.
+bool PublishMarkers(int fd, MarkerRange range) {
+  struct flock l = MarkerLock(F_RDLCK, range);
+  return fcntl(fd, F_OFD_SETLK, &l) == 0;
+}
+
+void DropMarkers(int fd, MarkerRange range) {
+  struct flock l = MarkerLock(F_UNLCK, range);
+  fcntl(fd, F_OFD_SETLK, &l);
+}
+
+// True when another open file description holds a lock on the range.
+bool MarkersTaken(int fd, MarkerRange range) {
+  struct flock l = MarkerLock(F_WRLCK, range);
+  if (fcntl(fd, F_OFD_GETLK, &l) != 0) return false;  // no lock support: nothing to honour
+  return l.l_type != F_UNLCK;
+}
+
+// Same-process compat opens: DOS admits two compat opens of one program.
+struct CompatEntry {
+  uint64_t dev, ino;
+  int count;
+};
+std::vector<CompatEntry> CompatRegistry;
+
+CompatEntry* FindCompat(uint64_t dev, uint64_t ino) {
+  for (CompatEntry& e : CompatRegistry)
+    if (e.dev == dev && e.ino == ino && e.count > 0) return &e;
+  return nullptr;
+}
+
+void AddCompat(uint64_t dev, uint64_t ino) {
+  if (CompatEntry* e = FindCompat(dev, ino)) {
+    ++e->count;
+    return;
+  }
+  for (CompatEntry& e : CompatRegistry)
+    if (e.count == 0) {
+      e = {dev, ino, 1};
+      return;
+    }
+  CompatRegistry.push_back({dev, ino, 1});
+}
+
+void RemoveCompat(uint64_t dev, uint64_t ino) {
+  if (CompatEntry* e = FindCompat(dev, ino)) --e->count;
+}
+
+bool ExistsAsWritten(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name ignoring ASCII letter case.
+bool FindEntryIgnoringCase(const std::string& dir, const std::string& name, std::string& found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  std::string best;
+  while (struct dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      // Several spellings of one name: take the first in byte order, so the
+      // choice does not depend on the directory's order.
+      if (!ok || best.compare(e->d_name) > 0) best = e->d_name;
+      ok = true;
+    }
+  }
+  closedir(d);
+  if (ok) found = best;
+  return ok;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int OpenDescriptor(const std::string& path, int flags, mode_t perm = 0) {
+  // O_NONBLOCK keeps a FIFO or device name from hanging the open; it is
+  // cleared again once the file is known to be a regular one.
+  int fd;
+  do {
+    fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, perm);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Checks that fd is a regular file and fills dev/ino; error number or 0.
+int CheckRegular(int fd, uint64_t& dev, uint64_t& ino) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode)) return 5;  // a directory or device is no data file
+  dev = uint64_t(st.st_dev);
+  ino = uint64_t(st.st_ino);
+  int fl = fcntl(fd, F_GETFL);
+  if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  return 0;
+}
+
+// Publishes the rule's markers on fd and probes for conflicts. A compat open
+// while this process already holds the file in compat skips the probe.
+int TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino) {
+  if (!PublishMarkers(fd, rule.publish)) return 5;
+  if (rule.mode == DosReadWriteCompat && FindCompat(dev, ino)) return 0;
+  if (MarkersTaken(fd, rule.probe)) return 5;
+  return 0;
+}
+
+void FillHandle(DosFile& f, int fd, const ModeRule& rule, uint64_t dev, uint64_t ino,
+                const std::string& path) {
+  f.fd = fd;
+  f.mode = rule.mode;
+  f.canRead = rule.canRead;
+  f.canWrite = rule.canWrite;
+  f.dev = dev;
+  f.ino = ino;
+  f.path = path;
+  if (rule.mode == DosReadWriteCompat) AddCompat(dev, ino);
+}
+
+// Our own handle's markers step aside (and come back) around a probe.
+void ParkMarkers(const DosFile* held) {
+  if (!held || held->fd < 0) return;
+  if (const ModeRule* r = FindRule(held->mode)) DropMarkers(held->fd, r->publish);
+}
+
+void UnparkMarkers(const DosFile* held) {
+  if (!held || held->fd < 0) return;
+  if (const ModeRule* r = FindRule(held->mode)) PublishMarkers(held->fd, r->publish);
+}
+
+// Error 3 instead of 2 when the directory of a missing name is missing too.
+int NotFoundError(const std::string& path, int err) {
+  int dos = DosErrorFromErrno(err);
+  if (dos != 2) return dos;
+  std::string dir = DirectoryOf(path);
+  struct stat st;
+  if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return 3;
+  return 2;
+}
+
+// Holds an existing file under the create markers for a delete, rename or
+// swap: 0 with fd set (fd -1 when the file cannot be opened to probe), 5 when
+// another open holds it, 2/3 when it does not exist. The markers of `held`,
+// our own handle of the file, step aside for the probe only, while ours
+// already stand guard.
+int HoldForChange(const std::string& path, int& fd, const DosFile* held = nullptr) {
+  fd = OpenDescriptor(path, O_RDONLY);
+  if (fd < 0 && errno == EACCES) fd = OpenDescriptor(path, O_WRONLY);
+  if (fd < 0) {
+    int err = errno;
+    struct stat st;
+    if (err == EACCES && lstat(path.c_str(), &st) == 0) {
+      // Neither readable nor writable: nobody following the protocol can
+      // hold it open either, so there is nothing to probe.
+      return S_ISDIR(st.st_mode) ? 5 : 0;
+    }
+    return NotFoundError(path, err);
+  }
+  uint64_t dev = 0, ino = 0;
+  int rc = CheckRegular(fd, dev, ino);
+  if (rc == 0) {
+    // A read lock needs read access; a write-only descriptor can only probe.
+    int fl = fcntl(fd, F_GETFL);
+    bool readable = fl >= 0 && (fl & O_ACCMODE) != O_WRONLY;
+    if (readable && !PublishMarkers(fd, CompatRule.publish)) rc = 5;
+  }
+  if (rc == 0) {
+    ParkMarkers(held);
+    if (MarkersTaken(fd, CompatRule.probe)) rc = 5;
+    UnparkMarkers(held);
+  }
+  if (rc != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return rc;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  std::string dir = DirectoryOf(path);
+  int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+mode_t DefaultFileMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+// Case-insensitive wildcard match of DOS patterns: * any run, ? one char.
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+bool WildMatch(const char* p, const char* s) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*s) {
+    if (*p == '?' || (*p != '*' && *p && LowerAscii(*p) == LowerAscii(*s))) {
+      ++p;
+      ++s;
+    } else if (*p == '*') {
+      star = p++;
+      resume = s;
+    } else if (star) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+bool PatternMatches(const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*") return true;  // DOS: every name, with or without a dot
+  return WildMatch(pattern.c_str(), name.c_str());
+}
+
+struct FindList {
+  std::vector<std::string> names;
+  size_t next = 0;
+};
+
+}  // namespace
+
+int DosErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: case ENXIO: case ENODEV: return 2;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
+    case EMFILE: case ENFILE: return 4;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case EBUSY: case ETXTBSY:
+    case EAGAIN: case EEXIST: case ENOTEMPTY: return 5;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case EINVAL: return 1;
+    case EXDEV: return 17;
+    case ENOSPC: case EDQUOT: case EFBIG: return 101;
+    case EIO: return 100;
+    default: return 31;  // DOS "general failure": shown as an unknown error
+  }
+}
+
+std::string ResolveName(const std::string& name) {
+  if (name.empty() || ExistsAsWritten(name)) return name;
+  std::string done = name[0] == '/' ? "/" : "";
+  size_t pos = name[0] == '/' ? 1 : 0;
+  while (pos <= name.size()) {
+    size_t slash = name.find('/', pos);
+    std::string part = name.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    bool last = slash == std::string::npos;
+    std::string candidate = done + part;
+    if (!part.empty() && part != "." && part != ".." && !ExistsAsWritten(candidate)) {
+      std::string found;
+      if (!FindEntryIgnoringCase(done, part, found)) return name;  // not there: as written
+      candidate = done + found;
+    }
+    if (last) return candidate;
+    done = candidate + "/";
+    pos = slash + 1;
+  }
+  return name;
+}
+
+int DosOpen(const std::string& name, uint8_t mode, DosFile& f) {
+  const ModeRule* rule = FindRule(mode);
+  if (!rule) return 12;  // invalid file access code
+  std::string path = ResolveName(name);
+  int fd = OpenDescriptor(path, rule->openFlags);
+  if (fd < 0) return NotFoundError(path, errno);
+  uint64_t dev = 0, ino = 0;
+  int rc = CheckRegular(fd, dev, ino);
+  if (rc == 0) rc = TakeShare(fd, *rule, dev, ino);
+  if (rc != 0) {
+    close(fd);  // drops any markers we published
+    return rc;
+  }
+  FillHandle(f, fd, *rule, dev, ino, path);
+  return 0;
+}
+
+int DosCreate(const std::string& name, DosFile& f) {
+  std::string path = ResolveName(name);
+  // No O_TRUNC: the file is emptied only after the probe has admitted us, so
+  // a create refused by another node's open leaves its data alone.
+  int fd = OpenDescriptor(path, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return NotFoundError(path, errno);
+  uint64_t dev = 0, ino = 0;
+  int rc = CheckRegular(fd, dev, ino);
+  if (rc == 0) rc = TakeShare(fd, CompatRule, dev, ino);
+  if (rc == 0 && ftruncate(fd, 0) != 0) rc = DosErrorFromErrno(errno);
+  if (rc != 0) {
+    close(fd);
+    return rc;
+  }
+  FillHandle(f, fd, CompatRule, dev, ino, path);
+  return 0;
+}
+
+int DosCreateTemp(const std::string& besideName, DosFile& f) {
+  std::string target = ResolveName(besideName);
+  std::string base = BaseOf(target);
+  if (base.size() > 200) base = "tmp";  // keep the temporary name within NAME_MAX
+  std::string tmpl = DirectoryOf(target) + "." + base + ".XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back(0);
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd < 0) return NotFoundError(tmpl, errno);
+  struct stat st;
+  mode_t perm = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+  fchmod(fd, perm);
+  uint64_t dev = 0, ino = 0;
+  int rc = CheckRegular(fd, dev, ino);
+  if (rc == 0) rc = PublishMarkers(fd, CompatRule.publish) ? 0 : 5;
+  if (rc != 0) {
+    close(fd);
+    unlink(buf.data());
+    return rc;
+  }
+  FillHandle(f, fd, CompatRule, dev, ino, std::string(buf.data()));
+  return 0;
+}
+
+int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (f.fd < 0) return 6;
+  if (!f.canRead) return 5;
+  char* p = static_cast<char*>(buf);
+  while (got < count) {
+    ssize_t n = read(f.fd, p + got, count - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EIO ? 100 : DosErrorFromErrno(errno);
+    }
+    if (n == 0) break;
+    got += uint32_t(n);
+  }
+  return 0;
+}
+
+int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
+  written = 0;
+  if (f.fd < 0) return 6;
+  if (!f.canWrite) return 5;
+  const char* p = static_cast<const char*>(buf);
+  while (written < count) {
+    ssize_t n = write(f.fd, p + written, count - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      // A full disk stores fewer bytes than asked: written says how many.
+      return errno == EIO ? 101 : DosErrorFromErrno(errno);
+    }
+    if (n == 0) return 101;
+    written += uint32_t(n);
+  }
+  return 0;
+}
+
+int DosSeek(DosFile& f, int64_t position) {
+  if (f.fd < 0) return 6;
+  if (position < 0) return 1;
+  if (lseek(f.fd, off_t(position), SEEK_SET) < 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int DosTell(DosFile& f, int64_t& position) {
+  position = 0;
+  if (f.fd < 0) return 6;
+  off_t p = lseek(f.fd, 0, SEEK_CUR);
+  if (p < 0) return DosErrorFromErrno(errno);
+  position = int64_t(p);
+  return 0;
+}
+
+int DosFileSize(DosFile& f, int64_t& size) {
+  size = 0;
+  if (f.fd < 0) return 6;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0) return DosErrorFromErrno(errno);
+  size = int64_t(st.st_size);
+  return 0;
+}
+
+int DosTruncate(DosFile& f, int64_t size) {
+  if (f.fd < 0) return 6;
+  if (!f.canWrite) return 5;
+  if (size < 0) return 1;
+  if (ftruncate(f.fd, off_t(size)) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int DosFlush(DosFile& f) {
+  if (f.fd < 0) return 6;
+  if (fsync(f.fd) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int DosClose(DosFile& f) {
+  if (f.fd < 0) return 6;
+  if (f.mode == DosReadWriteCompat) RemoveCompat(f.dev, f.ino);
+  int rc = close(f.fd) == 0 || errno == EINTR ? 0 : DosErrorFromErrno(errno);
+  f = DosFile{};
+  return rc;
+}
+
+int DosDelete(const std::string& name) {
+  std::string path = ResolveName(name);
+  int fd;
+  int rc = HoldForChange(path, fd);
+  if (rc != 0) return rc;
+  if (unlink(path.c_str()) != 0) rc = DosErrorFromErrno(errno);
+  if (fd >= 0) close(fd);
+  return rc;
+}
+
+int DosRename(const std::string& from, const std::string& to) {
+  std::string src = ResolveName(from);
+  std::string dst = ResolveName(to);
+  struct stat sst, dstst;
+  if (lstat(src.c_str(), &sst) != 0) return NotFoundError(src, errno);
+  bool caseChangeOnly = false;
+  if (lstat(dst.c_str(), &dstst) == 0) {
+    // DOS refuses to rename onto an existing name, unless it is the same
+    // file under another letter case (a rename that only changes the case).
+    if (sst.st_dev != dstst.st_dev || sst.st_ino != dstst.st_ino) return 5;
+    caseChangeOnly = true;
+    dst = DirectoryOf(dst) + BaseOf(to);
+    if (dst == src) return 0;
+  }
+  int fd = -1;
+  int rc = 0;
+  if (S_ISREG(sst.st_mode)) rc = HoldForChange(src, fd);
+  if (rc != 0) return rc;
+  if (caseChangeOnly) {
+    if (rename(src.c_str(), dst.c_str()) != 0) rc = NotFoundError(dst, errno);
+  } else if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) != 0) {
+    rc = NotFoundError(dst, errno);
+    if (errno == EINVAL || errno == ENOSYS) {
+      // A file system without RENAME_NOREPLACE: the name was free a moment ago.
+      rc = rename(src.c_str(), dst.c_str()) == 0 ? 0 : NotFoundError(dst, errno);
+    }
+  }
+  if (fd >= 0) close(fd);
+  return rc;
+}
+
+int DosRenameOver(const std::string& from, const std::string& to, const DosFile* held) {
+  std::string src = ResolveName(from);
+  std::string dst = ResolveName(to);
+  struct stat st;
+  if (lstat(src.c_str(), &st) != 0) return NotFoundError(src, errno);
+  if (lstat(dst.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // Replace the file a link points to, not the link.
+    char real[PATH_MAX];
+    if (realpath(dst.c_str(), real)) dst = real;
+  }
+  int fd = -1;
+  int rc = 0;
+  if (stat(dst.c_str(), &st) == 0) {
+    rc = HoldForChange(dst, fd, held);
+    if (rc == 2) rc = 0;  // vanished meanwhile: nothing to guard
+  }
+  if (rc == 0 && rename(src.c_str(), dst.c_str()) != 0) rc = NotFoundError(dst, errno);
+  if (rc == 0) SyncDirectoryOf(dst);
+  if (fd >= 0) close(fd);
+  return rc;
+}
+
+int DosReplaceFile(const std::string& name, const void* data, uint64_t size) {
+  DosFile tmp;
+  int rc = DosCreateTemp(name, tmp);
+  if (rc != 0) return rc;
+  std::string tmpPath = tmp.path;
+  const char* p = static_cast<const char*>(data);
+  uint64_t done = 0;
+  while (rc == 0 && done < size) {
+    uint32_t chunk = size - done > (1u << 30) ? (1u << 30) : uint32_t(size - done);
+    uint32_t written = 0;
+    rc = DosWrite(tmp, p + done, chunk, written);
+    done += written;
+    if (rc == 0 && written < chunk) rc = 101;
+  }
+  if (rc == 0) rc = DosFlush(tmp);
+  int closeRc = DosClose(tmp);
+  if (rc == 0) rc = closeRc;
+  if (rc == 0) rc = DosRenameOver(tmpPath, name);
+  if (rc != 0) unlink(tmpPath.c_str());
+  return rc;
+}
+
+int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name) {
+  DosFindClose(st);
+  std::string dir = DirectoryOf(pattern);
+  std::string resolvedDir = dir.empty() ? dir : ResolveName(dir.substr(0, dir.size() - 1)) + "/";
+  if (dir == "/") resolvedDir = "/";
+  DIR* d = opendir(resolvedDir.empty() ? "." : resolvedDir.c_str());
+  if (!d) {
+    int err = DosErrorFromErrno(errno);
+    return err == 2 ? 3 : err;
+  }
+  FindList* list = new FindList;
+  st.dir = resolvedDir;
+  st.pattern = BaseOf(pattern);
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    // Names starting with a dot are hidden on Linux (and our own temporary
+    // files beside a data file); DOS searches for normal files skip them.
+    if (n.empty() || n[0] == '.') continue;
+    if (!PatternMatches(st.pattern, n)) continue;
+    struct stat fs;
+    if (stat((resolvedDir + n).c_str(), &fs) != 0 || !S_ISREG(fs.st_mode)) continue;
+    list->names.push_back(n);
+  }
+  closedir(d);
+  std::sort(list->names.begin(), list->names.end(), [](const std::string& a, const std::string& b) {
+    int c = strcasecmp(a.c_str(), b.c_str());
+    return c != 0 ? c < 0 : a < b;
+  });
+  st.handle = list;
+  return DosFindNext(st, name);
+}
+
+int DosFindNext(DosFindState& st, std::string& name) {
+  FindList* list = static_cast<FindList*>(st.handle);
+  if (!list || list->next >= list->names.size()) return 18;
+  name = list->names[list->next++];
+  return 0;
+}
+
+void DosFindClose(DosFindState& st) {
+  delete static_cast<FindList*>(st.handle);
+  st.handle = nullptr;
+}
+
+bool DosSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (stat(ResolveName(a).c_str(), &sa) != 0) return false;
+  if (stat(ResolveName(b).c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
