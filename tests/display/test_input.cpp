@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+#include "display/input.h"
+#include "display/writer.h"
+
+namespace {
+
+// Key scripts: an extended key is character 0 and its scan code.
+std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
+const std::string Home = Ext(71), PgUp = Ext(73), Left = Ext(75), Right = Ext(77),
+                  End = Ext(79), PgDn = Ext(81), Ins = Ext(82), Del = Ext(83);
+const std::string Enter = "\r", Esc = "\x1b", Bs = "\b";
+
+std::string Repeat(const std::string& key, int n) {
+  std::string s;
+  for (int i = 0; i < n; i++) s += key;
+  return s;
+}
+
+// The characters of screen cells first..last of a row, as bytes.
+std::string CellChars(int row, int first, int last) {
+  std::string s;
+  for (int c = first; c <= last; c++) s += char(Console.cells[row - 1][c - 1].ch);
+  return s;
+}
+
+uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadlessConsole();
+    ClearHeadlessKeys();
+    ResetAnsiState();
+    InsertMode = true;
+  }
+};
+
+struct TextCase {
+  const char* what;
+  std::string initial;
+  int maxLength;
+  std::string keys;
+  std::string result;
+};
+
+TEST_F(InputTest, TextFieldKeyScripts) {
+  const std::string path = "C:\\WINDOWS\\COMMAND\\EDIT.COM";
+  const std::vector<TextCase> cases = {
+      {"first key replaces the text", path, 40, "d" + Enter, "d"},
+      {"Enter at once keeps the text", path, 40, Enter, path},
+      {"Enter trims trailing blanks", "abc   ", 10, Enter, "abc"},
+      {"Escape after editing restores", path, 40, "xyz" + Bs + Esc, path},
+      {"text longer than the field is cut", "ABCDEFGHIJKL", 10, Enter, "ABCDEFGHIJ"},
+      {"Escape restores the uncut text", "ABCDEFGHIJKL", 10, End + "Z" + Bs + Esc,
+       "ABCDEFGHIJKL"},
+      {"last cell: each key replaces the last character", "ABCDEFGHIJ", 10,
+       End + "XYZ" + Enter, "ABCDEFGHIZ"},
+      {"last cell after a first key", "", 3, "abcdef" + Enter, "abf"},
+      {"Backspace first then Enter gives empty", "abc", 10, Bs + Enter, ""},
+      {"Backspace first then typing follows the 8", "abc", 10, Bs + "ab" + Enter, "\bab"},
+      {"Backspace at the first cell does nothing", "abc", 10, Home + Bs + Enter, "abc"},
+      {"Backspace deletes before the cursor", "abc", 10, End + Left + Bs + Enter, "ac"},
+      {"Delete under the cursor", "abc", 10, Home + Del + Enter, "bc"},
+      {"Delete past the end does nothing", "abc", 10, End + Del + Enter, "abc"},
+      {"Left stops at the first cell", "abc", 10, Home + Left + Left + "z" + Enter, "zabc"},
+      {"Right stops after the last character", "abc", 10, Home + Repeat(Right, 6) + "z" + Enter,
+       "abcz"},
+      {"insert in the middle", "abc", 10, Home + Right + "XY" + Enter, "aXYbc"},
+      {"insert into a full field drops the end", "abcde", 5, Home + "Z" + Enter, "Zabcd"},
+      {"PgUp moves to the start", "abc", 10, PgUp + "z" + Enter, "zabc"},
+      {"PgDn moves to the end", "abc", 10, Home + PgDn + "z" + Enter, "abcz"},
+      {"overwrite replaces and appends", "abc", 10, Home + Ins + "XYZW" + Enter, "XYZW"},
+      {"overwrite in the last cell", "abc", 3, End + Ins + "Q" + Enter, "abQ"},
+      {"other extended keys do nothing", "abc", 10, Ext(72) + Ext(59) + Enter, "abc"},
+      {"colour codes stay in the text", "`2Hi", 10, Enter, "`2Hi"},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHeadlessConsole();
+    ClearHeadlessKeys();
+    InsertMode = true;
+    AddHeadlessKeys(c.keys);
+    EXPECT_EQ(InputField(5, 7, c.maxLength, 1, 15, c.initial), c.result);
+  }
+}
+
+TEST_F(InputTest, FieldCellsAfterTheEdit) {
+  // White on blue while editing; afterwards the text stays in the field's
+  // foreground on the background of the caller, padded to length + 1 cells.
+  SetBackground(0);
+  SetForeground(7);
+  AddHeadlessKeys("d" + Enter);
+  EXPECT_EQ(InputField(37, 5, 40, 1, 15, "C:\\WINDOWS\\COMMAND\\EDIT.COM"), "d");
+  EXPECT_EQ(CellChars(5, 37, 78), "d" + std::string(40, ' ') + " ");
+  for (int c = 37; c <= 77; c++) EXPECT_EQ(AttrAt(c, 5), 0x0F) << "column " << c;
+  EXPECT_EQ(AttrAt(78, 5), 0x07);  // the cell after the field is untouched
+  EXPECT_EQ(AttrAt(36, 5), 0x07);
+  EXPECT_EQ(Console.cursorX, 78);
+  EXPECT_EQ(Console.cursorY, 5);
+  EXPECT_EQ(Console.cursorShape, CursorShape::Hidden);
+}
+
+TEST_F(InputTest, ColourCodesShowInColourAfterTheEdit) {
+  AddHeadlessKeys(Enter);
+  EXPECT_EQ(InputField(10, 2, 8, 1, 15, "`2Hi`%Yo"), "`2Hi`%Yo");
+  // Visible length 4: four characters then 8 - 4 + 1 spaces.
+  EXPECT_EQ(CellChars(2, 10, 18), "HiYo     ");
+  EXPECT_EQ(AttrAt(10, 2), 0x02);
+  EXPECT_EQ(AttrAt(11, 2), 0x02);
+  EXPECT_EQ(AttrAt(12, 2), 0x0F);
+  EXPECT_EQ(AttrAt(14, 2), 0x0F);
+  EXPECT_EQ(AttrAt(19, 2), 0x07);  // the cell after the field is untouched
+}
+
+TEST_F(InputTest, EscapeWritesTheUncutTextBeyondTheField) {
+  AddHeadlessKeys("x" + Esc);
+  EXPECT_EQ(InputField(10, 2, 5, 1, 15, "ABCDEFGH"), "ABCDEFGH");
+  EXPECT_EQ(CellChars(2, 10, 18), "ABCDEFGH ");
+  EXPECT_EQ(Console.cursorX, 18);  // no padding: the text is longer than the field
+}
+
+TEST_F(InputTest, BackspaceFirstStaysInsideTheField) {
+  // Character 8 in the text shows its glyph; it must not move the cursor
+  // back over the cell left of the field.
+  for (int c = 1; c <= ScreenColumns; c++) Console.cells[3][c - 1] = Cell{'#', 0x07};
+  AddHeadlessKeys(Bs + "ab" + Enter);
+  EXPECT_EQ(InputField(10, 4, 6, 1, 15, "xyz"), "\bab");
+  EXPECT_EQ(CellChars(4, 9, 9), "#");
+  EXPECT_EQ(CellChars(4, 17, 17), "#");
+}
+
+TEST_F(InputTest, CurrentCursorWhenColumnOrRowIsZero) {
+  ConsoleGotoXY(20, 9);
+  AddHeadlessKeys("ok" + Enter);
+  EXPECT_EQ(InputField(0, 3, 4, 1, 15, "old"), "ok");
+  EXPECT_EQ(CellChars(9, 20, 24), "ok   ");
+  EXPECT_EQ(CellChars(3, 1, 10), std::string(10, ' '));
+
+  ConsoleGotoXY(30, 12);
+  AddHeadlessKeys(Enter);
+  EXPECT_EQ(InputNumber(7, 0, 4, 1, 15, 42), 42);
+  EXPECT_EQ(CellChars(12, 30, 34), "42   ");
+}
+
+TEST_F(InputTest, ZeroBackgroundUsesTheCurrentColours) {
+  SetBackground(4);
+  SetForeground(14);
+  AddHeadlessKeys(Enter);
+  InputField(3, 3, 4, 0, 15, "ab");
+  EXPECT_EQ(AttrAt(3, 3), 0x4E);
+  EXPECT_EQ(AttrAt(7, 3), 0x4E);
+}
+
+TEST_F(InputTest, InsertModeCarriesToTheNextField) {
+  AddHeadlessKeys(Ins + Enter);
+  InputField(1, 1, 10, 1, 15, "abc");
+  EXPECT_FALSE(InsertMode);
+  AddHeadlessKeys(Home + "X" + Enter);
+  EXPECT_EQ(InputField(1, 2, 10, 1, 15, "abc"), "Xbc");
+  AddHeadlessKeys(Ins + Home + "X" + Enter);
+  EXPECT_EQ(InputField(1, 3, 10, 1, 15, "abc"), "Xabc");
+  EXPECT_TRUE(InsertMode);
+}
+
+struct NumberCase {
+  const char* what;
+  int32_t initial;
+  int maxLength;
+  std::string keys;
+  int32_t result;
+  std::string shown;  // the field's cells afterwards
+};
+
+TEST_F(InputTest, NumberFieldKeyScripts) {
+  const std::vector<NumberCase> cases = {
+      {"Enter keeps the value", 100, 6, Enter, 100, "100    "},
+      {"typed digits", 100, 6, "250" + Enter, 250, "250    "},
+      {"negative", 100, 6, "-5" + Enter, -5, "-5     "},
+      {"a letter gives 0 and stays shown", 100, 6, "x" + Enter, 0, "x      "},
+      {"every digit deleted gives 0", 100, 6, Home + Del + Del + Del + Enter, 0, "0      "},
+      {"Backspace over every digit", 100, 6, Repeat(Right, 3) + Repeat(Bs, 3) + Enter, 0,
+       "0      "},
+      {"Escape after editing", 100, 6, "9" + Esc, 100, "100    "},
+      {"hexadecimal", 0, 6, "$FF" + Enter, 255, "$FF    "},
+      {"leading space and plus sign", 0, 6, " +12" + Enter, 12, " +12   "},
+      {"junk after digits gives 0", 0, 6, "12x" + Enter, 0, "12x    "},
+      {"beyond 32 bits gives 0", 0, 11, "2147483648" + Enter, 0, "2147483648  "},
+      {"lowest value", 0, 11, "-2147483648" + Enter, INT32_MIN, "-2147483648 "},
+      {"End does nothing", 100, 6, End + "5" + Enter, 5100, "5100   "},
+      {"PgDn does nothing", 100, 6, PgDn + "5" + Enter, 5100, "5100   "},
+      {"PgUp does nothing", 100, 6, Right + PgUp + "5" + Enter, 1500, "1500   "},
+      {"Home works", 100, 6, Right + Right + Home + "5" + Enter, 5100, "5100   "},
+      {"overwrite", 100, 6, Ins + "7" + Enter, 700, "700    "},
+      {"last cell rule", 123456, 6, Repeat(Right, 6) + "9" + Enter, 123459, "123459 "},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHeadlessConsole();
+    ClearHeadlessKeys();
+    InsertMode = true;
+    AddHeadlessKeys(c.keys);
+    EXPECT_EQ(InputNumber(10, 3, c.maxLength, 1, 15, c.initial), c.result);
+    EXPECT_EQ(CellChars(3, 10, 10 + int(c.shown.size()) - 1), c.shown);
+    EXPECT_EQ(AttrAt(10, 3), 0x0F);
+  }
+}
+
+}  // namespace
