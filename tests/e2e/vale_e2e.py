@@ -1,0 +1,323 @@
+"""Driving the real programs in tmux at 80 x 25, as a sysop would.
+
+    from vale_e2e import Session, temp_dir
+    with temp_dir() as d, Session([bin_dir + "/V2CFG"], cwd=d) as s:
+        s.wait_for("VALE II: CONFIGURE")
+        s.send_keys("Down")          # tmux key names: Up, Down, Enter, Escape, F1, BSpace...
+        s.send_text("q")             # literal text
+        code = s.wait_exit()
+        assert "Thanks for using" in s.text()
+        assert s.stty_after_exit()["echo"]
+
+Every session runs on its own tmux server (a socket in its temporary dir),
+so tests never disturb each other or a tmux the developer is using.
+"""
+
+import contextlib
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+COLUMNS = 80
+ROWS = 25
+
+
+@contextlib.contextmanager
+def temp_dir(prefix="vale-e2e-"):
+    """A fresh temporary directory, removed afterwards."""
+    d = tempfile.mkdtemp(prefix=prefix)
+    try:
+        yield d
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def bin_dir_from_argv():
+    """The build's bin/ directory: the first argument of the test script."""
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s BUILD/bin" % sys.argv[0])
+    return os.path.abspath(sys.argv[1])
+
+
+class Session:
+    """One program in a detached tmux session at exactly 80 x 25."""
+
+    def __init__(self, argv, cwd, term="xterm-256color", env=None,
+                 columns=COLUMNS, rows=ROWS):
+        self.argv = list(argv)
+        self.cwd = cwd
+        self._state = tempfile.mkdtemp(prefix="vale-tmux-")
+        self.socket = os.path.join(self._state, "sock")
+        self.rc_file = os.path.join(self._state, "rc")
+        self.stty_file = os.path.join(self._state, "stty")
+        self.name = "vale"
+        command = " ".join(shlex.quote(a) for a in self.argv)
+        # After the program ends: its exit code and the terminal's mode as
+        # the shell finds it, then the pane stays so its text can be read.
+        wrapper = ("%s; echo $? > %s; stty -a > %s 2>&1; exec sleep 100000" %
+                   (command, shlex.quote(self.rc_file), shlex.quote(self.stty_file)))
+        environment = {"TERM": term, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        if env:
+            environment.update(env)
+        exports = " ".join("%s=%s" % (k, shlex.quote(v)) for k, v in environment.items())
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-s", self.name,
+                   "-x", str(columns), "-y", str(rows), "-c", cwd,
+                   "env %s sh -c %s" % (exports, shlex.quote(wrapper)))
+        self._tmux("set-option", "-t", self.name, "status", "off")
+        self._tmux("resize-window", "-t", self.name, "-x", str(columns), "-y", str(rows),
+                   check=False)
+
+    # -- tmux ------------------------------------------------------------
+    def _tmux(self, *args, check=True):
+        r = subprocess.run(["tmux", "-S", self.socket] + list(args),
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if check and r.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (" ".join(args), r.stderr.decode()))
+        return r.stdout.decode("utf-8", "replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+        return False
+
+    def kill(self):
+        """Ends the tmux server of this session and removes its files."""
+        self._tmux("kill-server", check=False)
+        shutil.rmtree(self._state, ignore_errors=True)
+
+    # -- keys ------------------------------------------------------------
+    def send_keys(self, *keys):
+        """tmux key names (Up, Down, Left, Right, Home, End, PPage, NPage,
+        IC, DC, Enter, Escape, BSpace, Tab, F1..F12, C-c, M-x) or plain words."""
+        self._tmux("send-keys", "-t", self.name, *keys)
+
+    def send_text(self, text):
+        """Literal text, each character a key."""
+        self._tmux("send-keys", "-t", self.name, "-l", text)
+
+    def send_hex(self, data):
+        """Raw bytes (e.g. an escape sequence tmux has no name for)."""
+        self._tmux("send-keys", "-t", self.name, "-H", *["%02x" % b for b in data])
+
+    def resize(self, columns, rows):
+        self._tmux("resize-window", "-t", self.name, "-x", str(columns), "-y", str(rows))
+
+    # -- screen ----------------------------------------------------------
+    def text(self):
+        """The pane as 25 lines of text (trailing spaces dropped)."""
+        out = self._tmux("capture-pane", "-p", "-t", self.name)
+        lines = out.split("\n")[:ROWS]
+        while len(lines) < ROWS:
+            lines.append("")
+        return "\n".join(l.rstrip() for l in lines)
+
+    def lines(self):
+        return self.text().split("\n")
+
+    def row(self, n):
+        """Row n (1-based) as text."""
+        return self.lines()[n - 1]
+
+    def ansi(self):
+        """The pane with its attributes as SGR escape sequences (capture -e)."""
+        return self._tmux("capture-pane", "-p", "-e", "-t", self.name)
+
+    def cells(self):
+        """The pane as rows of (character, Style) pairs, from capture -e."""
+        return parse_sgr_screen(self.ansi())
+
+    def pc_attr(self, column, row):
+        """The PC attribute byte shown at (column, row), 1-based."""
+        grid = self.cells()
+        line = grid[row - 1] if row - 1 < len(grid) else []
+        style = line[column - 1][1] if column - 1 < len(line) else Style()
+        return style.pc_attr()
+
+    def cursor(self):
+        """(column, row) of the cursor, 1-based, and whether it is shown."""
+        out = self._tmux("display-message", "-p", "-t", self.name,
+                         "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
+        return int(out[0]) + 1, int(out[1]) + 1, out[2] == "1"
+
+    def wait_for(self, needle, timeout=10.0, row=None):
+        """Waits until the text (or a regex, when given compiled) appears on
+        the screen (or on one row); returns the screen text."""
+        deadline = time.time() + timeout
+        while True:
+            screen = self.text()
+            hay = screen if row is None else (screen.split("\n") + [""] * ROWS)[row - 1]
+            found = needle.search(hay) if hasattr(needle, "search") else needle in hay
+            if found:
+                return screen
+            if time.time() > deadline:
+                raise AssertionError("timed out waiting for %r; screen:\n%s" % (needle, screen))
+            time.sleep(0.05)
+
+    def wait_stable(self, quiet=0.3, timeout=10.0):
+        """Waits until the screen has not changed for `quiet` seconds."""
+        deadline = time.time() + timeout
+        last, since = None, time.time()
+        while time.time() < deadline:
+            now = self.ansi()
+            if now != last:
+                last, since = now, time.time()
+            elif time.time() - since >= quiet:
+                return self.text()
+            time.sleep(0.05)
+        return self.text()
+
+    # -- the end ---------------------------------------------------------
+    def exited(self):
+        return os.path.exists(self.rc_file) and os.path.getsize(self.rc_file) > 0
+
+    def wait_exit(self, timeout=10.0):
+        """Waits for the program to end and returns its exit code."""
+        deadline = time.time() + timeout
+        while not self.exited():
+            if time.time() > deadline:
+                raise AssertionError("program did not end; screen:\n%s" % self.text())
+            time.sleep(0.05)
+        # the wrapper writes stty right after the code
+        for _ in range(100):
+            if os.path.exists(self.stty_file) and os.path.getsize(self.stty_file) > 0:
+                break
+            time.sleep(0.02)
+        with open(self.rc_file) as f:
+            return int(f.read().strip())
+
+    def stty_after_exit(self):
+        """The terminal mode after the program ended, as a dict of stty
+        flags: {"echo": True, "icanon": True, ...}, plus "raw_text"."""
+        with open(self.stty_file) as f:
+            raw = f.read()
+        flags = {"raw_text": raw}
+        for word in raw.replace(";", " ").split():
+            if re.fullmatch(r"-?[a-z0-9]+", word):
+                if word.startswith("-"):
+                    flags[word[1:]] = False
+                else:
+                    flags[word] = True
+        return flags
+
+    def terminal_sane(self):
+        """True when the terminal is back in its normal (cooked, echoing) mode."""
+        f = self.stty_after_exit()
+        return all(f.get(k) for k in ("icanon", "echo", "isig", "opost", "icrnl"))
+
+
+class Style:
+    """Attributes of one captured cell."""
+
+    def __init__(self):
+        self.fg = None     # 0-15 in ANSI order (None: default)
+        self.bg = None     # 0-15 in ANSI order (None: default)
+        self.bold = False
+        self.blink = False
+        self.reverse = False
+
+    def copy(self):
+        s = Style()
+        s.fg, s.bg, s.bold, s.blink, s.reverse = self.fg, self.bg, self.bold, self.blink, self.reverse
+        return s
+
+    def __eq__(self, other):
+        return vars(self) == vars(other)
+
+    def __repr__(self):
+        return "Style(%r)" % vars(self)
+
+    def pc_attr(self):
+        """The PC attribute byte this style shows (default colours: light grey
+        on black; bold brightens a normal foreground)."""
+        def pc(ansi):  # ANSI order red-green-blue -> PC order blue-green-red
+            low = ansi & 7
+            return ((low & 1) << 2) | (low & 2) | ((low & 4) >> 2) | (ansi & 8)
+        fg = 7 if self.fg is None else pc(self.fg)
+        bg = 0 if self.bg is None else pc(self.bg) & 7
+        if self.bold:
+            fg |= 8
+        if self.reverse:
+            fg, bg = bg, fg & 7
+        return (0x80 if self.blink else 0) | (bg << 4) | fg
+
+
+def _apply_sgr(style, params):
+    i = 0
+    while i < len(params):
+        p = params[i]
+        if p == 0:
+            style.__init__()
+        elif p == 1:
+            style.bold = True
+        elif p == 22:
+            style.bold = False
+        elif p == 5:
+            style.blink = True
+        elif p == 25:
+            style.blink = False
+        elif p == 7:
+            style.reverse = True
+        elif p == 27:
+            style.reverse = False
+        elif 30 <= p <= 37:
+            style.fg = p - 30
+        elif 90 <= p <= 97:
+            style.fg = p - 90 + 8
+        elif p == 39:
+            style.fg = None
+        elif 40 <= p <= 47:
+            style.bg = p - 40
+        elif 100 <= p <= 107:
+            style.bg = p - 100 + 8
+        elif p == 49:
+            style.bg = None
+        elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
+            n = params[i + 2]
+            if n < 16:
+                if p == 38:
+                    style.fg = n
+                else:
+                    style.bg = n
+            i += 2
+        i += 1
+
+
+def parse_sgr_screen(captured):
+    """Rows of (character, Style) from capture-pane -e output."""
+    rows = []
+    style = Style()
+    for line in captured.split("\n")[:ROWS]:
+        cells = []
+        i = 0
+        while i < len(line):
+            if line[i] == "\x1b":
+                m = re.match(r"\x1b\[([0-9;:]*)m", line[i:])
+                if m:
+                    text = m.group(1).replace(":", ";")
+                    params = [int(x) if x else 0 for x in text.split(";")] if text else [0]
+                    _apply_sgr(style, params)
+                    i += m.end()
+                    continue
+                m = re.match(r"\x1b[\[\]][^a-zA-Z\x07]*[a-zA-Z\x07]?", line[i:])
+                i += m.end() if m else 1
+                continue
+            cells.append((line[i], style.copy()))
+            i += 1
+        rows.append(cells)
+    while len(rows) < ROWS:
+        rows.append([])
+    return rows
+
+
+def run(argv, cwd, stdin=b"", timeout=30, env=None):
+    """Runs a program without a terminal; returns (code, stdout, stderr) as bytes."""
+    r = subprocess.run(argv, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=timeout, env=env)
+    return r.returncode, r.stdout, r.stderr
