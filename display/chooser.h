@@ -16,3 +16,8 @@ int CharCellHeight();
 void CursorOff();
 void CursorOn();
 void CursorBlock();
+
+// Segment of the PC video text buffer the screen mode implies (B000h in the
+// monochrome mode 7, else B800h); set by SetScreenBase. The cells themselves
+// are Console.cells.
+extern uint16_t ScreenBufferSegment;

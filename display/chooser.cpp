@@ -1,0 +1,98 @@
+#include "display/chooser.h"
+
+#include "display/console.h"
+#include "display/popup.h"
+#include "display/writer.h"
+
+int16_t ChooserPos = 1;
+uint16_t ScreenBufferSegment = 0xB800;
+
+namespace {
+
+constexpr uint8_t BarChar = 251;
+constexpr int KeyUp = 72, KeyDown = 80, KeyDelete = 83;
+
+uint8_t UpperCase(int c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+void EraseBar() {
+  ConsoleWriteChar(8);
+  ConsoleWriteChar(' ');
+}
+
+}  // namespace
+
+void MoveCursor(int8_t column, int8_t row) { ConsoleGotoXY(column, row); }
+
+void SetScreenBase() {
+  ScreenBufferSegment = Console.videoMode == 7 ? 0xB000 : 0xB800;
+  ClearPopupStack();
+}
+
+uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start) {
+  if (start != 0) ChooserPos = start;
+  if (keys.empty()) return 0;
+  if (keys.size() > 255) keys = keys.substr(0, 255);
+  int count = int(keys.size());
+  for (;;) {
+    // A position outside the set would index past it; the bar goes to the
+    // nearest end instead.
+    if (ChooserPos < 1) ChooserPos = 1;
+    if (ChooserPos > count) ChooserPos = int16_t(count);
+    MoveCursor(column, int8_t(row + ChooserPos - 1));
+    ConsoleWriteChar(BarChar);
+    uint8_t result = 0;
+    bool moved = false;
+    for (;;) {
+      uint8_t key = UpperCase(ReadKey());
+      if (key == 27) {
+        result = 27;
+        break;
+      }
+      if (keys.find(char(key)) != std::string_view::npos) {
+        result = key;
+        break;
+      }
+      if (key == ' ' || key == 13) {
+        result = uint8_t(keys[ChooserPos - 1]);
+        break;
+      }
+      if (key != 0) continue;  // not a key of this menu: keep waiting
+      uint8_t scan = UpperCase(ReadKey());
+      if (scan == KeyUp) {
+        ChooserPos = int16_t(ChooserPos == 1 ? count : ChooserPos - 1);
+        moved = true;
+      } else if (scan == KeyDown) {
+        ChooserPos = int16_t(ChooserPos == count ? 1 : ChooserPos + 1);
+        moved = true;
+      } else if (scan == KeyDelete) {
+        result = uint8_t(keys[ChooserPos - 1]);
+      }
+      // Any other extended key ends the choice with 0, which is no key of
+      // any set (the scan code itself could be: Home is "G").
+      break;
+    }
+    EraseBar();
+    if (!moved) return result;
+  }
+}
+
+void MorePause() {
+  static const char Prompt[] = "  `![`9MORE`!]";
+  SetForeground(2);
+  WriteCodes(Prompt);
+  size_t n = StripCodes(Prompt).size();
+  ReadKey();  // for an extended key the scan code stays waiting
+  WriteCodes(std::string(n, '\b'));
+  WriteCodes(std::string(n, ' '));
+  WriteCodes(std::string(n, '\b'));
+}
+
+int VideoAdapterKind() { return Console.videoMode == 7 ? 2 : 3; }
+
+// The font of an EGA/VGA-class display: 16 scan lines in colour modes, 14 on
+// the monochrome one.
+int CharCellHeight() { return VideoAdapterKind() == 3 ? 16 : 14; }
+
+void CursorOff() { ConsoleSetCursorShape(CursorShape::Hidden); }
+void CursorOn() { ConsoleSetCursorShape(CursorShape::Underline); }
+void CursorBlock() { ConsoleSetCursorShape(CursorShape::Block); }

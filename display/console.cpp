@@ -1,0 +1,395 @@
+#include "display/console.h"
+
+#include <cstdio>
+#include <string>
+
+#include "display/keys.h"
+#include "display/screen_output.h"
+#include "platform/clock.h"
+#include "platform/exit.h"
+#include "platform/terminal.h"
+
+ConsoleState Console;
+
+namespace {
+
+constexpr int HeadlessExitCode = 86;
+constexpr int FrameIntervalMs = 16;  // at most about 60 frames a second
+constexpr int KeyPollIntervalMs = 3;
+
+// Everything the backends keep beside the cells.
+struct BackendState {
+  bool started = false;
+  bool stopped = false;
+  std::string keys;      // decoded PC key codes waiting to be read
+  size_t keyRead = 0;    // index of the next one
+  // terminal
+  OutputCapabilities output;
+  SentFrame sent;
+  KeyDecoder decoder;
+  int64_t lastPresent = 0;
+  int64_t lastPoll = -1000;
+  unsigned writesSinceCheck = 0;
+  // stream
+  bool streamColour = false;
+  int streamAttr = -1;
+  bool streamFromStdin = false;  // V2CFG without a terminal reads stdin
+};
+BackendState Backend;
+
+void FillCells(int left, int top, int right, int bottom) {
+  for (int y = top; y <= bottom; ++y)
+    for (int x = left; x <= right; ++x) Console.cells[y - 1][x - 1] = Cell{' ', Console.attr};
+}
+
+void ResetCells() {
+  Console.windowLeft = 1;
+  Console.windowTop = 1;
+  Console.windowRight = ScreenColumns;
+  Console.windowBottom = ScreenRows;
+  Console.attr = 0x07;
+  FillCells(1, 1, ScreenColumns, ScreenRows);
+  Console.cursorX = 1;
+  Console.cursorY = 1;
+  Console.cursorShape = CursorShape::Underline;
+}
+
+void StreamOut(const char* s) {
+  StreamWrite(s, std::char_traits<char>::length(s));
+}
+
+// Stream backend: a visible character goes out as its glyph, in colour on
+// a terminal.
+void StreamGlyph(uint8_t ch) {
+  if (Backend.streamColour && Backend.streamAttr != Console.attr) {
+    std::string sgr = AttributeSgr(Console.attr, ColourMode::Colour16);
+    StreamWrite(sgr.data(), sgr.size());
+    Backend.streamAttr = Console.attr;
+  }
+  StreamOut(Cp437Glyph(ch));
+}
+
+void StreamNewLine() {
+  // A coloured background must not run on to the end of the terminal line.
+  if (Backend.streamColour && Backend.streamAttr != -1 && Backend.streamAttr != 0x07) {
+    StreamOut("\x1b[0m");
+    Backend.streamAttr = -1;
+  }
+  StreamOut("\n");
+}
+
+void ScrollWindowUp() {
+  for (int y = Console.windowTop; y < Console.windowBottom; ++y)
+    for (int x = Console.windowLeft; x <= Console.windowRight; ++x)
+      Console.cells[y - 1][x - 1] = Console.cells[y][x - 1];
+  FillCells(Console.windowLeft, Console.windowBottom, Console.windowRight, Console.windowBottom);
+}
+
+void LineFeed() {
+  if (Console.cursorY < Console.windowBottom)
+    ++Console.cursorY;
+  else
+    ScrollWindowUp();
+}
+
+void FramePresentIfDue() {
+  if (Console.backend != ConsoleBackend::Terminal) return;
+  // Reading the clock for every character would cost more than the write.
+  if (++Backend.writesSinceCheck < 256) return;
+  Backend.writesSinceCheck = 0;
+  if (TerminalMillis() - Backend.lastPresent >= FrameIntervalMs) ConsolePresent();
+}
+
+void QueueDecodedBytes(const uint8_t* bytes, int count) {
+  if (Backend.keyRead == Backend.keys.size()) {
+    Backend.keys.clear();
+    Backend.keyRead = 0;
+  }
+  DecodeKeyBytes(Backend.decoder, bytes, size_t(count), TerminalMillis(), Backend.keys);
+}
+
+bool KeyWaiting() { return Backend.keyRead < Backend.keys.size(); }
+
+// Terminal backend: reads what arrives within timeoutMs into the key queue.
+void PollTerminal(int timeoutMs) {
+  int64_t now = TerminalMillis();
+  int wait = KeyDecoderWaitMs(Backend.decoder, now);
+  if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs)) timeoutMs = wait;
+  uint8_t buffer[256];
+  int got = TerminalRead(buffer, int(sizeof buffer), timeoutMs);
+  Backend.lastPoll = TerminalMillis();
+  if (got < 0) Halt(1);  // the terminal has gone: restore what can be and end
+  if (got > 0)
+    QueueDecodedBytes(buffer, got);
+  else
+    DecodeKeyTimeout(Backend.decoder, TerminalMillis(), Backend.keys);
+}
+
+[[noreturn]] void HeadlessOutOfKeys() {
+  std::string dump = ScreenDump();
+  std::fputs("headless console: no key left in the script\n", stderr);
+  std::fputs(dump.c_str(), stderr);
+  Halt(HeadlessExitCode);
+}
+
+OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
+  OutputCapabilities out;
+  out.colours = caps.colours >= 16  ? ColourMode::Colour16
+                : caps.colours >= 8 ? ColourMode::Colour8
+                                    : ColourMode::Monochrome;
+  out.cursorVisibility = caps.cursorVisibility;
+  out.cursorStyle = caps.cursorStyle;
+  return out;
+}
+
+}  // namespace
+
+void StartHeadlessConsole() {
+  Console.backend = ConsoleBackend::Headless;
+  Console.videoMode = 3;
+  ResetCells();
+  Backend = BackendState{};
+  Backend.started = true;
+}
+
+void StartStreamConsole() {
+  Console.backend = ConsoleBackend::Stream;
+  Console.videoMode = 3;
+  ResetCells();
+  Backend = BackendState{};
+  Backend.started = true;
+  Backend.streamColour = StdoutIsTerminal();
+  SetExitHook(StopConsole);
+}
+
+void StartTerminalConsole() {
+  if (!TerminalOpen()) {
+    // No terminal at all: work as a stream, with keys from standard input.
+    StartStreamConsole();
+    Backend.streamFromStdin = true;
+    return;
+  }
+  Console.backend = ConsoleBackend::Terminal;
+  ResetCells();
+  Backend = BackendState{};
+  Backend.started = true;
+  TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
+  Backend.output = OutputFromTerminal(caps);
+  Console.videoMode = Backend.output.colours == ColourMode::Monochrome ? 7 : 3;
+
+  // Alternate screen, autowrap off (a cell in column 80 must never scroll),
+  // bracketed paste on, a cleared screen.
+  std::string start;
+  if (caps.alternateScreen) start += "\x1b[?1049h";
+  start += "\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
+  TerminalWrite(start.data(), start.size());
+  std::string restore = "\x1b[0m\x1b[?2004l\x1b[?7h";
+  if (caps.cursorStyle) restore += "\x1b[0 q";
+  restore += "\x1b[?25h";
+  if (caps.alternateScreen) restore += "\x1b[?1049l";
+  TerminalSetRestoreString(restore);
+  SetExitHook(StopConsole);
+  Backend.lastPresent = TerminalMillis();
+}
+
+void StopConsole() {
+  if (!Backend.started || Backend.stopped) return;
+  Backend.stopped = true;
+  switch (Console.backend) {
+    case ConsoleBackend::Headless:
+      break;
+    case ConsoleBackend::Stream:
+      if (Backend.streamColour && Backend.streamAttr != -1) StreamOut("\x1b[0m");
+      StreamFlush();
+      break;
+    case ConsoleBackend::Terminal: {
+      ConsolePresent();
+      TerminalClose();
+      // The alternate screen is gone now; what the program showed last is
+      // printed again so the closing lines stay readable.
+      std::string lines = ScreenAsLines(Console, &Backend.output.colours);
+      StreamWrite(lines.data(), lines.size());
+      StreamFlush();
+      break;
+    }
+  }
+}
+
+void ConsoleWriteChar(uint8_t ch) {
+  switch (ch) {
+    case 7:  // BEL: no control byte may reach the terminal, so the beep is silent
+      return;
+    case 8:
+      if (Console.cursorX > Console.windowLeft) --Console.cursorX;
+      return;
+    case 13:
+      Console.cursorX = Console.windowLeft;
+      return;
+    case 10:
+      LineFeed();
+      if (Console.backend == ConsoleBackend::Stream) StreamNewLine();
+      return;
+    default:
+      break;
+  }
+  Console.cells[Console.cursorY - 1][Console.cursorX - 1] = Cell{ch, Console.attr};
+  if (Console.backend == ConsoleBackend::Stream) StreamGlyph(ch);
+  if (++Console.cursorX > Console.windowRight) {
+    Console.cursorX = Console.windowLeft;
+    LineFeed();
+    if (Console.backend == ConsoleBackend::Stream) StreamNewLine();
+  }
+  FramePresentIfDue();
+}
+
+void ConsoleWriteText(std::string_view text) {
+  for (char c : text) ConsoleWriteChar(uint8_t(c));
+}
+
+void ConsoleLineEnd() {
+  ConsoleWriteChar(13);
+  ConsoleWriteChar(10);
+}
+
+void ConsoleClearScreen() {
+  FillCells(Console.windowLeft, Console.windowTop, Console.windowRight, Console.windowBottom);
+  Console.cursorX = Console.windowLeft;
+  Console.cursorY = Console.windowTop;
+  FramePresentIfDue();
+}
+
+void ConsoleClearToEndOfLine() {
+  FillCells(Console.cursorX, Console.cursorY, Console.windowRight, Console.cursorY);
+}
+
+void ConsoleGotoXY(int column, int row) {
+  int x = Console.windowLeft + column - 1;
+  int y = Console.windowTop + row - 1;
+  if (column < 1 || row < 1 || x > Console.windowRight || y > Console.windowBottom) return;
+  Console.cursorX = x;
+  Console.cursorY = y;
+}
+
+int ConsoleWhereX() { return Console.cursorX - Console.windowLeft + 1; }
+int ConsoleWhereY() { return Console.cursorY - Console.windowTop + 1; }
+
+void ConsoleSetWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows || left > right ||
+      top > bottom)
+    return;
+  Console.windowLeft = left;
+  Console.windowTop = top;
+  Console.windowRight = right;
+  Console.windowBottom = bottom;
+  Console.cursorX = left;
+  Console.cursorY = top;
+}
+
+void SetForeground(int v) {
+  v &= 0xFF;
+  if (v > 15)
+    Console.attr = uint8_t((Console.attr & 0x70) | (v % 16) | 0x80);
+  else
+    Console.attr = uint8_t((Console.attr & 0x70) | v);
+}
+
+void SetBackground(int v) {
+  int b = ((v % 8) + 8) % 8;
+  Console.attr = uint8_t((Console.attr & 0x8F) | (b << 4));
+}
+
+void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
+
+int ReadKey() {
+  for (;;) {
+    if (KeyWaiting()) return uint8_t(Backend.keys[Backend.keyRead++]);
+    switch (Console.backend) {
+      case ConsoleBackend::Headless:
+        HeadlessOutOfKeys();
+      case ConsoleBackend::Stream: {
+        int b = StdinReadByte();
+        if (b < 0) {
+          StreamFlush();
+          std::fputs("End of input.\n", stderr);
+          Halt(1);
+        }
+        uint8_t byte = uint8_t(b);
+        DecodeKeyBytes(Backend.decoder, &byte, 1, 0, Backend.keys);
+        if (!KeyWaiting()) DecodeKeyTimeout(Backend.decoder, 1000, Backend.keys);
+        break;
+      }
+      case ConsoleBackend::Terminal:
+        ConsolePresent();
+        PollTerminal(500);
+        break;
+    }
+  }
+}
+
+bool KeyPressed() {
+  if (KeyWaiting()) return true;
+  if (Console.backend != ConsoleBackend::Terminal) return false;
+  int64_t now = TerminalMillis();
+  if (now - Backend.lastPresent >= FrameIntervalMs) ConsolePresent();
+  if (now - Backend.lastPoll < KeyPollIntervalMs) return false;
+  PollTerminal(0);
+  return KeyWaiting();
+}
+
+void ConsolePause(int ms) {
+  if (Console.backend == ConsoleBackend::Terminal) ConsolePresent();
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
+  SleepMilliseconds(ms);
+}
+
+void ConsolePresent() {
+  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped) return;
+  int columns = ScreenColumns, rows = ScreenRows;
+  if (TerminalTakeResize()) Backend.sent.valid = false;
+  if (!TerminalGetSize(columns, rows)) {
+    columns = ScreenColumns;
+    rows = ScreenRows;
+  }
+  std::string out;
+  RenderFrame(Console, Backend.output, columns, rows, Backend.sent, out);
+  if (!out.empty()) TerminalWrite(out.data(), out.size());
+  Backend.lastPresent = TerminalMillis();
+  Backend.writesSinceCheck = 0;
+}
+
+void AddHeadlessKeys(std::string_view keys) {
+  if (Backend.keyRead == Backend.keys.size()) {
+    Backend.keys.clear();
+    Backend.keyRead = 0;
+  }
+  Backend.keys.append(keys);
+}
+
+void ClearHeadlessKeys() {
+  Backend.keys.clear();
+  Backend.keyRead = 0;
+}
+
+std::string ScreenRowText(int row) {
+  std::string text;
+  if (row < 1 || row > ScreenRows) return text;
+  for (int x = 0; x < ScreenColumns; ++x) text += Cp437Glyph(Console.cells[row - 1][x].ch);
+  return text;
+}
+
+std::string ScreenDump() {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string dump;
+  for (int y = 1; y <= ScreenRows; ++y) dump += ScreenRowText(y) + "\n";
+  for (int y = 0; y < ScreenRows; ++y) {
+    for (int x = 0; x < ScreenColumns; ++x) {
+      uint8_t a = Console.cells[y][x].attr;
+      dump += Hex[a >> 4];
+      dump += Hex[a & 15];
+    }
+    dump += "\n";
+  }
+  dump += "cursor " + std::to_string(Console.cursorX) + " " + std::to_string(Console.cursorY) +
+          "\n";
+  return dump;
+}

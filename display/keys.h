@@ -1,0 +1,33 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The key decoder: bytes from a terminal, with their arrival time, become PC
+// key codes. A key without a character is 0 followed by its PC scan code.
+// Escape on its own is only known when no further byte follows within
+// EscapeTimeoutMs, so a lone ESC waits in the decoder until then.
+
+constexpr int EscapeTimeoutMs = 25;
+
+struct KeyDecoder {
+  uint8_t pending[64];  // an unfinished escape sequence or UTF-8 character
+  int pendingCount = 0;
+  int64_t pendingSince = 0;  // arrival time of its first byte
+  bool inPaste = false;      // between ESC[200~ and ESC[201~
+  bool pasteAfterCr = false; // CR LF in a paste is one line end
+};
+
+// Decodes bytes that arrived at time nowMs, appending key codes to `keys`.
+void DecodeKeyBytes(KeyDecoder& decoder, const uint8_t* bytes, size_t count, int64_t nowMs,
+                    std::string& keys);
+// Called when no byte arrived until nowMs: a lone ESC older than the
+// timeout becomes Escape, an unfinished sequence is dropped.
+void DecodeKeyTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys);
+// Milliseconds until DecodeKeyTimeout has something to do; -1 when nothing
+// is pending.
+int KeyDecoderWaitMs(const KeyDecoder& decoder, int64_t nowMs);
+
+// The CP437 byte for a Unicode code point, or -1 when CP437 has none (the
+// glyphs of the control range are not typed characters and give -1).
+int Cp437FromCodePoint(uint32_t codePoint);

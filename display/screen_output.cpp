@@ -1,0 +1,178 @@
+#include "display/screen_output.h"
+
+#include <cstring>
+
+namespace {
+
+// PC colour order is blue-green-red from bit 0; ANSI order is red-green-blue.
+int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+
+void MoveTo(std::string& out, SentFrame& sent, int x, int y) {
+  if (sent.cursorX == x && sent.cursorY == y) return;
+  if (sent.cursorY == y) {
+    // Same row: an absolute column move is shorter than a full position.
+    out += "\x1b[";
+    AppendNumber(out, x);
+    out += 'G';
+  } else {
+    out += "\x1b[";
+    AppendNumber(out, y);
+    out += ';';
+    AppendNumber(out, x);
+    out += 'H';
+  }
+  sent.cursorX = x;
+  sent.cursorY = y;
+}
+
+void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
+  if (sent.attr == attr) return;
+  out += AttributeSgr(attr, mode);
+  sent.attr = attr;
+}
+
+// Writes one glyph at the terminal cursor (which the caller has placed).
+void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x) {
+  const char* glyph = Cp437Glyph(ch);
+  out += glyph;
+  // Some terminals draw a few of the non-ASCII glyphs two columns wide, and
+  // in column 80 the cursor position depends on the terminal's margin rules;
+  // in both cases the next cell is reached by an absolute move.
+  if (uint8_t(glyph[0]) >= 0x80 || x >= ScreenColumns)
+    sent.cursorX = 0;
+  else
+    sent.cursorX = x + 1;
+}
+
+bool SameCell(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+
+std::string SmallNotice(int columns, int rows) {
+  std::string text = "Terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                     "; this program needs 80 x 25. Please enlarge it.";
+  if (int(text.size()) > columns) text.resize(size_t(columns > 0 ? columns : 0));
+  return text;
+}
+
+bool BlankCell(const Cell& c) {
+  return (c.ch == ' ' || c.ch == 0 || c.ch == 255) && (c.attr & 0x70) == 0;
+}
+
+}  // namespace
+
+bool TerminalTooSmall(int columns, int rows) {
+  return columns < ScreenColumns || rows < ScreenRows;
+}
+
+std::string AttributeSgr(uint8_t attr, ColourMode mode) {
+  int fg = attr & 15, bg = (attr >> 4) & 7;
+  bool blink = (attr & 0x80) != 0;
+  std::string s = "\x1b[0";
+  switch (mode) {
+    case ColourMode::Colour16:
+      s += ';';
+      AppendNumber(s, (fg & 8 ? 90 : 30) + AnsiColour(fg & 7));
+      s += ';';
+      AppendNumber(s, 40 + AnsiColour(bg));
+      break;
+    case ColourMode::Colour8:
+      if (fg & 8) s += ";1";
+      s += ';';
+      AppendNumber(s, 30 + AnsiColour(fg & 7));
+      s += ';';
+      AppendNumber(s, 40 + AnsiColour(bg));
+      break;
+    case ColourMode::Monochrome:
+      // As a monochrome adapter shows it: bright as bold, a background as
+      // reverse video.
+      if (fg & 8) s += ";1";
+      if (bg != 0) s += ";7";
+      break;
+  }
+  if (blink) s += ";5";
+  s += 'm';
+  return s;
+}
+
+void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, int columns,
+                 int rows, SentFrame& sent, std::string& out) {
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  if (sent.valid && (sent.columns != columns || sent.rows != rows)) sent.valid = false;
+  if (!sent.valid) {
+    out += "\x1b[0m\x1b[2J";
+    sent.attr = 0x07;
+    sent.cursorX = sent.cursorY = 0;
+    sent.notice.clear();
+    sent.columns = columns;
+    sent.rows = rows;
+  }
+  bool small = TerminalTooSmall(columns, rows);
+  int shownRows = small ? (rows - 1 < ScreenRows ? rows - 1 : ScreenRows) : ScreenRows;
+  int shownColumns = columns < ScreenColumns ? columns : ScreenColumns;
+
+  for (int y = 1; y <= shownRows; ++y) {
+    for (int x = 1; x <= shownColumns; ++x) {
+      const Cell& want = console.cells[y - 1][x - 1];
+      Cell& have = sent.cells[y - 1][x - 1];
+      if (sent.valid && SameCell(want, have)) continue;
+      MoveTo(out, sent, x, y);
+      SetAttr(out, sent, want.attr, caps.colours);
+      PutGlyph(out, sent, want.ch, x);
+      have = want;
+    }
+  }
+
+  if (small) {
+    std::string notice = SmallNotice(columns, rows);
+    if (!sent.valid || notice != sent.notice) {
+      MoveTo(out, sent, 1, shownRows + 1);
+      out += "\x1b[0;7m";
+      out += notice;
+      sent.attr = -1;
+      sent.cursorX = 0;
+      sent.notice = notice;
+    }
+  }
+  sent.valid = true;
+
+  // The cursor: hidden while the program hides it or the screen does not fit.
+  bool wantVisible = console.cursorShape != CursorShape::Hidden && !small;
+  if (wantVisible) {
+    MoveTo(out, sent, console.cursorX, console.cursorY);
+    int shape = console.cursorShape == CursorShape::Block ? 2 : 4;
+    if (caps.cursorStyle && sent.cursorShape != shape) {
+      out += shape == 2 ? "\x1b[2 q" : "\x1b[4 q";
+      sent.cursorShape = shape;
+    }
+  }
+  if (caps.cursorVisibility && sent.cursorVisible != int(wantVisible)) {
+    out += wantVisible ? "\x1b[?25h" : "\x1b[?25l";
+    sent.cursorVisible = int(wantVisible);
+  }
+}
+
+std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode) {
+  int last = 0;
+  for (int y = 1; y <= ScreenRows; ++y)
+    for (int x = 1; x <= ScreenColumns; ++x)
+      if (!BlankCell(console.cells[y - 1][x - 1])) last = y;
+  std::string out;
+  for (int y = 1; y <= last; ++y) {
+    int end = ScreenColumns;
+    while (end > 0 && BlankCell(console.cells[y - 1][end - 1])) --end;
+    int attr = -1;
+    for (int x = 1; x <= end; ++x) {
+      const Cell& c = console.cells[y - 1][x - 1];
+      if (mode && c.attr != attr) {
+        out += AttributeSgr(c.attr, *mode);
+        attr = c.attr;
+      }
+      out += Cp437Glyph(c.ch);
+    }
+    if (mode && attr != -1) out += "\x1b[0m";
+    out += "\r\n";
+  }
+  return out;
+}

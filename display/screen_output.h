@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "display/console.h"
+
+// Escape output of the console cells to a terminal: only what differs from
+// the frame last sent, absolute cursor moves, one SGR per attribute change and
+// UTF-8 glyphs. Pure code: the bytes go into a string that the caller sends.
+
+enum class ColourMode : uint8_t { Monochrome, Colour8, Colour16 };
+
+struct OutputCapabilities {
+  ColourMode colours = ColourMode::Colour16;
+  bool cursorVisibility = true;  // DECTCEM
+  bool cursorStyle = false;      // DECSCUSR
+};
+
+// What the terminal shows now, as far as we have told it.
+struct SentFrame {
+  bool valid = false;  // false: the terminal content is unknown (start, resize)
+  Cell cells[ScreenRows][ScreenColumns];
+  int columns = 0, rows = 0;  // terminal size the frame was drawn for
+  std::string notice;         // the too-small notice on screen, if any
+  int cursorX = 0, cursorY = 0;  // 1-based terminal position; 0 = unknown
+  int attr = -1;                 // attribute of the last SGR; -1 = unknown
+  int cursorVisible = -1;        // -1 unknown, 0 hidden, 1 shown
+  int cursorShape = -1;          // last DECSCUSR shape sent; -1 unknown
+};
+
+// Appends to `out` what brings a terminal of the given size from `sent` to
+// `console`, and updates `sent`. A terminal smaller than 80 x 25 shows the
+// part that fits and a notice on its last row.
+void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, int columns,
+                 int rows, SentFrame& sent, std::string& out);
+
+// The SGR sequence for a PC attribute (complete: resets what it does not set).
+std::string AttributeSgr(uint8_t attr, ColourMode mode);
+
+// Plain lines of the screen for printing after the end: rows 1 up to the last
+// row that is not blank, trailing blanks dropped, with SGR colours unless the
+// mode is null (then text only). Lines end in "\r\n".
+std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode);
+
+// Whether the terminal of that size is too small for the screen.
+bool TerminalTooSmall(int columns, int rows);

@@ -1,0 +1,32 @@
+#include "platform/exit.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+ExitHook Hook = nullptr;
+
+void RunHookOnce() {
+  ExitHook hook = Hook;
+  Hook = nullptr;  // a failure inside the hook must not run it again
+  if (hook) hook();
+}
+
+}  // namespace
+
+void SetExitHook(ExitHook hook) { Hook = hook; }
+
+void Halt(int code) {
+  RunHookOnce();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void RuntimeError(int n) {
+  RunHookOnce();
+  std::fflush(stdout);
+  std::fprintf(stderr, "Runtime error %d\n", n);
+  std::fflush(stderr);
+  std::exit(n);
+}
