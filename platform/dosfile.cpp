@@ -322,7 +322,8 @@ std::string ResolveName(const std::string& name) {
     std::string candidate = done + part;
     if (!part.empty() && part != "." && part != ".." && !ExistsAsWritten(candidate)) {
       std::string found;
-      if (!FindEntryIgnoringCase(done, part, found)) return name;  // not there: as written
+      // Not there in any case: the rest stays as written (a create makes it so).
+      if (!FindEntryIgnoringCase(done, part, found)) return done + name.substr(pos);
       candidate = done + found;
     }
     if (last) return candidate;

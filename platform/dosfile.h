@@ -32,8 +32,9 @@ struct DosFile {
 int DosErrorFromErrno(int err);
 
 // The name as it exists on disk: each path component that does not exist as
-// written is matched against its directory ignoring letter case. When nothing
-// matches, the name is returned unchanged (so a create makes it as written).
+// written is matched against its directory ignoring letter case. From the
+// first component that matches nothing on, the name stays as written (so a
+// create makes it as written, in the directory as it exists on disk).
 std::string ResolveName(const std::string& name);
 
 // Opens an existing file with the mode byte (any of the five above).

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+namespace {
+
+class VirtualClockTest : public ::testing::Test {
+ protected:
+  void TearDown() override { UseRealClock(); }
+};
+
+TEST_F(VirtualClockTest, ReadsAdvanceByTheStepAndSleepsByTheirLength) {
+  UseVirtualClock({2026, 5, 21, 15, 7, 0, 0}, 10);
+  EXPECT_TRUE(VirtualClockActive());
+  ClockTime a = ReadClockTime();
+  ClockTime b = ReadClockTime();
+  EXPECT_EQ(a.hundredths, 0);
+  EXPECT_EQ(b.hundredths, 1);  // one read step of 10 ms later
+  SleepMilliseconds(2980);
+  ClockTime c = ReadClockTime();
+  EXPECT_EQ(c.second, 3);
+  EXPECT_EQ(c.hundredths, 0);
+  AdvanceVirtualClock(60000);
+  ClockTime d = ReadClockTime();
+  EXPECT_EQ(d.minute, 8);
+  EXPECT_EQ(d.hour, 15);
+}
+
+TEST_F(VirtualClockTest, MidnightTurnsTheDate) {
+  UseVirtualClock({2026, 12, 31, 23, 59, 59, 50}, 0);
+  SleepMilliseconds(700);
+  ClockTime t = ReadClockTime();
+  EXPECT_EQ(t.year, 2027);
+  EXPECT_EQ(t.month, 1);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 0);
+  EXPECT_EQ(t.hundredths, 20);
+}
+
+TEST_F(VirtualClockTest, RealClockIsPlausibleAndSleeps) {
+  UseRealClock();
+  EXPECT_FALSE(VirtualClockActive());
+  ClockTime t = ReadClockTime();
+  EXPECT_GE(t.year, 2024);
+  EXPECT_GE(t.hundredths, 0);
+  EXPECT_LE(t.hundredths, 99);
+  auto ms = [](const ClockTime& c) {
+    return ((c.hour * 60 + c.minute) * 60 + c.second) * 1000 + c.hundredths * 10;
+  };
+  int before = ms(ReadClockTime());
+  SleepMilliseconds(50);
+  int after = ms(ReadClockTime());
+  int elapsed = (after - before + 86400000) % 86400000;
+  EXPECT_GE(elapsed, 40);
+  EXPECT_LT(elapsed, 2000);
+}
+
+}  // namespace
