@@ -1,0 +1,303 @@
+#include "world/mapscreen.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "common/share.h"
+#include "tests/world/world_support.h"
+
+using namespace worldtest;
+
+namespace {
+
+const uint8_t* RecordBytes(const MapScreen& s) { return reinterpret_cast<const uint8_t*>(&s); }
+
+Bytes ScreenBytes(const MapScreen& s) { return Bytes(RecordBytes(s), RecordBytes(s) + MapScreenSize); }
+
+Bytes RecordOf(const Bytes& file, int n) {
+  return Bytes(file.begin() + (n - 1) * MapScreenSize, file.begin() + n * MapScreenSize);
+}
+
+class MapScreenTest : public GameDirTest {
+ protected:
+  // A MAP.DAT of `records` records of random bytes.
+  Bytes MakeMap(int records, unsigned seed = 1, size_t extra = 0) {
+    Bytes b = RandomBytes(size_t(records) * MapScreenSize + extra, seed);
+    WriteAll(Path("MAP.DAT"), b);
+    return b;
+  }
+};
+
+// Places of array elements inside the record, the positions the game uses.
+TEST(MapScreenLayout, ElementOffsets) {
+  MapScreen s;
+  auto at = [&](const void* p) { return reinterpret_cast<const uint8_t*>(p) - RecordBytes(s); };
+  struct CellCase { int x, y; long offset; };
+  for (const CellCase c : {CellCase{1, 1, 31}, CellCase{1, 2, 37}, CellCase{2, 1, 151}, CellCase{80, 20, 9625}}) {
+    EXPECT_EQ(at(&s.cells[c.x - 1][c.y - 1]), c.offset) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(at(&s.cells[79][19].terrain), 9630);  // last byte before hot spot 1
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(at(&s.hotSpots[i - 1]), 9631 + (i - 1) * 132);
+}
+
+TEST(MapScreenBlank, NameAndCells) {
+  struct Case { int16_t block; const char* name; };
+  for (const Case c : {Case{1, "Screen 1"}, Case{7, "Screen 7"}, Case{999, "Screen 999"}, Case{1234, "Screen 1,234"},
+                       Case{1600, "Screen 1,600"}}) {
+    MapScreen s;
+    std::memset(&s, 0xAB, sizeof s);
+    FillBlankScreen(s, c.block);
+    EXPECT_EQ(s.name.get(), c.name);
+    // Everything else is the zero record with the shade block in every cell.
+    MapScreen expected;
+    std::memset(&expected, 0, sizeof expected);
+    expected.name.set(c.name);
+    for (auto& column : expected.cells)
+      for (MapCell& cell : column) {
+        cell.foreground = 3;
+        cell.character = 176;
+      }
+    EXPECT_EQ(ScreenBytes(s), ScreenBytes(expected)) << c.block;
+  }
+}
+
+TEST(MapScreenFields, LengthBytesAboveMaximumAreClamped) {
+  MapScreen s;
+  std::memset(&s, 'x', sizeof s);
+  s.name.length = 255;
+  s.hotSpots[9].refName.length = 13;
+  s.hotSpots[9].refFile.length = 200;
+  s.refFile.length = 255;
+  s.refName.length = 12;
+  EXPECT_EQ(s.name.get(), std::string(30, 'x'));
+  EXPECT_EQ(s.hotSpots[9].refName.get(), std::string(12, 'x'));
+  EXPECT_EQ(s.hotSpots[9].refFile.get(), std::string(12, 'x'));
+  EXPECT_EQ(s.refFile.get(), std::string(12, 'x'));
+  EXPECT_EQ(s.refName.get(), std::string(12, 'x'));
+}
+
+// Reading a record and writing it back changes no byte of the file, the
+// reserved bytes and the bytes after each text's length included.
+TEST_F(MapScreenTest, ReadWriteRoundTripKeepsEveryByte) {
+  const Bytes original = MakeMap(3, 7);
+  for (int16_t n : {1, 2, 3}) {
+    ReadMapScreen(n);
+    EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(original, n));
+    WriteMapScreen(n);
+    EXPECT_EQ(ReadAll(Path("MAP.DAT")), original) << n;
+  }
+  // A record moved to another place lands there and nowhere else.
+  ReadMapScreen(3);
+  WriteMapScreen(1);
+  const Bytes after = ReadAll(Path("MAP.DAT"));
+  EXPECT_EQ(RecordOf(after, 1), RecordOf(original, 3));
+  EXPECT_EQ(RecordOf(after, 2), RecordOf(original, 2));
+  EXPECT_EQ(RecordOf(after, 3), RecordOf(original, 3));
+}
+
+TEST_F(MapScreenTest, ReadFromNamedFileAndDamagedLengths) {
+  Bytes module = RandomBytes(2 * MapScreenSize, 11);
+  module[MapScreenSize + 0] = 255;      // name length of record 2
+  module[MapScreenSize + 10955] = 255;  // refFile length
+  WriteAll(Path("TOWER.dat"), module);
+  ReadMapScreenFrom("TOWER.dat", 2);
+  EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(module, 2));
+  EXPECT_EQ(CurrentScreen.name.get().size(), 30u);
+  EXPECT_EQ(CurrentScreen.refFile.get().size(), 12u);
+  // Written back, the damaged length byte is carried as it was.
+  MakeMap(1);
+  WriteMapScreen(1);
+  EXPECT_EQ(ReadAll(Path("MAP.DAT")), RecordOf(module, 2));
+}
+
+TEST_F(MapScreenTest, AppendToThirtySevenRecordsGivesThirtyEight) {
+  const Bytes original = MakeMap(37, 3);
+  FillBlankScreen(CurrentScreen, 5);
+  MapRecordLimit = 1601;
+  EXPECT_EQ(AppendMapScreen(), 38);
+  EXPECT_EQ(MapRecordLimit, 38);
+  const Bytes after = ReadAll(Path("MAP.DAT"));
+  ASSERT_EQ(after.size(), size_t(38) * MapScreenSize);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
+  EXPECT_EQ(RecordOf(after, 38), ScreenBytes(CurrentScreen));
+  EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), 38);
+}
+
+// Records are counted whole: a cut record at the end is overwritten by the
+// appended one and the file becomes whole again.
+TEST_F(MapScreenTest, AppendAfterCutRecordCountsWholeRecords) {
+  const Bytes original = MakeMap(2, 4, 500);
+  EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), 2);
+  FillBlankScreen(CurrentScreen, 9);
+  EXPECT_EQ(AppendMapScreen(), 3);
+  const Bytes after = ReadAll(Path("MAP.DAT"));
+  ASSERT_EQ(after.size(), size_t(3) * MapScreenSize);
+  EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2 * MapScreenSize, after.begin()));
+}
+
+TEST_F(MapScreenTest, ConfigProgramCreatesMissingMapFile) {
+  MapRecordLimit = 1601;
+  EXPECT_EQ(CreateMapScreen(1600), 1);
+  EXPECT_EQ(MapRecordLimit, 1);
+  const Bytes after = ReadAll(Path("MAP.DAT"));
+  MapScreen blank;
+  FillBlankScreen(blank, 1600);
+  EXPECT_EQ(after, ScreenBytes(blank));
+  EXPECT_EQ(CreateMapScreen(2), 2);
+  EXPECT_EQ(MapRecordLimit, 2);
+}
+
+TEST_F(MapScreenTest, ModuleInstallerAppendsWithoutTouchingTheLimit) {
+  MakeMap(4);
+  UseModuleInstaller();
+  MapRecordLimit = 1601;
+  FillBlankScreen(CurrentScreen, 3);
+  EXPECT_EQ(AppendMapScreen(), 5);
+  EXPECT_EQ(MapRecordLimit, 1601);
+  EXPECT_EQ(MapRecordCount("MAP.DAT"), 5);
+}
+
+TEST_F(MapScreenTest, ModuleInstallerStopsWhenMapFileIsMissing) {
+  UseModuleInstaller();
+  const ChildResult r = RunChild([] { AppendMapScreen(); });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, "MAP.DAT not found!\nHalting!\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("MAP.DAT")));
+}
+
+// A directory in the place of MAP.DAT: no crash, nothing created or
+// written anywhere.
+TEST_F(MapScreenTest, DirectoryInPlaceOfMapFile) {
+  std::filesystem::create_directory(Path("MAP.DAT"));
+  for (ProgramKind kind : {ProgramKind::ConfigProgram, ProgramKind::ModuleInstaller}) {
+    if (kind == ProgramKind::ModuleInstaller) UseModuleInstaller();
+    const ChildResult r = RunChild([] { AppendMapScreen(); });
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(std::filesystem::is_directory(Path("MAP.DAT")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("MAP.DAT")));
+  }
+  EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), -1);
+}
+
+// A record that is not there ends in the CheckFileError report: the message
+// on the screen, the line in ERROR.LOG, exit code 0.
+TEST_F(MapScreenTest, ReadOfMissingRecordEndsInErrorReport) {
+  MakeMap(2, 1, 100);
+  WriteAll(Path("TOWER.dat"), RandomBytes(MapScreenSize, 2));
+  struct Case { const char* file; int16_t n; const char* logged; };
+  const Case cases[] = {
+      {"MAP.DAT", 0, "  ERROR 100 with file MAP.DAT Disk read error"},
+      {"MAP.DAT", -5, "  ERROR 100 with file MAP.DAT Disk read error"},
+      {"MAP.DAT", 3, "  ERROR 100 with file MAP.DAT Disk read error"},  // only a cut record there
+      {"MAP.DAT", 200, "  ERROR 100 with file MAP.DAT Disk read error"},
+      {"TOWER.dat", 2, "  ERROR 100 with file TOWER.dat Disk read error"},
+      {"NOSUCH.dat", 1, "  ERROR 2 with file NOSUCH.dat File not found"},
+  };
+  for (const Case& c : cases) {
+    std::remove("ERROR.LOG");
+    const std::string file = c.file;
+    const int16_t n = c.n;
+    const ChildResult r = RunChild([&] {
+      if (file == "MAP.DAT") ReadMapScreen(n);
+      else ReadMapScreenFrom(file, n);
+    });
+    EXPECT_EQ(r.exitCode, 1) << c.file << " " << c.n;  // CheckFileError ends a failed run with 1
+    EXPECT_NE(r.out.find(c.logged), std::string::npos) << r.out;
+    const std::string log = ReadText("ERROR.LOG");
+    EXPECT_NE(log.find(std::string(c.logged) + "\r\n"), std::string::npos) << log;
+  }
+}
+
+TEST_F(MapScreenTest, ReadRidesOutAShortHoldWithinTheWindow) {
+  const Bytes original = MakeMap(2, 5);
+  // A writer holding the map file for one second; the reader's window is 3 s.
+  Holder node(Path("MAP.DAT"), DosWriteDenyAll, 1000);
+  ASSERT_EQ(node.openResult, 0);
+  ReadMapScreen(2);
+  EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(original, 2));
+}
+
+TEST_F(MapScreenTest, WriteWaitsForANodeReadingTheFile) {
+  const Bytes original = MakeMap(3, 6);
+  Holder node(Path("MAP.DAT"), DosReadDenyWrite, 1500);
+  ASSERT_EQ(node.openResult, 0);
+  FillBlankScreen(CurrentScreen, 2);
+  const auto start = std::chrono::steady_clock::now();
+  WriteMapScreen(2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  const Bytes after = ReadAll(Path("MAP.DAT"));
+  EXPECT_EQ(RecordOf(after, 2), ScreenBytes(CurrentScreen));
+  EXPECT_EQ(RecordOf(after, 1), RecordOf(original, 1));
+  EXPECT_EQ(RecordOf(after, 3), RecordOf(original, 3));
+}
+
+TEST_F(MapScreenTest, AppendWaitsForANodeReadingTheFile) {
+  MakeMap(3, 6);
+  Holder node(Path("MAP.DAT"), DosReadDenyWrite, 1500);
+  ASSERT_EQ(node.openResult, 0);
+  FillBlankScreen(CurrentScreen, 2);
+  EXPECT_EQ(AppendMapScreen(), 4);
+}
+
+// Held for longer than the ten seconds of the retry: the run-time error
+// report with code 5, and the file as it was.
+TEST_F(MapScreenTest, WriteAndAppendGiveUpAfterTenSeconds) {
+  const Bytes original = MakeMap(3, 8);
+  Holder node(Path("MAP.DAT"), DosReadDenyNone, 60000);
+  ASSERT_EQ(node.openResult, 0);
+  for (int op = 0; op < 2; ++op) {
+    const ChildResult r = RunChild([op] {
+      FillBlankScreen(CurrentScreen, 1);
+      if (op == 0) WriteMapScreen(1);
+      else AppendMapScreen();
+    });
+    EXPECT_EQ(r.exitCode, 5) << op;
+    EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
+  }
+}
+
+TEST_F(MapScreenTest, WriteFailuresAreRunTimeErrors) {
+  struct Case { int16_t n; bool mapExists; int code; };
+  for (const Case c : {Case{0, true, 201}, Case{-1, true, 201}, Case{1, false, 2}}) {
+    std::filesystem::remove(Path("MAP.DAT"));
+    Bytes original;
+    if (c.mapExists) original = MakeMap(2, 9);
+    const int16_t n = c.n;
+    const ChildResult r = RunChild([n] { WriteMapScreen(n); });
+    EXPECT_EQ(r.exitCode, c.code) << c.n;
+    EXPECT_NE(r.err.find("Runtime error " + std::to_string(c.code)), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::exists(Path("MAP.DAT")), c.mapExists);
+    if (c.mapExists) {
+      EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
+    }
+  }
+}
+
+// V2CFG's create step on a MAP.DAT that another process holds exclusively:
+// the file is there, so it is appended to once free, never created anew.
+TEST_F(MapScreenTest, HeldMapFileIsNotCreatedAnew) {
+  const Bytes original = MakeMap(5, 10);
+  Holder node(Path("MAP.DAT"), DosWriteDenyAll, 1500);
+  ASSERT_EQ(node.openResult, 0);
+  FillBlankScreen(CurrentScreen, 4);
+  EXPECT_EQ(AppendMapScreen(), 6);
+  const Bytes after = ReadAll(Path("MAP.DAT"));
+  ASSERT_EQ(after.size(), size_t(6) * MapScreenSize);
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
+}
+
+TEST_F(MapScreenTest, NoPermissionIsReportedNotCrashed) {
+  if (RerunUnprivileged()) return;
+  const Bytes original = MakeMap(2, 12);
+  chmod(Path("MAP.DAT").c_str(), 0);
+  const ChildResult read = RunChild([] { ReadMapScreen(1); });
+  EXPECT_EQ(read.exitCode, 1);
+  EXPECT_NE(read.out.find("  ERROR 5 with file MAP.DAT"), std::string::npos) << read.out;
+  const ChildResult write = RunChild([] { WriteMapScreen(1); });
+  EXPECT_EQ(write.exitCode, 5);
+  chmod(Path("MAP.DAT").c_str(), 0600);
+  EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
+}
+
+}  // namespace

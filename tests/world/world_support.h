@@ -1,0 +1,188 @@
+#pragma once
+// Helpers of the world tests: a fresh game directory per test, files of
+// random bytes, a child process whose output and exit code are captured, and
+// a second process that holds a file open in a share mode.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/gamedir.h"
+#include "display/console.h"
+#include "platform/clock.h"
+#include "platform/dosfile.h"
+#include "platform/exit.h"
+
+namespace worldtest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes RandomBytes(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  Bytes b(n);
+  for (auto& c : b) c = uint8_t(gen());
+  return b;
+}
+
+inline Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteAll(const std::string& path, const Bytes& b) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each test runs in a fresh directory that is also the current directory.
+// V2CFG finds the files through GameDir (the directory with "/"), MODINST in
+// the current directory.
+class GameDirTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  std::string oldCwd;
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/worldtest.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    oldCwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir);
+    UseConfigProgram();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(oldCwd);
+    std::error_code ec;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir, ec);
+    CurrentProgram = ProgramKind::ConfigProgram;
+    GameDir.clear();
+  }
+  void UseConfigProgram() {
+    CurrentProgram = ProgramKind::ConfigProgram;
+    GameDir = dir + "/";
+  }
+  void UseModuleInstaller() {
+    CurrentProgram = ProgramKind::ModuleInstaller;
+    GameDir.clear();
+  }
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+struct ChildResult {
+  int exitCode = -1;  // -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+// Runs body in a forked child with a stream console and the virtual clock
+// (so three- and ten-second windows pass at once). The child ends through
+// Halt(0) when body returns.
+inline ChildResult RunChild(const std::function<void()>& body, bool virtualClock = true) {
+  const std::string outName = std::filesystem::temp_directory_path() / ("worldchild." + std::to_string(getpid()) + ".out");
+  const std::string errName = outName + ".err";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int o = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(e, 2);
+    close(o);
+    close(e);
+    if (virtualClock) UseVirtualClock(ClockTime{2026, 12, 22, 12, 0, 0, 0});
+    StartStreamConsole();
+    SetExitHook(StopConsole);
+    body();
+    Halt(0);
+  }
+  ChildResult r;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  r.out = ReadText(outName);
+  r.err = ReadText(errName);
+  // Line ends may come as CR LF or LF depending on the console backend.
+  std::erase(r.out, '\r');
+  std::remove(outName.c_str());
+  std::remove(errName.c_str());
+  return r;
+}
+
+// Another process (a node) holding `path` open with a DOS mode byte for
+// `holdMs` milliseconds. Returns once the file is held; Release waits for it.
+struct Holder {
+  pid_t pid = -1;
+  int openResult = -1;
+
+  Holder(const std::string& path, uint8_t mode, int holdMs) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::fflush(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      DosFile f;
+      const uint8_t rc = uint8_t(DosOpen(path, mode, f));
+      (void)!write(fds[1], &rc, 1);
+      usleep(useconds_t(holdMs) * 1000);
+      _exit(0);
+    }
+    close(fds[1]);
+    uint8_t rc = 255;
+    if (read(fds[0], &rc, 1) == 1) openResult = rc;
+    close(fds[0]);
+  }
+  void Release() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  void Wait() {
+    if (pid > 0) {
+      waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+  }
+  ~Holder() { Release(); }
+};
+
+// Permission bits do not stop root. Run as root, a permission test runs
+// itself again as the user nobody and passes when that run passes; it
+// returns true then, and the caller's own body is skipped.
+inline bool RerunUnprivileged() {
+  if (geteuid() != 0) return false;
+  if (std::system("setpriv --version >/dev/null 2>&1") != 0) {
+    ADD_FAILURE() << "running as root without setpriv: cannot test permissions";
+    return true;
+  }
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string cmd = "cd /tmp && setpriv --reuid=65534 --regid=65534 --clear-groups '" + self +
+                          "' --gtest_filter=" + info->test_suite_name() + "." + info->name() + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << "the run as nobody failed: " << cmd;
+  return true;
+}
+
+}  // namespace worldtest
