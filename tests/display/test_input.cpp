@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "display/console.h"
 #include "display/input.h"
 #include "display/writer.h"
+#include "platform/exit.h"
 
 namespace {
 
@@ -30,6 +36,72 @@ std::string CellChars(int row, int first, int last) {
 }
 
 uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
+
+// What a field shows while it waits for a key: the cursor, its shape and the
+// cells of the cursor's row.
+struct EditSnapshot {
+  bool ranOut = false;  // the key script ran out while the field waited
+  int cursorX = 0, cursorY = 0;
+  CursorShape shape = CursorShape::Hidden;
+  std::string chars;              // 80 characters of the row
+  std::vector<uint8_t> attrs;     // 80 attributes of the row
+};
+
+int SnapshotPipe = -1;
+
+void WriteSnapshot() {
+  uint8_t out[4 + 2 * ScreenColumns];
+  out[0] = uint8_t(Console.cursorX);
+  out[1] = uint8_t(Console.cursorY);
+  out[2] = uint8_t(Console.cursorShape);
+  out[3] = 1;
+  for (int c = 0; c < ScreenColumns; c++) {
+    out[4 + c] = Console.cells[Console.cursorY - 1][c].ch;
+    out[4 + ScreenColumns + c] = Console.cells[Console.cursorY - 1][c].attr;
+  }
+  if (write(SnapshotPipe, out, sizeof out) != ssize_t(sizeof out)) _exit(3);
+}
+
+// Runs an edit in a child process on the headless console with the given
+// keys; when the keys run out the console ends the child, and its exit hook
+// reports the field as it stood waiting for the next key.
+EditSnapshot SnapshotWhenKeysRunOut(const std::string& keys, const std::function<void()>& edit) {
+  int fds[2];
+  EditSnapshot snap;
+  if (pipe(fds) != 0) return snap;
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    SnapshotPipe = fds[1];
+    FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    (void)quiet;
+    ClearHeadlessKeys();
+    AddHeadlessKeys(keys);
+    SetExitHook(WriteSnapshot);
+    edit();
+    _exit(0);  // the edit ended before the keys ran out
+  }
+  close(fds[1]);
+  uint8_t in[4 + 2 * ScreenColumns];
+  size_t got = 0;
+  for (;;) {
+    ssize_t n = read(fds[0], in + got, sizeof in - got);
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 86) return snap;
+  snap.ranOut = true;
+  snap.cursorX = in[0];
+  snap.cursorY = in[1];
+  snap.shape = CursorShape(in[2]);
+  snap.chars.assign(reinterpret_cast<const char*>(in + 4), ScreenColumns);
+  snap.attrs.assign(in + 4 + ScreenColumns, in + 4 + 2 * ScreenColumns);
+  return snap;
+}
 
 class InputTest : public ::testing::Test {
  protected:
@@ -125,16 +197,6 @@ TEST_F(InputTest, EscapeWritesTheUncutTextBeyondTheField) {
   EXPECT_EQ(Console.cursorX, 18);  // no padding: the text is longer than the field
 }
 
-TEST_F(InputTest, BackspaceFirstStaysInsideTheField) {
-  // Character 8 in the text shows its glyph; it must not move the cursor
-  // back over the cell left of the field.
-  for (int c = 1; c <= ScreenColumns; c++) Console.cells[3][c - 1] = Cell{'#', 0x07};
-  AddHeadlessKeys(Bs + "ab" + Enter);
-  EXPECT_EQ(InputField(10, 4, 6, 1, 15, "xyz"), "\bab");
-  EXPECT_EQ(CellChars(4, 9, 9), "#");
-  EXPECT_EQ(CellChars(4, 17, 17), "#");
-}
-
 TEST_F(InputTest, CurrentCursorWhenColumnOrRowIsZero) {
   ConsoleGotoXY(20, 9);
   AddHeadlessKeys("ok" + Enter);
@@ -166,6 +228,92 @@ TEST_F(InputTest, InsertModeCarriesToTheNextField) {
   AddHeadlessKeys(Ins + Home + "X" + Enter);
   EXPECT_EQ(InputField(1, 3, 10, 1, 15, "abc"), "Xabc");
   EXPECT_TRUE(InsertMode);
+}
+
+struct WaitingCase {
+  const char* what;
+  bool insertMode;
+  std::string initial;
+  int maxLength;
+  std::string keys;
+  std::string shown;  // the field's length + 1 cells from column 10
+  int cursorX;
+  CursorShape shape;
+};
+
+TEST_F(InputTest, TextFieldWhileItWaits) {
+  const std::vector<WaitingCase> cases = {
+      {"drawn with its blank cell", true, "abc", 6, "", "abc    ", 10, CursorShape::Underline},
+      {"overwrite mode shows a block", false, "abc", 6, "", "abc    ", 10, CursorShape::Block},
+      {"Insert switches to the block", true, "abc", 6, Ins, "abc    ", 10, CursorShape::Block},
+      {"Insert twice is the underline again", true, "abc", 6, Ins + Ins, "abc    ", 10,
+       CursorShape::Underline},
+      {"a first key replaces the text", true, "abc", 6, "d", "d      ", 11,
+       CursorShape::Underline},
+      {"a cut text shows its first characters", true, "ABCDEFGHIJKL", 10, "",
+       "ABCDEFGHIJ ", 10, CursorShape::Underline},
+      {"colour codes show raw", true, "`2Hi", 6, End, "`2Hi   ", 14, CursorShape::Underline},
+      {"End goes after the last character", true, "abc", 6, End, "abc    ", 13,
+       CursorShape::Underline},
+      {"Right stops after the last character", true, "abc", 6, Repeat(Right, 5), "abc    ", 13,
+       CursorShape::Underline},
+      {"Left stops at the first cell", true, "abc", 6, End + Repeat(Left, 5), "abc    ", 10,
+       CursorShape::Underline},
+      {"Backspace moves left", true, "abc", 6, End + Bs, "ab     ", 12, CursorShape::Underline},
+      {"Delete keeps the cursor", true, "abc", 6, Right + Del, "ac     ", 11,
+       CursorShape::Underline},
+      {"typing in the last cell keeps the cursor there", true, "abcdef", 6, End + "XY",
+       "abcdeY ", 16, CursorShape::Underline},
+      {"overwrite writes at the cursor", false, "abc", 6, Right + "XYZ", "aXYZ   ", 14,
+       CursorShape::Block},
+      {"Backspace first shows character 8 in the field", true, "abc", 6, Bs,
+       "\b      ", 11, CursorShape::Underline},
+  };
+  for (const WaitingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHeadlessConsole();
+    for (int col = 1; col <= ScreenColumns; col++) Console.cells[3][col - 1] = Cell{'#', 0x07};
+    InsertMode = c.insertMode;
+    EditSnapshot snap = SnapshotWhenKeysRunOut(
+        c.keys, [&] { InputField(10, 4, c.maxLength, 1, 15, c.initial); });
+    ASSERT_TRUE(snap.ranOut);
+    EXPECT_EQ(snap.cursorX, c.cursorX);
+    EXPECT_EQ(snap.cursorY, 4);
+    EXPECT_EQ(snap.shape, c.shape);
+    const int last = 10 + c.maxLength;
+    EXPECT_EQ(snap.chars.substr(9, size_t(c.maxLength) + 1), c.shown);
+    EXPECT_EQ(snap.chars.substr(0, 9), std::string(9, '#'));   // left of the field
+    EXPECT_EQ(snap.chars.substr(size_t(last)), std::string(size_t(ScreenColumns - last), '#'));
+    for (int col = 10; col <= last; col++) EXPECT_EQ(snap.attrs[size_t(col - 1)], 0x1F) << col;
+  }
+}
+
+TEST_F(InputTest, NumberFieldWhileItWaits) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string shown;
+    int cursorX;
+  };
+  const std::vector<Case> cases = {
+      {"drawn", "", "100    ", 10},
+      {"End does not move", End, "100    ", 10},
+      {"PgDn does not move", PgDn, "100    ", 10},
+      {"PgUp does not move", Right + Right + PgUp, "100    ", 12},
+      {"Home moves", Right + Right + Home, "100    ", 10},
+      {"any character is taken", "a-$", "a-$    ", 13},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHeadlessConsole();
+    InsertMode = true;
+    EditSnapshot snap =
+        SnapshotWhenKeysRunOut(c.keys, [&] { InputNumber(10, 4, 6, 1, 15, 100); });
+    ASSERT_TRUE(snap.ranOut);
+    EXPECT_EQ(snap.chars.substr(9, 7), c.shown);
+    EXPECT_EQ(snap.cursorX, c.cursorX);
+    EXPECT_EQ(snap.shape, CursorShape::Underline);
+  }
 }
 
 struct NumberCase {

@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "display/console.h"
 #include "display/popup.h"
 #include "platform/clock.h"
+#include "platform/exit.h"
 
 namespace {
 
@@ -44,8 +51,12 @@ class PopupTest : public ::testing::Test {
   void SetUp() override {
     StartHeadlessConsole();
     ClearPopupStack();
+    UseVirtualClock(ClockTime{2026, 1, 5, 10, 0, 0, 0});  // the opening pauses cost nothing
   }
-  void TearDown() override { ClearPopupStack(); }
+  void TearDown() override {
+    ClearPopupStack();
+    UseRealClock();
+  }
 };
 
 TEST_F(PopupTest, HotSpotBoxFrameTitleShadowAndRestore) {
@@ -198,6 +209,74 @@ TEST_F(PopupTest, NarrowBoxesPauseWhileTheyGrow) {
   UseRealClock();
   EXPECT_EQ(narrow, 100);
   EXPECT_EQ(wide, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VALE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VALE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+int ScreenPipe = -1;
+
+// Exit hook of the child below: sends the screen rows to the parent.
+void SendScreen() {
+  for (int r = 0; r < ScreenRows; r++) {
+    uint8_t row[ScreenColumns];
+    for (int c = 0; c < ScreenColumns; c++) row[c] = Console.cells[r][c].ch;
+    if (write(ScreenPipe, row, sizeof row) != ssize_t(sizeof row)) _exit(3);
+  }
+}
+
+TEST_F(PopupTest, OutOfMemoryEndsTheProgramWithAnError) {
+#ifdef VALE_ADDRESS_SANITIZER
+  GTEST_SKIP() << "address space limits do not mix with the sanitizer's shadow memory";
+#else
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    ScreenPipe = fds[1];
+    SetExitHook(SendScreen);
+    // Cap the address space a little above what is in use and fill it.
+    long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) _exit(4);
+    std::fclose(statm);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = rlim_t(pages) * rlim_t(getpagesize()) + (16u << 20);
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(5);
+    static void* volatile kept = nullptr;  // the filler must not be optimised away
+    for (size_t block = 1 << 16; block >= 16; block /= 2) {
+      for (;;) {
+        void* p = std::malloc(block);
+        if (p == nullptr) break;
+        kept = p;
+      }
+    }
+    if (kept == nullptr) _exit(6);
+    OpenPopup(7, 4, 10, 71, 10, 9, 1, "Hot Spot editing", 0);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string screen;
+  char buffer[512];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, size_t(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(screen.find("Program out of memory"), std::string::npos);
+#endif
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "common/share.h"
 #include "display/console.h"
 #include "display/textfile.h"
 #include "display/writer.h"
@@ -148,7 +147,6 @@ TEST_F(TextFileTest, MissingFileLineIsPlain) {
   EXPECT_EQ(RowText(5), "File " + name + " missing - please inform sysop");
   EXPECT_EQ(AttrAt(1, 5), 0x02);
   EXPECT_EQ(Console.attr, 0x02);
-  EXPECT_EQ(ShareMode, DosReadDenyNone);
 }
 
 struct AbortCase {

@@ -1,0 +1,52 @@
+// Fuzz target for the text file display: any bytes as a text or ANSI file
+// are shown on the headless console without a crash or a hang, and leave the
+// cursor and the window on the screen. The file is shown twice, so that a
+// sequence left open by the first showing runs on into the second.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <stdlib.h>
+
+#include "display/console.h"
+#include "display/textfile.h"
+#include "display/writer.h"
+
+namespace {
+
+void CheckScreenState() {
+  const ConsoleState& c = Console;
+  if (c.windowLeft != 1 || c.windowTop != 1 || c.windowRight != ScreenColumns ||
+      c.windowBottom != ScreenRows) {
+    abort();
+  }
+  if (c.cursorX < 1 || c.cursorX > ScreenColumns || c.cursorY < 1 || c.cursorY > ScreenRows) {
+    abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string path;
+  if (path.empty()) {
+    char name[] = "/tmp/vale_fuzz_text_XXXXXX";
+    if (!mkdtemp(name)) abort();
+    path = std::string(name) + "/SHOW.ANS";
+    StartHeadlessConsole();
+  }
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (size && std::fwrite(data, 1, size, f) != size) abort();
+  std::fclose(f);
+
+  AnsiState = AnsiStateRecord{};
+  Console.attr = 0x07;
+  ConsoleClearScreen();
+  ShowTextFile(path, false);
+  CheckScreenState();
+  ShowTextFile(path, false);
+  CheckScreenState();
+  return 0;
+}
