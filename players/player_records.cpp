@@ -122,7 +122,10 @@ void WritePlayer(int16_t n) {
 
 void ScanPlayers() {
   const std::string path = TraderPath();
-  if (!FileExists(path)) {
+  // FileExists opens the file, so a node that holds it denying reads makes
+  // it look absent; such a file is waited for like any held file instead of
+  // being counted as no players.
+  if (!FileExists(path) && !DosSameFile(path, path)) {
     PlayerCount = 0;
     return;
   }

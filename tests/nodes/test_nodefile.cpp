@@ -59,13 +59,6 @@ const std::vector<std::string> Node1Lines = {
     "COMPORT 2", "FOSSIL", "LOCKBAUD 38400", "STATUS ON", "STATFORE 3", "STATBACK 7", "COLOR1",
     "NODIRECT", "ALLNODES", "BBSDROP D:\\WC", "NOOPEN", "NORESET", "SUPEROPEN"};
 
-void DumpScreenAtExit() {
-  for (int row = 1; row <= ScreenRows; ++row) {
-    std::string text = Trimmed(ScreenRowText(row));
-    if (!text.empty()) std::fprintf(stderr, "%s\n", text.c_str());
-  }
-}
-
 class NodeFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -121,7 +114,9 @@ TEST_F(NodeFileTest, MissingNodeFileIsCreated) {
     const std::string notice =
         c.notice ? "  ** Creating Node " + std::to_string(c.node) + "'s data with Node 1's attributes **" : "";
     EXPECT_EQ(Trimmed(ScreenRowText(1)), notice);
-    if (c.node1Exists) EXPECT_EQ(ReadAll(GameDir + "NODE1.DAT"), Crlf(Node1Lines));
+    if (c.node1Exists) {
+      EXPECT_EQ(ReadAll(GameDir + "NODE1.DAT"), Crlf(Node1Lines));
+    }
   }
 }
 
@@ -308,7 +303,9 @@ TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
       const std::string now = ReadAll(name);
       EXPECT_TRUE(now == oldContent || now == newContent) << now;
       const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-      if (failed) EXPECT_EQ(now, oldContent);
+      if (failed) {
+        EXPECT_EQ(now, oldContent);
+      }
       ++injected;
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,23 +314,46 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
 }
 
 TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {
-  // A player file on a full disk.
-  ASSERT_EQ(symlink("/dev/full", trader_.c_str()), 0);
-  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), WritePlayer(3)), testing::ExitedWithCode(1),
-              "^An error \\([0-9]+\\) occurred writing TRADER\\.DAT!\nWas writing to account 3 Halting!!!\n$");
+  // Two records and part of a third; the file may not grow, as on a full disk.
+  Bytes file = RandomPlayerFile(3, 2);
+  file.resize(2 * PlayerRecordSize + 100);
+  WriteAll(trader_, file);
+  auto writeOnFullDisk = [] {
+    SetExitHook(DumpScreenAtExit);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{2 * PlayerRecordSize + 100, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    WritePlayer(3);
+  };
+  EXPECT_EXIT(writeOnFullDisk(), testing::ExitedWithCode(1),
+              "^An error \\(101\\) occurred writing TRADER\\.DAT!\nWas writing to account 3 Halting!!!\n$");
 }
 
 TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
+  // A node writing the file (deny all) for 3 seconds: each operation gets
+  // through after about 3 seconds. The scan waits too, rather than taking the
+  // held file for a missing one.
   const Bytes original = RandomPlayerFile(2, 4);
   WriteAll(trader_, original);
-  FileHolder holder;
-  ASSERT_TRUE(holder.Hold(trader_, DosWriteDenyAll, 3000));
-  const auto start = std::chrono::steady_clock::now();
-  ReadPlayer(2);
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(waited, 2.4);
-  EXPECT_LT(waited, 5.0);
+  struct Case { const char* what; void (*op)(); };
+  const Case cases[] = {
+      {"read", [] { ReadPlayer(2); }},
+      {"write", [] { WritePlayer(2); }},
+      {"scan", [] { ScanPlayers(); }},
+  };
+  for (const Case& c : cases) {
+    FileHolder holder;
+    ASSERT_TRUE(holder.Hold(trader_, DosWriteDenyAll, 3000));
+    PlayerCount = 0;
+    const auto start = std::chrono::steady_clock::now();
+    c.op();
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, 2.4) << c.what;
+    EXPECT_LT(waited, 5.0) << c.what;
+  }
   EXPECT_EQ(0, std::memcmp(&CurrentPlayer, original.data() + PlayerRecordSize, PlayerRecordSize));
+  EXPECT_EQ(PlayerCount, 2);
+  EXPECT_EQ(ReadAll(trader_), original);
 }
 
 TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
@@ -346,7 +370,8 @@ TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
       {[] { ScanPlayers(); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
   };
   for (const Case& c : cases) {
-    EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), c.op()), testing::ExitedWithCode(1), c.screen);
+    EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), c.op()), testing::ExitedWithCode(1), c.screen)
+        << c.screen;
   }
   holder.Release();
   EXPECT_EQ(ReadAll(trader_), original);
