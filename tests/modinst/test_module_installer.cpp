@@ -1,0 +1,78 @@
+#include <string>
+
+#include "modinst/module_installer.h"
+#include "tests/modinst/module_fixture.h"
+
+namespace programtest {
+namespace {
+
+class ModuleInstallerTest : public ModuleDirTest {};
+
+TEST(ModuleFilesTest, ScriptDataAndBackupNames) {
+  struct Case {
+    const char* argument;
+    const char* script;
+    const char* data;
+    const char* backup;
+  };
+  const Case cases[] = {
+      {"CRAP", "CRAP.rud", "CRAP.dat", "CRAP.sav"},
+      {"CRAP.rud", "CRAP.rud", "CRAP.dat", "CRAP.sav"},
+      {"CRAP.RUD", "CRAP.RUD", "CRAP.dat", "CRAP.sav"},
+      {"crap.Rud", "crap.Rud", "crap.dat", "crap.sav"},
+      {"a.b", "a.b.rud", "a.b.dat", "a.b.sav"},
+  };
+  for (const Case& c : cases) {
+    const ModuleFiles f = ModuleFilesFor(c.argument);
+    EXPECT_EQ(f.script, c.script) << c.argument;
+    EXPECT_EQ(f.data, c.data) << c.argument;
+    EXPECT_EQ(f.backup, c.backup) << c.argument;
+  }
+}
+
+TEST_F(ModuleInstallerTest, ModuleNamedInsideAnotherModulesNameGetsItsOwnLine) {
+  WriteText("3rdparty.dat", "  `0Glass Tower\r\n");
+  WriteText("TOWER.rud", "IGMNAME: Tower\r\n");
+  InstallModule("TOWER.rud", "TOWER.dat");
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Glass Tower\r\n  `0Tower\r\n");
+  InstallModule("TOWER.rud", "TOWER.dat");  // listed already: no second line
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Glass Tower\r\n  `0Tower\r\n");
+  UninstallModule("TOWER.rud", "TOWER.sav");
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Glass Tower\r\n");
+  EXPECT_FALSE(Exists("TOWER.sav"));
+}
+
+TEST_F(ModuleInstallerTest, ModuleWithoutNameAddsAndRemovesNoLine) {
+  WriteText("CRAP.rud", "REPLACESCREEN: 100 1\r\n");
+  InstallModule("CRAP.rud", "CRAP.dat");
+  EXPECT_FALSE(Exists("3rdparty.dat"));
+  WriteText("3rdparty.dat", "\r\n  `0\r\n");
+  UninstallModule("CRAP.rud", "CRAP.sav");
+  EXPECT_EQ(ReadText("3rdparty.dat"), "\r\n  `0\r\n");
+}
+
+TEST_F(ModuleInstallerTest, ProgramRunsAndExitCodes) {
+  WriteText("CRAP.RUD", "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\n");
+  const Bytes map = ReadAll("MAP.DAT");
+  struct Case {
+    std::vector<const char*> args;
+    int code;
+  };
+  const Case usage[] = {{{}, 2}, {{"CRAP", "EXTRA"}, 2}, {{"NOSUCH"}, 1}};
+  for (const Case& c : usage) {
+    EXPECT_EQ(RunModuleInstaller(int(c.args.size()), c.args.data()), c.code);
+    EXPECT_EQ(ReadAll("MAP.DAT"), map);
+    EXPECT_FALSE(Exists("CRAP.sav"));
+  }
+  const char* args[] = {"CRAP.RUD"};
+  EXPECT_EQ(RunModuleInstaller(1, args), 0);  // script CRAP.RUD, data CRAP.dat
+  EXPECT_EQ(ScreenNames("MAP.DAT")[11], "Module 1");
+  EXPECT_TRUE(Exists("CRAP.sav"));
+  EXPECT_EQ(RunModuleInstaller(1, args), 0);  // the backup is there: uninstall
+  EXPECT_EQ(ReadAll("MAP.DAT"), map);
+  EXPECT_FALSE(Exists("CRAP.sav"));
+  EXPECT_FALSE(Exists("3rdparty.dat"));
+}
+
+}  // namespace
+}  // namespace programtest

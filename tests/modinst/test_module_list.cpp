@@ -1,0 +1,77 @@
+#include <string>
+
+#include "modinst/module_list.h"
+#include "tests/modinst/program_fixture.h"
+
+namespace programtest {
+namespace {
+
+class ModuleListTest : public ProgramDirTest {};
+
+TEST_F(ModuleListTest, FindsTheLineThatNamesTheModuleExactly) {
+  WriteText("3rdparty.dat", "  `0Glass Tower\r\n  `0Tower  \r\nplain name\r\n`4`0  Red`2 Keep\r\n");
+  struct Case {
+    const char* name;
+    int32_t line;
+  };
+  const Case cases[] = {
+      {"Glass Tower", 1}, {"Tower", 2},  {"tower", 0},      {"Glass", 0}, {"plain name", 3},
+      {"Red Keep", 4},    {"`7Tower", 2}, {"  Tower ", 2},  {"", 0},      {"`0", 0},
+      {"   ", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindLineContaining(c.name, "3rdparty.dat"), c.line) << c.name;
+  EXPECT_EQ(FindLineContaining("Tower", "missing.dat"), 0);
+}
+
+TEST_F(ModuleListTest, FindsInAFileOfAnyLetterCaseOnDisk) {
+  WriteText("3RDPARTY.DAT", "  `0Tower\r\n");
+  EXPECT_EQ(FindLineContaining("Tower", "3rdparty.dat"), 1);
+}
+
+TEST_F(ModuleListTest, DeleteLineKeepsEveryOtherLineWhole) {
+  const std::string longLine(300, 'x');
+  struct Case {
+    std::string before;
+    int32_t n;
+    std::string after;  // "-" = the file is gone
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\nc\r\n", 2, "a\r\nc\r\n"},
+      {"a\r\nb\r\nc", 3, "a\r\nb\r\n"},
+      {"a\r\nb\r\nc\r\n", 1, "b\r\nc\r\n"},
+      {"a\nb\n", 1, "b\r\n"},
+      {"only\r\n", 1, "-"},
+      {"only", 1, "-"},
+      {"", 1, "-"},
+      {longLine + "\r\nb\r\n", 2, longLine + "\r\n"},
+      {"a\r\n\r\nb\r\n", 1, "\r\nb\r\n"},
+      {"a\r\nb\r\n\x1A" "after the end mark", 1, "b\r\n"},
+      {"a\r\nb\r\n", 5, "a\r\nb\r\n"},  // no such line: nothing changes
+      {"only\r\n", 2, "only\r\n"},
+      {"a\r\nb\r\n", 0, "a\r\nb\r\n"},
+  };
+  for (const Case& c : cases) {
+    WriteText("3rdparty.dat", c.before);
+    DeleteLine(c.n, "3rdparty.dat");
+    if (c.after == "-") {
+      EXPECT_FALSE(Exists("3rdparty.dat")) << c.before;
+    } else {
+      EXPECT_EQ(ReadText("3rdparty.dat"), c.after) << c.before;
+    }
+    EXPECT_FALSE(Exists("temp.tmp")) << c.before;
+  }
+}
+
+using ModuleListDeathTest = ModuleListTest;
+
+TEST_F(ModuleListDeathTest, DeleteLineIsRefusedWhileANodeHoldsTheList) {
+  WriteText("3rdparty.dat", "  `0One\r\n  `0Two\r\n");
+  FileHolder node("3rdparty.dat", DosReadDenyNone);
+  ASSERT_TRUE(node.held());
+  EXPECT_EXIT(DeleteLine(1, "3rdparty.dat"), ::testing::ExitedWithCode(5), "Runtime error 5");
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0One\r\n  `0Two\r\n");
+  EXPECT_FALSE(Exists("temp.tmp"));
+}
+
+}  // namespace
+}  // namespace programtest
