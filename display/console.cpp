@@ -302,7 +302,12 @@ void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
 
 int ReadKey() {
   for (;;) {
-    if (KeyWaiting()) return uint8_t(Backend.keys[Backend.keyRead++]);
+    if (KeyWaiting()) {
+      // Output after a key is one frame: the frame clock starts now, so a
+      // screen drawn at once is sent at the next read, not in parts.
+      if (Console.backend == ConsoleBackend::Terminal) Backend.lastPresent = TerminalMillis();
+      return uint8_t(Backend.keys[Backend.keyRead++]);
+    }
     switch (Console.backend) {
       case ConsoleBackend::Headless:
         HeadlessOutOfKeys();

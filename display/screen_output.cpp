@@ -172,7 +172,7 @@ std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode) {
       out += Cp437Glyph(c.ch);
     }
     if (mode && attr != -1) out += "\x1b[0m";
-    out += "\r\n";
+    out += "\n";
   }
   return out;
 }

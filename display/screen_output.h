@@ -39,7 +39,8 @@ std::string AttributeSgr(uint8_t attr, ColourMode mode);
 
 // Plain lines of the screen for printing after the end: rows 1 up to the last
 // row that is not blank, trailing blanks dropped, with SGR colours unless the
-// mode is null (then text only). Lines end in "\r\n".
+// mode is null (then text only). Lines end in "\n" (the tty is back in its
+// own mode by then, which turns it into a line end).
 std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode);
 
 // Whether the terminal of that size is too small for the screen.
