@@ -37,6 +37,18 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
+// The rows of the screen that hold text, joined by line ends.
+std::string ScreenText() {
+  std::string out;
+  for (int row = 1; row <= ScreenRows; ++row) {
+    std::string text = Trimmed(ScreenRowText(row));
+    if (text.empty()) continue;
+    if (!out.empty()) out += "\n";
+    out += text;
+  }
+  return out;
+}
+
 std::string Crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& l : lines) out += l + "\r\n";
@@ -113,7 +125,7 @@ TEST_F(NodeFileTest, MissingNodeFileIsCreated) {
     EXPECT_EQ(ReadAll(NodeFileName(c.node)), Crlf(c.lines));
     const std::string notice =
         c.notice ? "  ** Creating Node " + std::to_string(c.node) + "'s data with Node 1's attributes **" : "";
-    EXPECT_EQ(Trimmed(ScreenRowText(1)), notice);
+    EXPECT_EQ(ScreenText(), notice);
     if (c.node1Exists) {
       EXPECT_EQ(ReadAll(GameDir + "NODE1.DAT"), Crlf(Node1Lines));
     }
@@ -127,7 +139,7 @@ TEST_F(NodeFileTest, ExistingNodeFileIsReadAsItStands) {
   WriteAll(GameDir + "NODE4.DAT", Crlf(lines));
   PrepareNodeConfig(4);
   EXPECT_EQ(Lines(), lines);
-  EXPECT_EQ(Trimmed(ScreenRowText(1)), "");
+  EXPECT_EQ(ScreenText(), "");
   EXPECT_EQ(ReadAll(GameDir + "NODE4.DAT"), Crlf(lines));
 }
 
@@ -283,7 +295,7 @@ TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
       {"fdatasync", "signal=KILL"}, {"close", "signal=KILL"}, {"rename", "signal=KILL"},
       {"renameat", "signal=KILL"}, {"renameat2", "signal=KILL"},
   };
-  int injected = 0;
+  int injected = 0, reported = 0;
   for (const Injection& inj : injections) {
     // How often the clean run makes this call.
     WriteAll(name, oldContent);
@@ -302,15 +314,20 @@ TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
                                       inj.syscall + ":" + inj.action + ":when=" + std::to_string(when));
       const std::string now = ReadAll(name);
       EXPECT_TRUE(now == oldContent || now == newContent) << now;
-      const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
-      if (failed) {
+      // A kill may come after the save is done; a failed save must leave the
+      // old file and end with the run-time error report of a full disk.
+      const bool killed = WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGKILL);
+      if (!killed && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+        EXPECT_EQ(WEXITSTATUS(status), 101);
         EXPECT_EQ(now, oldContent);
+        ++reported;
       }
       ++injected;
     }
   }
   unlink(trace.c_str());
   EXPECT_GT(injected, 10);
+  EXPECT_GT(reported, 0) << "no injected write error reached the save";
 }
 
 }  // namespace
