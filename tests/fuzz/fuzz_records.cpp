@@ -1,0 +1,142 @@
+// Fuzz target for the record decoders: any bytes as MAP.DAT, WORLD.DAT,
+// TRADER.DAT, GAME.DAT and ITEMS.DAT are read through the programs' own
+// readers, every text field decodes to at most its maximum length, and a
+// record written back leaves the file byte for byte as it was.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "common/gamedir.h"
+#include "players/items.h"
+#include "players/player_records.h"
+#include "shell/gamerecord.h"
+#include "world/mapscreen.h"
+#include "world/worldfile.h"
+
+namespace {
+
+std::string Dir;
+
+void Check(bool ok) {
+  if (!ok) abort();
+}
+
+void WriteFile(const std::string& name, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen((Dir + name).c_str(), "wb");
+  Check(f != nullptr);
+  if (size) Check(std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
+}
+
+std::vector<uint8_t> ReadFile(const std::string& name) {
+  std::vector<uint8_t> b;
+  FILE* f = std::fopen((Dir + name).c_str(), "rb");
+  Check(f != nullptr);
+  for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(uint8_t(c));
+  std::fclose(f);
+  return b;
+}
+
+// The input as exactly `size` bytes: cut, or repeated to fill.
+std::vector<uint8_t> Sized(const uint8_t* data, size_t n, size_t size) {
+  std::vector<uint8_t> b(size, 0);
+  for (size_t i = 0; n && i < size; ++i) b[i] = data[i % n];
+  return b;
+}
+
+template <int N>
+void CheckText(const PString<N>& s) {
+  Check(s.get().size() <= size_t(N));
+  Check(s.get().size() == size_t(s.length > N ? N : s.length));
+}
+
+void CheckScreen(const MapScreen& s) {
+  CheckText(s.name);
+  CheckText(s.refFile);
+  CheckText(s.refName);
+  for (const HotSpot& h : s.hotSpots) {
+    CheckText(h.refName);
+    CheckText(h.refFile);
+  }
+}
+
+void FuzzMap(const uint8_t* data, size_t size) {
+  WriteFile("MAP.DAT", data, size);
+  const int16_t records = MapRecordCount(Dir + "MAP.DAT");
+  Check(records == int16_t(size / MapScreenSize));
+  for (int16_t n = 1; n <= records && n <= 3; ++n) {
+    ReadMapScreen(n);
+    CheckScreen(CurrentScreen);
+    Check(std::memcmp(&CurrentScreen, data + size_t(n - 1) * MapScreenSize, MapScreenSize) == 0);
+    WriteMapScreen(n);
+  }
+  const std::vector<uint8_t> after = ReadFile("MAP.DAT");
+  Check(after.size() == size && (size == 0 || std::memcmp(after.data(), data, size) == 0));
+}
+
+void FuzzWorld(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> b = Sized(data, size, WorldRecordSize);
+  WriteFile("WORLD.DAT", b.data(), b.size());
+  Check(LoadWorld());
+  CheckText(World.title);
+  SaveWorld();
+  Check(ReadFile("WORLD.DAT") == b);
+}
+
+void FuzzPlayers(const uint8_t* data, size_t size) {
+  const size_t records = size / PlayerRecordSize > 3 ? 3 : size / PlayerRecordSize;
+  const std::vector<uint8_t> b(data, data + records * PlayerRecordSize);
+  WriteFile("TRADER.DAT", b.data(), b.size());
+  ScanPlayers();
+  Check(PlayerCount == int16_t(records));
+  for (int16_t n = 1; n <= PlayerCount; ++n) {
+    Check(PlayerSummaryFor(n).handle.size() <= 25);
+    ReadPlayer(n);
+    CheckText(CurrentPlayer.handle);
+    CheckText(CurrentPlayer.bbsName);
+    WritePlayer(n);
+  }
+  Check(ReadFile("TRADER.DAT") == b);
+}
+
+void FuzzGameAndItems(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> g = Sized(data, size, sizeof(GameRecord));
+  WriteFile("GAME.DAT", g.data(), g.size());
+  LoadGameRecord();
+  CheckText(Game.editorPath);
+  Check(std::memcmp(&Game, g.data(), g.size()) == 0);
+
+  const std::vector<uint8_t> t = Sized(data, size, sizeof(ItemTableRecord));
+  ItemTableRecord table;
+  std::memcpy(&table, t.data(), t.size());
+  for (const ItemRecord& item : table.items) {
+    CheckText(item.name);
+    CheckText(item.actionText);
+    CheckText(item.refName);
+    CheckText(item.useText);
+    CheckText(item.description);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (Dir.empty()) {
+    char name[] = "/tmp/vale_fuzz_records_XXXXXX";
+    Check(mkdtemp(name) != nullptr);
+    Dir = std::string(name) + "/";
+    CurrentProgram = ProgramKind::ConfigProgram;
+    GameDir = Dir;
+  }
+  if (size > 4 * MapScreenSize) size = 4 * MapScreenSize;
+  FuzzMap(data, size);
+  FuzzWorld(data, size);
+  FuzzPlayers(data, size);
+  FuzzGameAndItems(data, size);
+  return 0;
+}
