@@ -16,6 +16,8 @@
 #include "display/console.h"
 #include "platform/clock.h"
 
+namespace shelltest {
+
 using Bytes = std::vector<uint8_t>;
 
 inline Bytes ReadBytes(const std::string& path) {
@@ -69,3 +71,7 @@ class GameDirTest : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return dir + name; }
 };
+
+}  // namespace shelltest
+
+using namespace shelltest;

@@ -58,7 +58,7 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   for (int row = 1; row <= 12; ++row) EXPECT_EQ(Row(row), expected[row - 1]) << "row " << row;
   EXPECT_EQ(AttrAt(3, 3), 0x0F);   // white title
   EXPECT_EQ(AttrAt(3, 5), 0x02);   // green text
-  EXPECT_EQ(AttrAt(24, 6), 0x09);  // the S in light blue
+  EXPECT_EQ(AttrAt(24, 6), 0x0B);  // the S in light cyan
   EXPECT_EQ(AttrAt(3, 11), 0x02);
 
   EXPECT_EQ(GameDir, dir);

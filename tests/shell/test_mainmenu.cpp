@@ -54,7 +54,9 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
       EXPECT_EQ(AttrAt(4, row), row == 12 ? 0x04 : 0x0F) << row;  // the key
       EXPECT_EQ(AttrAt(5, row), 0x02) << row;                     // ")" green
     }
-    if (!nodeFile) EXPECT_EQ(AttrAt(29, 6), 0x04);  // "DO THIS FIRST!" in red
+    if (!nodeFile) {
+      EXPECT_EQ(AttrAt(29, 6), 0x04);  // "DO THIS FIRST!" in red
+    }
     EXPECT_EQ(Row(13), "");
     EXPECT_EQ(Console.cursorShape, CursorShape::Hidden);
     std::filesystem::remove(Path("NODE1.DAT"));
