@@ -1,0 +1,117 @@
+"""V2CFG's first start, main menu, bar and quit on a real terminal."""
+
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vale_e2e import Session, bin_dir_from_argv, run, temp_dir  # noqa: E402
+
+BAR = "\u221a"  # CP437 251
+
+
+def check(cond, what, screen=None):
+    if not cond:
+        raise AssertionError(what + ("" if screen is None else "\nscreen:\n" + screen))
+
+
+def bar_row(s):
+    rows = [r for r in range(5, 13) if s.row(r).startswith(BAR)]
+    return rows[0] if len(rows) == 1 else None
+
+
+def wait_bar(s, row):
+    s.wait_for(BAR, row=row)
+    check(bar_row(s) == row, "bar on row %d" % row, s.text())
+
+
+def main():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as d:
+        game = os.path.join(d, "game")
+        elsewhere = os.path.join(d, "elsewhere")
+        os.mkdir(game)
+        os.mkdir(elsewhere)
+        program = os.path.join(game, "V2CFG")
+        shutil.copy(os.path.join(bin_dir, "V2CFG"), program)
+
+        # Without a terminal it refuses with one clear line.
+        code, out, err = run([program], cwd=elsewhere, stdin=b"q")
+        check(code == 1, "exit code %d without a terminal" % code)
+        check(err.decode().count("\n") == 1 and b"terminal" in err, "error line: %r" % err)
+        check(os.listdir(game) == ["V2CFG"], "nothing created without a terminal")
+
+        # Started by its path from another directory: the files go beside it.
+        with Session([program], cwd=elsewhere) as s:
+            screen = s.wait_for("** CREATING THE GAME.DAT FILE **")
+            check(s.row(3) == "  ** CREATING THE GAME.DAT FILE **", "title on row 3", screen)
+            s.wait_for("[MORE]")
+            check(s.pc_attr(3, 3) == 0x0F, "white title")
+            s.send_text(" ")
+            s.wait_for("Creating ITEMS.DAT file from scratch.  Better put some in, eh.")
+            s.send_text(" ")
+            screen = s.wait_for("VALE II: CONFIGURE 100")
+            check(sorted(os.listdir(game)) == ["GAME.DAT", "ITEMS.DAT", "V2CFG"], "files in the game dir")
+            check(os.listdir(elsewhere) == [], "nothing in the current dir")
+            check(os.path.getsize(os.path.join(game, "GAME.DAT")) == 2222, "GAME.DAT size")
+            check(open(os.path.join(game, "ITEMS.DAT"), "rb").read() == bytes(20196), "ITEMS.DAT zeros")
+
+            wait_bar(s, 5)
+            expected = [
+                " " * 20 + "VALE II: CONFIGURE 100",
+                "",
+                BAR + " (G)ame Options",
+                "  (S)etup Nodes With BBS <= DO THIS FIRST!",
+                "  (W)orld Editor",
+                "  (U)se Player Editor",
+                "  (D)iagnostics on people playing now",
+                "  (I)tem Editor",
+                "  (R)eset Game",
+                "  (Q)uit & Save",
+            ]
+            lines = s.lines()
+            for i, want in enumerate(expected):
+                check(lines[2 + i] == want, "row %d: %r" % (3 + i, lines[2 + i]), s.text())
+            attrs = [
+                ((21, 3), 0x1F),
+                ((3, 5), 0x02), ((4, 5), 0x0F), ((5, 5), 0x02),
+                ((4, 12), 0x04), ((29, 6), 0x04),
+            ]
+            for (col, row), want in attrs:
+                got = s.pc_attr(col, row)
+                check(got == want, "attribute at %d,%d: %02x, not %02x" % (col, row, got, want))
+            check(s.pc_attr(1, 3) & 0x70 == 0, "title margin on black")
+            check(s.pc_attr(18, 3) & 0x70 == 0x10, "title bar on blue from column 18")
+            check(not s.cursor()[2], "cursor hidden in the menu")
+
+            # The arrows move the bar and wrap at both ends.
+            for key, row in [("Up", 12), ("Down", 5), ("Down", 6), ("Down", 7), ("Up", 6)]:
+                s.send_keys(key)
+                wait_bar(s, row)
+            # An entry that is not built yet returns at once with the bar on it.
+            s.send_text("r")
+            wait_bar(s, 11)
+            s.send_text("w")
+            wait_bar(s, 7)
+
+            s.send_text("q")
+            code = s.wait_exit()
+            screen = s.text()
+            check(code == 0, "exit code %d" % code, screen)
+            check("  Saving changes.  Thanks for using this product." in screen.split("\n"),
+                  "closing line readable", screen)
+            check(s.terminal_sane(), "terminal mode restored: " + s.stty_after_exit()["raw_text"])
+
+        # Escape quits like Q, and with NODE1.DAT the second entry is plain.
+        open(os.path.join(game, "NODE1.DAT"), "wb").write(b"x\r\n")
+        with Session([program], cwd=game) as s:
+            s.wait_for("VALE II: CONFIGURE 100")
+            check(s.row(6) == "  (S)etup Nodes With BBS", "second entry with NODE1.DAT", s.text())
+            s.send_keys("Escape")
+            check(s.wait_exit() == 0, "Escape exit code")
+            s.wait_for("Thanks for using this product.")
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
