@@ -219,6 +219,7 @@ TEST_F(PopupTest, NarrowBoxesPauseWhileTheyGrow) {
 #endif
 #endif
 
+#ifndef VALE_ADDRESS_SANITIZER
 int ScreenPipe = -1;
 
 // Exit hook of the child below: sends the screen rows to the parent.
@@ -229,6 +230,7 @@ void SendScreen() {
     if (write(ScreenPipe, row, sizeof row) != ssize_t(sizeof row)) _exit(3);
   }
 }
+#endif
 
 TEST_F(PopupTest, OutOfMemoryEndsTheProgramWithAnError) {
 #ifdef VALE_ADDRESS_SANITIZER
