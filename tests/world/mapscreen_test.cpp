@@ -300,4 +300,57 @@ TEST_F(MapScreenTest, NoPermissionIsReportedNotCrashed) {
   EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
 }
 
+// The map operation run by the full-disk test below, on MAP.DAT in the
+// directory named by VALE_MAP_CHILD_DIR.
+TEST(MapChild, DISABLED_AppendOrWrite) {
+  const char* target = std::getenv("VALE_MAP_CHILD_DIR");
+  const char* op = std::getenv("VALE_MAP_CHILD_OP");
+  ASSERT_TRUE(target && op);
+  CurrentProgram = ProgramKind::ConfigProgram;
+  GameDir = std::string(target) + "/";
+  StartStreamConsole();
+  SetExitHook(StopConsole);
+  FillBlankScreen(CurrentScreen, 77);
+  if (std::string(op) == "append") AppendMapScreen();
+  else WriteMapScreen(2);
+}
+
+// A full disk at each write in turn: a failed append says so with its two
+// lines and exit code 1, a failed record write with the run-time error
+// report, and either way MAP.DAT keeps its records as they were.
+TEST_F(MapScreenTest, FullDiskWhileWritingTheMapFile) {
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  for (const std::string op : {"append", "write"}) {
+    int failures = 0;
+    for (int n = 1; n <= 40; ++n) {
+      const Bytes original = MakeMap(3, unsigned(n));
+      const std::string out = dir + ".out";
+      const std::string cmd = "VALE_MAP_CHILD_DIR='" + dir + "' VALE_MAP_CHILD_OP=" + op +
+                              " strace -f -qq -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(n) +
+                              " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=MapChild.* >'" + out +
+                              "' 2>&1";
+      const int status = std::system(cmd.c_str());
+      const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      const std::string text = ReadText(out);
+      std::remove(out.c_str());
+      const Bytes after = ReadAll(Path("MAP.DAT"));
+      if (code == 0) {
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + MapScreenSize, after.begin()));
+        continue;
+      }
+      ++failures;
+      EXPECT_EQ(after, original) << op << " at write " << n;
+      if (op == "append") {
+        EXPECT_EQ(code, 1) << text;
+        EXPECT_NE(text.find("An error occurred writing the map file!"), std::string::npos) << text;
+        EXPECT_NE(text.find("Halting!!!"), std::string::npos) << text;
+      } else {
+        EXPECT_NE(text.find("Runtime error " + std::to_string(code)), std::string::npos) << text;
+      }
+    }
+    EXPECT_GT(failures, 0) << op;
+  }
+}
+
 }  // namespace

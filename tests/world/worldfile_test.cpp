@@ -220,7 +220,7 @@ TEST(WorldSaveChild, DISABLED_SaveDistinctWorld) {
 // full disk would, and checks that WORLD.DAT is always the old world or the
 // new one, whole; a failed save says so and leaves no file beside it.
 TEST_F(WorldFileTest, SaveSurvivesCrashAndFullDiskAtEveryStep) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace not installed";
+  if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string child = "VALE_WORLD_SAVE_DIR='" + dir + "' strace -f -qq ";
   const std::string run = " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=WorldSaveChild.* >/dev/null 2>&1";
