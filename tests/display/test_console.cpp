@@ -1,0 +1,389 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "display/console.h"
+#include "display/screen_output.h"
+#include "display/writer.h"
+#include "platform/terminal.h"
+#include "tests/support/screen_text.h"
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshHeadlessConsole(); }
+};
+
+TEST_F(ConsoleTest, StartsClearedInLightGreyWithTheCursorHome) {
+  Console.cells[3][3] = Cell{'x', 0x4F};
+  StartHeadlessConsole();
+  EXPECT_EQ(ScreenText(), "");
+  EXPECT_EQ(AttrAt(1, 1), 0x07);
+  EXPECT_EQ(AttrAt(80, 25), 0x07);
+  EXPECT_EQ(ConsoleWhereX(), 1);
+  EXPECT_EQ(ConsoleWhereY(), 1);
+}
+
+TEST_F(ConsoleTest, LastCellOfTheScreenScrollsAtOnce) {
+  ConsoleWriteText("top row");
+  ConsoleGotoXY(1, 25);
+  Console.attr = 0x1E;
+  ConsoleWriteText(std::string(79, '-') + "!");
+  EXPECT_EQ(RowText(1), "");           // "top row" scrolled off
+  EXPECT_EQ(RowText(24), std::string(79, '-') + "!");
+  EXPECT_EQ(RowText(25), "");
+  EXPECT_EQ(AttrAt(40, 25), 0x1E);     // the new row takes the current attribute
+  EXPECT_EQ(ConsoleWhereX(), 1);
+  EXPECT_EQ(ConsoleWhereY(), 25);
+}
+
+TEST_F(ConsoleTest, ControlCharacters) {
+  ConsoleWriteText("abc\b\bX");
+  EXPECT_EQ(RowText(1), "aXc");         // BS moves back, erases nothing
+  ConsoleWriteText("\rY");
+  EXPECT_EQ(RowText(1), "YXc");
+  ConsoleWriteText("\nZ");              // LF keeps the column
+  EXPECT_EQ(RowText(2), " Z");
+  ConsoleWriteText("\r\b\b\a");         // BS at the left edge stays; BEL shows nothing
+  EXPECT_EQ(ConsoleWhereX(), 1);
+  EXPECT_EQ(RowText(2), " Z");
+  ConsoleWriteChar(0);
+  ConsoleWriteChar(27);
+  EXPECT_EQ(CharAt(1, 2), 0);           // NUL and ESC are glyphs
+  EXPECT_EQ(CharAt(2, 2), 27);
+  EXPECT_EQ(RowText(2), " ←");          // NUL shows as a space
+}
+
+TEST_F(ConsoleTest, WindowConfinesWritingClearingAndScrolling) {
+  for (int y = 1; y <= 25; ++y) {
+    ConsoleGotoXY(1, y);
+    ConsoleWriteText(std::string(80, '.'));
+  }
+  ConsoleSetWindow(11, 6, 20, 8);  // 10 x 3
+  EXPECT_EQ(ConsoleWhereX(), 1);
+  EXPECT_EQ(ConsoleWhereY(), 1);
+  EXPECT_EQ(Console.cursorX, 11);
+  ConsoleClearScreen();
+  ConsoleWriteText("0123456789abcdefghijABCDEFGHIJxyz");  // wraps, scrolls once
+  EXPECT_EQ(RowText(5), std::string(80, '.'));
+  EXPECT_EQ(RowText(6), std::string(10, '.') + "abcdefghij" + std::string(60, '.'));
+  EXPECT_EQ(RowText(7), std::string(10, '.') + "ABCDEFGHIJ" + std::string(60, '.'));
+  EXPECT_EQ(RowText(8), std::string(10, '.') + "xyz       " + std::string(60, '.'));
+  EXPECT_EQ(RowText(9), std::string(80, '.'));
+  EXPECT_EQ(ConsoleWhereX(), 4);
+  EXPECT_EQ(ConsoleWhereY(), 3);
+
+  ConsoleGotoXY(2, 1);
+  ConsoleClearToEndOfLine();
+  EXPECT_EQ(RowText(6), std::string(10, '.') + "a         " + std::string(60, '.'));
+  EXPECT_EQ(ConsoleWhereX(), 2);
+
+  ConsoleGotoXY(11, 1);  // outside the window: ignored
+  ConsoleGotoXY(1, 4);
+  ConsoleGotoXY(0, 1);
+  EXPECT_EQ(ConsoleWhereX(), 2);
+  EXPECT_EQ(ConsoleWhereY(), 1);
+  ConsoleGotoXY(10, 3);
+  EXPECT_EQ(Console.cursorX, 20);
+  EXPECT_EQ(Console.cursorY, 8);
+
+  ConsoleSetWindow(30, 1, 20, 5);  // nonsense: ignored
+  EXPECT_EQ(Console.windowLeft, 11);
+}
+
+TEST(ForegroundBackgroundTest, Rules) {
+  const struct { uint8_t before; bool foreground; int v; uint8_t after; } cases[] = {
+      {0x17, true, 14, 0x1E},   // background kept
+      {0x97, true, 4, 0x14},    // blink cleared
+      {0x17, true, 20, 0x94},   // above 15: mod 16 with blink
+      {0x07, true, 31, 0x8F},
+      {0x07, true, 16, 0x80},
+      {0x8E, false, 3, 0xBE},   // foreground and blink kept
+      {0x3E, false, 8, 0x0E},   // 8 is black
+      {0x0E, false, 15, 0x7E},
+  };
+  for (auto c : cases) {
+    FreshHeadlessConsole();
+    Console.attr = c.before;
+    if (c.foreground)
+      SetForeground(c.v);
+    else
+      SetBackground(c.v);
+    EXPECT_EQ(Console.attr, c.after) << (c.foreground ? "fg " : "bg ") << c.v;
+  }
+}
+
+TEST_F(ConsoleTest, ScreenDumpFormat) {
+  Console.attr = 0x1F;
+  ConsoleWriteText("Hi\xfb");
+  std::string dump = ScreenDump();
+  std::istringstream in(dump);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 51u);
+  EXPECT_EQ(lines[0], "Hi√" + std::string(77, ' '));
+  EXPECT_EQ(lines[25].substr(0, 8), "1F1F1F07");
+  EXPECT_EQ(lines[25].size(), 160u);
+  EXPECT_EQ(lines[50], "cursor 4 1");
+}
+
+TEST(Cp437Test, EveryByteHasAGlyphAndNoneIsAControlCharacter) {
+  EXPECT_STREQ(Cp437Glyph(0), " ");
+  EXPECT_STREQ(Cp437Glyph(1), "☺");
+  EXPECT_STREQ(Cp437Glyph(22), "▬");
+  EXPECT_STREQ(Cp437Glyph(127), "⌂");
+  EXPECT_STREQ(Cp437Glyph(176), "░");
+  EXPECT_STREQ(Cp437Glyph(251), "√");
+  EXPECT_STREQ(Cp437Glyph(255), "\u00a0");
+  for (int b = 0; b < 256; ++b) {
+    const char* g = Cp437Glyph(uint8_t(b));
+    ASSERT_NE(g[0], 0) << b;
+    for (const char* p = g; *p; ++p) EXPECT_GE(uint8_t(*p), 0x20) << b;
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(std::string(g), std::string(1, char(b)));
+    }
+  }
+}
+
+TEST_F(ConsoleTest, HeadlessEndsWithTheScreenWhenKeysRunOut) {
+  AddHeadlessKeys("a");
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyPressed());
+  ConsoleWriteText("waiting here");
+  EXPECT_EXIT(ReadKey(), ::testing::ExitedWithCode(86), "waiting here.*cursor 13 1");
+}
+
+// --- escape output -------------------------------------------------------
+
+// Counts control bytes outside escape sequences.
+int RawControls(const std::string& s) {
+  int raw = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint8_t c = uint8_t(s[i]);
+    if (c == 0x1b && i + 1 < s.size() && s[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < s.size() && uint8_t(s[j]) >= 0x20 && uint8_t(s[j]) <= 0x3F) ++j;
+      i = j;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7f) ++raw;
+  }
+  return raw;
+}
+
+class OutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreshHeadlessConsole();
+    std::string ignored;
+    RenderFrame(Console, caps, 80, 25, sent, ignored);  // the first full frame
+  }
+  std::string Frame(int columns = 80, int rows = 25) {
+    std::string out;
+    RenderFrame(Console, caps, columns, rows, sent, out);
+    return out;
+  }
+  OutputCapabilities caps;
+  SentFrame sent;
+};
+
+TEST_F(OutputTest, NothingChangedSendsNothing) { EXPECT_EQ(Frame(), ""); }
+
+TEST_F(OutputTest, OnlyChangedCellsAreSent) {
+  CursorShape hidden = CursorShape::Hidden;
+  Console.cursorShape = hidden;
+  Frame();
+  Console.cells[4][0] = Cell{' ', 0x07};
+  Console.cells[11][0] = Cell{251, 0x07};
+  Console.cells[4][0] = Cell{251, 0x02};
+  EXPECT_EQ(Frame(), "\x1b[5;1H\x1b[0;32;40m√\x1b[12;1H\x1b[0;37;40m√");
+  // Back: two cells again, attributes as they are now.
+  Console.cells[4][0] = Cell{' ', 0x07};
+  Console.cells[11][0] = Cell{' ', 0x07};
+  EXPECT_EQ(Frame(), "\x1b[5;1H \x1b[12;1H ");
+}
+
+TEST_F(OutputTest, NonAsciiGlyphIsFollowedByAnAbsoluteColumnMove) {
+  Console.cursorShape = CursorShape::Hidden;
+  Frame();
+  const uint8_t text[] = {'a', 0xC9, 0xCD, 'b', 'c'};
+  for (int i = 0; i < 5; ++i) Console.cells[2][9 + i] = Cell{text[i], 0x07};
+  EXPECT_EQ(Frame(), "\x1b[3;10Ha╔\x1b[12G═\x1b[13Gbc");
+}
+
+TEST_F(OutputTest, ColoursInPcOrderBecomeAnsiOrder) {
+  const struct { uint8_t attr; ColourMode mode; const char* sgr; } cases[] = {
+      {0x01, ColourMode::Colour16, "\x1b[0;34;40m"},    // PC blue is ANSI 4
+      {0x04, ColourMode::Colour16, "\x1b[0;31;40m"},    // PC red is ANSI 1
+      {0x06, ColourMode::Colour16, "\x1b[0;33;40m"},    // brown
+      {0x0B, ColourMode::Colour16, "\x1b[0;96;40m"},    // light cyan
+      {0x1F, ColourMode::Colour16, "\x1b[0;97;44m"},
+      {0x4E, ColourMode::Colour16, "\x1b[0;93;41m"},
+      {0x8C, ColourMode::Colour16, "\x1b[0;91;40;5m"},  // blink
+      {0x0C, ColourMode::Colour8, "\x1b[0;1;31;40m"},   // bright as bold
+      {0x1F, ColourMode::Monochrome, "\x1b[0;1;7m"},    // background as reverse
+      {0x07, ColourMode::Monochrome, "\x1b[0m"},
+      {0x87, ColourMode::Monochrome, "\x1b[0;5m"},
+  };
+  for (auto c : cases) EXPECT_EQ(AttributeSgr(c.attr, c.mode), c.sgr) << int(c.attr);
+}
+
+TEST_F(OutputTest, OneSgrPerAttributeChange) {
+  Console.cursorShape = CursorShape::Hidden;
+  Frame();
+  for (int x = 0; x < 6; ++x)
+    Console.cells[1][x] = Cell{uint8_t('a' + x), uint8_t(x < 3 ? 0x1F : 0x02)};
+  EXPECT_EQ(Frame(), "\x1b[2;1H\x1b[0;97;44mabc\x1b[0;32;40mdef");
+}
+
+TEST_F(OutputTest, NoControlByteEverReachesTheTerminal) {
+  for (int i = 0; i < 256; ++i) Console.cells[i / 80][i % 80] = Cell{uint8_t(i), uint8_t(i)};
+  std::string out = Frame();
+  EXPECT_EQ(RawControls(out), 0);
+  EXPECT_NE(out.find("☺"), std::string::npos);
+}
+
+TEST_F(OutputTest, CursorShapesAndVisibility) {
+  caps.cursorStyle = true;
+  Console.cursorX = 10;
+  Console.cursorY = 4;
+  Console.cursorShape = CursorShape::Block;
+  EXPECT_EQ(Frame(), "\x1b[4;10H\x1b[2 q");  // already shown by the first frame
+  Console.cursorShape = CursorShape::Hidden;
+  EXPECT_EQ(Frame(), "\x1b[?25l");
+  Console.cursorShape = CursorShape::Underline;
+  EXPECT_EQ(Frame(), "\x1b[4 q\x1b[?25h");
+  caps.cursorStyle = false;  // no DECSCUSR: the terminal's own cursor
+  Console.cursorShape = CursorShape::Block;
+  EXPECT_EQ(Frame(), "");
+}
+
+TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
+  WriteCodes("`%hello world");
+  std::string out = Frame(60, 20);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);  // a new size starts from a clear screen
+  EXPECT_NE(out.find("hello world"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[20;1H\x1b[0;7mTerminal is 60 x 20; this program needs 80 x 25"),
+            std::string::npos);
+  EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);  // nothing beyond the terminal
+  EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos); // cursor hidden
+  EXPECT_EQ(Frame(60, 20), "");
+  // Back to full size: everything again.
+  out = Frame(80, 25);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.find("Terminal is"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
+}
+
+TEST_F(OutputTest, ClosingLinesUpToTheLastUsedRow) {
+  WriteCodes("`r1`%Title`r0");
+  ConsoleGotoXY(1, 23);
+  WriteCodes("  `0Saving changes.");
+  EXPECT_EQ(ScreenAsLines(Console, nullptr),
+            "Title\n" + std::string(21, '\n') + "  Saving changes.\n");
+  ColourMode mode = ColourMode::Colour16;
+  std::string coloured = ScreenAsLines(Console, &mode);
+  EXPECT_EQ(coloured.rfind("\x1b[0;97;44mTitle\x1b[0m\n", 0), 0u);
+}
+
+// --- terminfo ------------------------------------------------------------
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(TerminfoTest, CapabilitiesOfRealEntries) {
+  const struct { const char* term; int colours; bool style; bool alt; } cases[] = {
+      {"xterm-256color", 256, true, true},
+      {"screen", 8, false, true},
+      {"linux", 8, false, false},
+      {"vt100", 0, false, false},
+  };
+  for (auto c : cases) {
+    TerminalCapabilities caps = ReadTerminalCapabilities(c.term);
+    if (!caps.entryFound) {
+      std::printf("no terminfo entry for %s here; not checked\n", c.term);
+      continue;
+    }
+    EXPECT_EQ(caps.colours, c.colours) << c.term;
+    EXPECT_EQ(caps.cursorStyle, c.style) << c.term;
+    EXPECT_EQ(caps.alternateScreen, c.alt) << c.term;
+  }
+  TerminalCapabilities none = ReadTerminalCapabilities("no-such-terminal");
+  EXPECT_FALSE(none.entryFound);
+  EXPECT_EQ(none.colours, 8);  // plain ANSI
+  EXPECT_FALSE(ReadTerminalCapabilities("../../etc/passwd").entryFound);
+  EXPECT_EQ(ReadTerminalCapabilities("dumb").colours, 0);
+}
+
+TEST(TerminfoTest, DamagedEntriesAreRefused) {
+  std::vector<uint8_t> data = ReadBytes("/lib/terminfo/x/xterm-256color");
+  if (data.empty()) data = ReadBytes("/usr/share/terminfo/x/xterm-256color");
+  if (data.empty()) GTEST_SKIP() << "no xterm-256color entry";
+  TerminalCapabilities caps;
+  ASSERT_TRUE(ParseTerminfo(data.data(), data.size(), caps));
+  // Every cut of the entry either parses or is refused; never a read past it.
+  for (size_t n = 0; n < data.size(); n += 7) {
+    std::vector<uint8_t> cut(data.begin(), data.begin() + long(n));
+    ParseTerminfo(cut.data(), cut.size(), caps);
+  }
+  std::vector<uint8_t> bad = data;
+  bad[0] = 0x55;
+  EXPECT_FALSE(ParseTerminfo(bad.data(), bad.size(), caps));
+  bad = data;
+  bad[10] = 0xFF;  // string table far beyond the end
+  bad[11] = 0x7F;
+  EXPECT_FALSE(ParseTerminfo(bad.data(), bad.size(), caps));
+}
+
+// --- stream backend ------------------------------------------------------
+
+// Runs `body` on the stream console with standard output in a file and
+// returns what was written.
+template <typename F>
+std::string StreamOutput(F body) {
+  std::fflush(stdout);
+  char name[] = "/tmp/vale-stream-XXXXXX";
+  int fd = mkstemp(name);
+  int saved = dup(1);
+  dup2(fd, 1);
+  StartStreamConsole();
+  body();
+  StopConsole();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  close(fd);
+  std::ifstream f(name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(f)), {});
+  unlink(name);
+  StartHeadlessConsole();
+  return text;
+}
+
+TEST(StreamConsoleTest, RedirectedOutputIsCleanText) {
+  std::string text = StreamOutput([] {
+    WriteCodes("`c");
+    WriteLineCodes("  `%Module `2installed\x1b[1;31m ok");
+    ConsoleGotoXY(1, 20);
+    WriteLineCodes("\x1b[2J`r1box\xb0\xfb`r0");
+    ConsoleClearScreen();
+    WriteCodes("end\b\a\r\n");
+  });
+  EXPECT_EQ(text, "\n\n  Module installed ok\nbox░√\nend\n");
+  EXPECT_EQ(ScreenText(), "");  // the headless console is back
+}
+
+TEST(StreamConsoleTest, LongLinesWrapAsOnTheScreen) {
+  std::string text = StreamOutput([] { WriteLineCodes(std::string(85, 'x')); });
+  EXPECT_EQ(text, std::string(80, 'x') + "\n" + std::string(5, 'x') + "\n");
+}
+
+}  // namespace
