@@ -270,7 +270,8 @@ std::string SelfPath() {
 
 // Runs the child save under strace; returns the wait status of the run.
 int RunChildSave(const std::string& straceArgs) {
-  const std::string cmd = "strace -f " + straceArgs + " '" + SelfPath() +
+  // The leak checker of a sanitizer build cannot run under a tracer.
+  const std::string cmd = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f " + straceArgs + " '" + SelfPath() +
                           "' --gtest_also_run_disabled_tests --gtest_filter=NodeFileCrashChild.DISABLED_Save"
                           " >/dev/null 2>&1";
   return system(cmd.c_str());
