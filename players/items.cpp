@@ -6,7 +6,6 @@
 #include "common/gamedir.h"
 #include "display/chooser.h"
 #include "display/writer.h"
-#include "platform/exit.h"
 #include "shell/recordfile.h"
 
 ItemTableRecord ItemTable;
@@ -14,9 +13,10 @@ ItemTableRecord ItemTable;
 void LoadItemTable() {
   const std::string name = GameFile("ITEMS.DAT");
   // FileExists leaves ReadDenyNone in force: the game may hold the file.
-  if (FileExists(name)) {
-    int rc = ReadRecordFile(name, &ItemTable, sizeof ItemTable);
-    if (rc != 0) RuntimeError(rc);
+  // A file that is there but held against reading is waited for, never
+  // replaced with an empty table.
+  if (FileExists(name) || RecordFilePresent(name)) {
+    LoadRecordFile(name, &ItemTable, sizeof ItemTable);
     return;
   }
   std::memset(&ItemTable, 0, sizeof ItemTable);

@@ -37,10 +37,11 @@ void DefaultGameRecord() {
 }
 
 void LoadGameRecord() {
-  // FileExists leaves ReadDenyNone in force, so a node may hold the file open.
-  if (FileExists(GameFileName())) {
-    int rc = ReadRecordFile(GameFileName(), &Game, sizeof Game);
-    if (rc != 0) RuntimeError(rc);
+  // FileExists leaves ReadDenyNone in force, so a node may hold the file
+  // open. A file that is there but held against reading is waited for, not
+  // replaced with the defaults.
+  if (FileExists(GameFileName()) || RecordFilePresent(GameFileName())) {
+    LoadRecordFile(GameFileName(), &Game, sizeof Game);
     return;
   }
   WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");

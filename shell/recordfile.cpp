@@ -1,5 +1,8 @@
 #include "shell/recordfile.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "common/share.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -20,6 +23,17 @@ int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   if (rc != 0) return rc;
   if (total < size) return DiskReadError;
   return closeRc;
+}
+
+bool RecordFilePresent(const std::string& name) {
+  std::error_code ec;
+  auto st = std::filesystem::symlink_status(ResolveName(name), ec);
+  return !ec && st.type() != std::filesystem::file_type::not_found;
+}
+
+void LoadRecordFile(const std::string& name, void* record, uint32_t size) {
+  int rc = AccessRetry([&] { return ReadRecordFile(name, record, size); });
+  if (rc != 0) RuntimeError(rc);
 }
 
 void SaveRecordFile(const std::string& name, const void* record, uint32_t size) {

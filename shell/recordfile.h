@@ -13,6 +13,15 @@ constexpr int DiskReadError = 100;
 // open, read or close, or DiskReadError when the file is shorter.
 int ReadRecordFile(const std::string& name, void* record, uint32_t size);
 
+// True when something of that name is on disk (in any letter case), even
+// if it cannot be opened at the moment: such a file must never be taken as
+// missing and replaced by a new one.
+bool RecordFilePresent(const std::string& name);
+
+// ReadRecordFile with the access retry against a node that holds the file;
+// any failure that remains ends the program with the run-time error report.
+void LoadRecordFile(const std::string& name, void* record, uint32_t size);
+
 // Replaces the file with the record: written beside it, flushed and renamed
 // over it, so a crash or a full disk leaves the old file intact. A node
 // holding the file is waited for with the access retry. Any failure (error

@@ -276,6 +276,48 @@ TEST_F(GameRecordTest, SaveWaitsForANodeThatHoldsTheFileBriefly) {
   EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 250);
 }
 
+// A node holding GAME.DAT or ITEMS.DAT against reading at start-up makes
+// the file look absent to FileExists; it must be waited for and read, never
+// replaced with defaults.
+TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
+  struct {
+    const char* name;
+    size_t size;
+    void (*load)();
+    const void* record;
+  } cases[] = {
+      {"GAME.DAT", 2222, LoadGameRecord, &Game},
+      {"ITEMS.DAT", 20196, LoadItemTable, &ItemTable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = RandomBytes(c.size, 11);
+    WriteBytes(Path(c.name), bytes);
+    {
+      Holder holder;  // held for good: the retry runs out (virtual clock)
+      holder.Start(Path(c.name), DosWriteDenyAll);
+      EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(5), "Runtime error 5");
+    }
+    EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
+
+    UseRealClock();
+    Holder holder;  // held for a moment: read once it is free
+    holder.Start(Path(c.name), DosWriteDenyAll);
+    pid_t releaser = fork();
+    ASSERT_GE(releaser, 0);
+    if (releaser == 0) {
+      usleep(700 * 1000);
+      kill(holder.pid, SIGKILL);
+      _exit(0);
+    }
+    c.load();  // no keys: a creation screen's MORE pause would end the test
+    waitpid(releaser, nullptr, 0);
+    EXPECT_EQ(BytesOf(c.record, c.size), bytes);
+    EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
+    UseVirtualClock(ClockTime{2026, 5, 21, 15, 7, 0, 0});
+  }
+}
+
 TEST(ProgramDirTest, DirectoryPartOfAPath) {
   struct {
     const char* path;
