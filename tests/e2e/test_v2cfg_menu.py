@@ -110,6 +110,17 @@ def main():
             s.send_keys("Escape")
             check(s.wait_exit() == 0, "Escape exit code")
             s.wait_for("Thanks for using this product.")
+
+        # A GAME.DAT shorter than its record stops the start-up with the
+        # run-time error report of a short read, left readable.
+        open(os.path.join(game, "GAME.DAT"), "wb").write(b"short")
+        with Session([program], cwd=game) as s:
+            code = s.wait_exit()
+            screen = s.text()
+            check(code == 100, "exit code %d" % code, screen)
+            check("Runtime error 100" in screen, "run-time error report", screen)
+            check(s.terminal_sane(), "terminal mode restored")
+        check(open(os.path.join(game, "GAME.DAT"), "rb").read() == b"short", "GAME.DAT left alone")
     print("ok")
 
 
