@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/chooser.h"
+#include "display/console.h"
+#include "display/popup.h"
+#include "display/writer.h"
+#include "tests/support/screen_text.h"
+
+namespace {
+
+const std::string MainMenuKeys = "GSWUDIRQ";
+const std::string Up("\0H", 2), Down("\0P", 2), Del("\0S", 2), Home("\0G", 2);
+
+class ChooserTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshHeadlessConsole(); }
+};
+
+struct ChooseCase {
+  const char* name;
+  int startPos;      // ChooserPos before the call
+  std::string keys;  // the script
+  uint8_t result;
+  int posAfter;
+};
+
+TEST_F(ChooserTest, KeysAndResults) {
+  const ChooseCase cases[] = {
+      {"upper-case letter", 1, "W", 'W', 1},
+      {"lower-case letter", 1, "u", 'U', 1},
+      {"keys outside the set are ignored", 1, "x5\x01z" "d", 'D', 1},
+      {"Enter takes the key under the bar", 3, "\r", 'W', 3},
+      {"Space too", 6, " ", 'I', 6},
+      {"Delete too", 2, Del, 'S', 2},
+      {"Escape", 4, "\x1b", 27, 4},
+      {"Up wraps to the last", 1, Up + "\r", 'Q', 8},
+      {"Down wraps to the first", 8, Down + "\r", 'G', 1},
+      {"Down twice", 1, Down + Down + "\r", 'W', 3},
+      {"other extended key: no key of the set", 5, Home, 0, 5},
+  };
+  for (const ChooseCase& c : cases) {
+    FreshHeadlessConsole();
+    ChooserPos = int16_t(c.startPos);
+    AddHeadlessKeys(c.keys);
+    EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, 0), c.result) << c.name;
+    EXPECT_EQ(ChooserPos, c.posAfter) << c.name;
+    EXPECT_FALSE(KeyPressed()) << c.name << ": keys left over";
+    // The bar is gone from every row it can stand on.
+    for (int row = 5; row <= 12; ++row) EXPECT_NE(CharAt(1, row), 251) << c.name;
+  }
+}
+
+TEST_F(ChooserTest, BarStandsOnTheRowOfItsPosition) {
+  // Running out of keys shows the screen as it waits: Up from the first
+  // entry puts the bar on row 12, the eighth.
+  AddHeadlessKeys(Up);
+  EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 1), ::testing::ExitedWithCode(86),
+              "script\n( {80}\n){11}√ {79}\n");
+  ChooserPos = 8;
+  AddHeadlessKeys(Down);
+  EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 0), ::testing::ExitedWithCode(86),
+              "script\n( {80}\n){4}√ {79}\n");
+}
+
+TEST_F(ChooserTest, BarIsErasedWithBackspaceAndSpace) {
+  Console.attr = 0x1E;
+  ConsoleGotoXY(4, 7);
+  AddHeadlessKeys("\r");
+  EXPECT_EQ(ChooseKey("AB", 4, 7, 2), 'B');
+  EXPECT_EQ(CharAt(4, 8), ' ');
+  EXPECT_EQ(AttrAt(4, 8), 0x1E);
+  EXPECT_EQ(ConsoleWhereX(), 5);  // just after the erased bar
+  EXPECT_EQ(ConsoleWhereY(), 8);
+}
+
+TEST_F(ChooserTest, EmptySetOnlyPlacesTheBar) {
+  EXPECT_EQ(ChooseKey("", 0, 0, 7), 0);
+  EXPECT_EQ(ChooserPos, 7);
+  EXPECT_EQ(ScreenText(), "");
+  AddHeadlessKeys("\r");
+  EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, 0), 'R');  // the seventh line
+  EXPECT_EQ(ChooseKey("", 0, 0, 0), 0);
+  EXPECT_EQ(ChooserPos, 7);
+}
+
+TEST_F(ChooserTest, PositionOutsideTheSetIsBroughtBackInside) {
+  ChooserPos = 12;  // left by a longer menu
+  AddHeadlessKeys("\r");
+  EXPECT_EQ(ChooseKey("AB", 1, 5, 0), 'B');
+  ChooserPos = -3;
+  AddHeadlessKeys("\r");
+  EXPECT_EQ(ChooseKey("AB", 1, 5, 0), 'A');
+}
+
+TEST_F(ChooserTest, MorePauseErasesItselfAndLeavesLightCyan) {
+  WriteCodes("`r1`%Some text before: ");
+  int x = ConsoleWhereX(), y = ConsoleWhereY();
+  WriteCodes("and after");
+  ConsoleGotoXY(x, y);
+  std::string before = RowText(1);
+  AddHeadlessKeys("k");
+  MorePause();
+  EXPECT_EQ(RowText(1), "Some text before:         r");  // eight cells now spaces
+  EXPECT_EQ(before, "Some text before: and after");
+  EXPECT_EQ(ConsoleWhereX(), x);
+  EXPECT_EQ(ConsoleWhereY(), y);
+  EXPECT_EQ(Console.attr, 0x1B);  // light cyan on the unchanged background
+  EXPECT_EQ(AttrAt(x, y), 0x1B);
+}
+
+TEST_F(ChooserTest, MorePauseShowsThePromptAndLeavesAScanCodeWaiting) {
+  AddHeadlessKeys(Up);
+  MorePause();
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 72);
+  EXPECT_EXIT(MorePause(), ::testing::ExitedWithCode(86), "\n  \\[MORE\\] {72}\n");
+}
+
+TEST_F(ChooserTest, CursorShapesAndScreenBase) {
+  CursorOff();
+  EXPECT_EQ(Console.cursorShape, CursorShape::Hidden);
+  CursorBlock();
+  EXPECT_EQ(Console.cursorShape, CursorShape::Block);
+  CursorOn();
+  EXPECT_EQ(Console.cursorShape, CursorShape::Underline);
+
+  EXPECT_EQ(VideoAdapterKind(), 3);
+  EXPECT_EQ(CharCellHeight(), 16);
+  OpenPopup(10, 5, 5, 20, 15, 0, 1, "Box", 0);
+  ASSERT_EQ(PopupDepth(), 1);
+  SetScreenBase();
+  EXPECT_EQ(PopupDepth(), 0);
+  EXPECT_EQ(ScreenBufferSegment, 0xB800);
+  Console.videoMode = 7;
+  SetScreenBase();
+  EXPECT_EQ(ScreenBufferSegment, 0xB000);
+  EXPECT_EQ(VideoAdapterKind(), 2);
+  EXPECT_EQ(CharCellHeight(), 14);
+  Console.videoMode = 3;
+}
+
+TEST_F(ChooserTest, MoveCursorIsWindowRelative) {
+  ConsoleSetWindow(5, 5, 30, 10);
+  MoveCursor(3, 2);
+  EXPECT_EQ(Console.cursorX, 7);
+  EXPECT_EQ(Console.cursorY, 6);
+  MoveCursor(40, 2);  // outside: ignored
+  EXPECT_EQ(Console.cursorX, 7);
+}
+
+}  // namespace
