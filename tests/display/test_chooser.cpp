@@ -58,6 +58,7 @@ TEST_F(ChooserTest, BarStandsOnTheRowOfItsPosition) {
   AddHeadlessKeys(Up);
   EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 1), ::testing::ExitedWithCode(86),
               "script\n( {80}\n){11}√ {79}\n");
+  ClearHeadlessKeys();  // the child used the Up, this process still holds it
   ChooserPos = 8;
   AddHeadlessKeys(Down);
   EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 0), ::testing::ExitedWithCode(86),
