@@ -196,6 +196,13 @@ TEST_F(NodeFileTest, FileNamesIgnoreLetterCase) {
 TEST_F(NodeFileTest, FailuresEndWithTheRunTimeErrorReport) {
   // Reading a file that is not there, and saving into a directory that is not there.
   EXPECT_EXIT(ReadNodeFile(9), testing::ExitedWithCode(2), "Runtime error 2");
+  // A directory where the node file should be is never replaced.
+  ASSERT_EQ(mkdir((GameDir + "NODE3.DAT").c_str(), 0755), 0);
+  EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3)),
+              testing::ExitedWithCode(5), "Runtime error 5");
+  struct stat st;
+  ASSERT_EQ(stat((GameDir + "NODE3.DAT").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
   GameDir = dir_ + "/missing/";
   EXPECT_EXIT(WriteNodeFile(9), testing::ExitedWithCode(3), "Runtime error 3");
 }

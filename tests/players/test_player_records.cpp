@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,15 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
         << "record " << n;
   }
   EXPECT_EQ(ReadAll(trader_), partial);
+
+  // A directory where the player file should be.
+  ASSERT_EQ(unlink(trader_.c_str()), 0);
+  ASSERT_EQ(mkdir(trader_.c_str(), 0755), 0);
+  const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), ReadPlayer(1)), testing::ExitedWithCode(1),
+              "^" + readError + "$");
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), ScanPlayers()), testing::ExitedWithCode(1),
+              "^" + readError + "$");
 }
 
 TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {
