@@ -306,11 +306,9 @@ void DecodeKeyBytes(KeyDecoder& d, const uint8_t* bytes, size_t count, int64_t n
 
 void DecodeKeyTimeout(KeyDecoder& d, int64_t nowMs, std::string& keys) {
   if (d.pendingCount == 0 || nowMs - d.pendingSince < EscapeTimeoutMs) return;
-  if (d.pending[0] == Esc && !d.inPaste) {
-    keys += char(Esc);
-    // ESC followed by a lone "[" or "O" that went no further: Alt-[ or Alt-O
-    // are not PC keys, the Escape is what the user pressed.
-  }
+  // Only an ESC on its own is the Escape key; anything longer that stopped
+  // half way is a sequence cut short and is dropped.
+  if (d.pendingCount == 1 && d.pending[0] == Esc && !d.inPaste) keys += char(Esc);
   d.pendingCount = 0;
 }
 
