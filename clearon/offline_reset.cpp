@@ -96,7 +96,7 @@ int ClearPlayersOffline() {
   if (rc == 0 || rc == 2 || rc == 3) {
     WriteLineCodes("Done!  I've also deleted the UPDATE.TMP file.");
   } else {
-    WriteLineCodes("Done!  All players are cleared, but the UPDATE.TMP file is still there.");
+    WriteLineCodes("Done!  Players cleared, but UPDATE.TMP is still there.");
   }
   WriteLineCodes("");
   WriteCodes("`7");

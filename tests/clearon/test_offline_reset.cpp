@@ -132,14 +132,14 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
     ASSERT_TRUE(node.held());
     ExpectCleared(players);
     EXPECT_TRUE(Exists("UPDATE.TMP"));
-    EXPECT_TRUE(ScreenShows("Done!  All players are cleared, but the UPDATE.TMP file is still there."));
+    EXPECT_TRUE(ScreenShows("Working.....Done!  Players cleared, but UPDATE.TMP is still there."));
     EXPECT_FALSE(ScreenShows("I've also deleted"));
   }
   std::remove("UPDATE.TMP");
   StartHeadlessConsole();
   mkdir("UPDATE.TMP", 0755);  // a directory is no file to delete
   ExpectCleared(players);
-  EXPECT_TRUE(ScreenShows("but the UPDATE.TMP file is still there."));
+  EXPECT_TRUE(ScreenShows("Done!  Players cleared, but UPDATE.TMP is still there."));
 }
 
 TEST_F(OfflineResetTest, WaitsForANodeThatHoldsThePlayerFile) {
