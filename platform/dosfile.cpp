@@ -378,8 +378,14 @@ int DosCreateTemp(const std::string& besideName, DosFile& f) {
   int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return NotFoundError(tmpl, errno);
   struct stat st;
-  mode_t perm = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
-  fchmod(fd, perm);
+  bool replaces = stat(target.c_str(), &st) == 0;
+  // The new file keeps the owner (where we may set it, as root may) and the
+  // permission bits of the one it replaces, so that the nodes, often running
+  // as another user, can still open it.
+  if (replaces && fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Not ours to give away: the new file stays ours, with the old bits.
+  }
+  fchmod(fd, replaces ? (st.st_mode & 07777) : DefaultFileMode());
   uint64_t dev = 0, ino = 0;
   int rc = CheckRegular(fd, dev, ino);
   if (rc == 0) rc = PublishMarkers(fd, CompatRule.publish) ? 0 : 5;

@@ -45,7 +45,8 @@ int DosOpen(const std::string& name, uint8_t mode, DosFile& f);
 int DosCreate(const std::string& name, DosFile& f);
 
 // Creates a new, uniquely named hidden file beside besideName (same
-// directory, same permission bits when besideName exists), open for reading
+// directory, same owner where allowed and same permission bits when
+// besideName exists), open for reading
 // and writing under the create markers. Used to build a whole file before
 // DosRenameOver puts it in place.
 int DosCreateTemp(const std::string& besideName, DosFile& f);

@@ -369,11 +369,20 @@ TEST_F(DosFileTest, ReplaceFileKeepsPermissionsAndLeavesNothingBeside) {
   const std::string path = dir + "GAME.DAT";
   WriteFile(path, "old contents");
   chmod(path.c_str(), 0640);
+  // The nodes run as another user: a save by root must not take the file away.
+  bool root = getuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
   ASSERT_EQ(DosReplaceFile(path, "new", 3), 0);
   EXPECT_EQ(ReadFile(path), "new");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
   EXPECT_EQ(Entries(), std::vector<std::string>{"GAME.DAT"});
   // A file that did not exist yet is made.
   ASSERT_EQ(DosReplaceFile(dir + "ITEMS.DAT", "", 0), 0);
