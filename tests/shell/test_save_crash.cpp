@@ -43,7 +43,9 @@ struct Outcome {
 Outcome RunChild(const std::string& dir, const std::string& test, const std::string& inject) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   const std::string log = dir.substr(0, dir.size() - 1) + ".strace";
-  const std::string cmd = "cd '" + dir + "' && strace -f -o '" + log + "' -e inject=" + inject + " '" + self +
+  // LeakSanitizer cannot run under ptrace; a sanitizer build would report
+  // its failure as the child's exit code.
+  const std::string cmd = "cd '" + dir + "' && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -o '" + log + "' -e inject=" + inject + " '" + self +
                           "' --gtest_also_run_disabled_tests --gtest_filter=DISABLED_SaveChild." + test +
                           " >/dev/null 2>&1";
   int status = std::system(cmd.c_str());
