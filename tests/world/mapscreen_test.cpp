@@ -326,7 +326,7 @@ TEST_F(MapScreenTest, FullDiskWhileWritingTheMapFile) {
     for (int n = 1; n <= 40; ++n) {
       const Bytes original = MakeMap(3, unsigned(n));
       const std::string out = dir + ".out";
-      const std::string cmd = "VALE_MAP_CHILD_DIR='" + dir + "' VALE_MAP_CHILD_OP=" + op +
+      const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 VALE_MAP_CHILD_DIR='" + dir + "' VALE_MAP_CHILD_OP=" + op +
                               " strace -f -qq -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(n) +
                               " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=MapChild.* >'" + out +
                               "' 2>&1";

@@ -222,7 +222,7 @@ TEST(WorldSaveChild, DISABLED_SaveDistinctWorld) {
 TEST_F(WorldFileTest, SaveSurvivesCrashAndFullDiskAtEveryStep) {
   if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const std::string child = "VALE_WORLD_SAVE_DIR='" + dir + "' strace -f -qq ";
+  const std::string child = "ASAN_OPTIONS=detect_leaks=0 VALE_WORLD_SAVE_DIR='" + dir + "' strace -f -qq ";
   const std::string run = " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=WorldSaveChild.* >/dev/null 2>&1";
   const std::string log = dir + ".strace";
   const Bytes newWorld = RandomBytes(WorldRecordSize, 99);
