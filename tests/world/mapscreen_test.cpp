@@ -135,6 +135,28 @@ TEST_F(MapScreenTest, AppendAfterCutRecordCountsWholeRecords) {
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2 * MapScreenSize, after.begin()));
 }
 
+// Record numbers are 16-bit: the file takes screens up to record 32767, and
+// an append past it stops with the write error instead of handing out a
+// negative record number. (Sparse files keep this cheap.)
+TEST_F(MapScreenTest, AppendStopsAtTheLastRecordNumber) {
+  for (const int records : {32766, 32767}) {
+    const std::string path = Path("MAP.DAT");
+    std::filesystem::remove(path);
+    WriteAll(path, {});
+    std::filesystem::resize_file(path, uintmax_t(records) * MapScreenSize);
+    ASSERT_EQ(MapRecordCount(path), records);
+    const ChildResult r = RunChild([] { Halt(AppendMapScreen() == 32767 ? 0 : 2); });
+    if (records == 32766) {
+      EXPECT_EQ(r.exitCode, 0) << r.out;
+      EXPECT_EQ(std::filesystem::file_size(path), uintmax_t(32767) * MapScreenSize);
+    } else {
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out, "An error occurred writing the map file!\nHalting!!!\n");
+      EXPECT_EQ(std::filesystem::file_size(path), uintmax_t(records) * MapScreenSize);
+    }
+  }
+}
+
 TEST_F(MapScreenTest, ConfigProgramCreatesMissingMapFile) {
   MapRecordLimit = 1601;
   EXPECT_EQ(CreateMapScreen(1600), 1);
