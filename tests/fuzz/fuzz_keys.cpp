@@ -1,0 +1,49 @@
+// Any terminal bytes through the key decoder: every key is a byte, an
+// extended key is always 0 followed by a scan code, and nothing stays
+// pending forever.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "display/keys.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  KeyDecoder d;
+  std::string keys;
+  int64_t now = 0;
+  // Each chunk: a length byte (low 4 bits) and a pause (high 4 bits, in
+  // 4 ms steps) before it arrives, then the bytes.
+  size_t i = 0;
+  while (i < size) {
+    uint8_t head = data[i++];
+    size_t n = head & 15;
+    if (n > size - i) n = size - i;
+    int pause = (head >> 4) * 4;
+    if (pause) DecodeKeyTimeout(d, now + pause, keys);
+    now += pause;
+    DecodeKeyBytes(d, data + i, n, now, keys);
+    i += n;
+    Check(d.pendingCount >= 0 && d.pendingCount < int(sizeof d.pending));
+    int wait = KeyDecoderWaitMs(d, now);
+    Check(wait <= EscapeTimeoutMs);
+  }
+  DecodeKeyTimeout(d, now + EscapeTimeoutMs, keys);
+  Check(d.pendingCount == 0);
+  // 0 is only ever the first byte of an extended key.
+  for (size_t k = 0; k < keys.size(); ++k) {
+    if (keys[k] == 0) {
+      Check(k + 1 < keys.size());
+      ++k;
+    }
+  }
+  return 0;
+}
