@@ -58,10 +58,12 @@ struct flock MarkerLock(short type, MarkerRange range) {
 }
 
 // Publishes our markers as shared read locks; false when a conflicting
-// (write) lock of another program stands in the way.
+// (write) lock of another program stands in the way. A file system without
+// byte-range locks is like DOS without file sharing: opens go ahead.
 bool PublishMarkers(int fd, MarkerRange range) {
   struct flock l = MarkerLock(F_RDLCK, range);
-  return fcntl(fd, F_OFD_SETLK, &l) == 0;
+  if (fcntl(fd, F_OFD_SETLK, &l) == 0) return true;
+  return errno != EAGAIN && errno != EACCES;
 }
 
 void DropMarkers(int fd, MarkerRange range) {
