@@ -63,7 +63,9 @@ int DosTruncate(DosFile& f, int64_t size);
 int DosFlush(DosFile& f);                          // fsync
 int DosClose(DosFile& f);                          // also drops the markers
 
-// Delete and rename are refused with 5 while another process holds the file.
+// Delete and rename are refused with 5 while another process holds the file
+// (an open handle of this process counts too: close it first, or swap with
+// DosRenameOver passing it as `held`).
 int DosDelete(const std::string& name);
 int DosRename(const std::string& from, const std::string& to);
 
