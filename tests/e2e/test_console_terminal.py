@@ -1,0 +1,174 @@
+"""The terminal backend in a real terminal (tmux at 80 x 25): colours, the
+chooser bar, a terminal too small, resizing, keys as terminals send them,
+the speed of long output, and the terminal restored on every way out."""
+
+import os
+import re
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vale_e2e import Session, temp_dir, bin_dir_from_argv  # noqa: E402
+
+BIN = None
+
+
+def demo(*args):
+    return [os.path.join(BIN, "tools", "consoledemo")] + list(args)
+
+
+def pid_of(session, name="consoledemo"):
+    """The pid of the program in the pane (the child of the wrapper shell)."""
+    out = session._tmux("display-message", "-p", "-t", session.name, "#{pane_pid}")
+    shell = out.strip()
+    for _ in range(100):
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().split()
+            except OSError:
+                continue
+            if fields[3] == shell and name in fields[1]:
+                return int(entry)
+        time.sleep(0.05)
+    raise AssertionError("no %s process found" % name)
+
+
+class MenuOnATerminal(unittest.TestCase):
+    def test_colours_bar_and_quit(self):
+        with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
+            s.wait_for("(Q)uit & Save")
+            s.wait_stable()
+            self.assertEqual(s.row(3), " " * 17 + "   VALE II: CONFIGURE 100")
+            self.assertEqual(s.pc_attr(21, 3), 0x1F)   # white on blue
+            self.assertEqual(s.pc_attr(17, 3), 0x07)   # the seventeen spaces on black
+            self.assertEqual(s.pc_attr(3, 5), 0x02)    # "(" green
+            self.assertEqual(s.pc_attr(4, 5), 0x0F)    # "G" white
+            self.assertEqual(s.pc_attr(4, 12), 0x04)   # "Q" red
+            self.assertTrue(s.row(5).startswith("√ (G)ame Options"))
+            self.assertFalse(s.cursor()[2], "cursor hidden while the chooser waits")
+            s.send_keys("Up")
+            s.wait_for("√ (Q)uit", row=12)
+            self.assertEqual(s.row(5), "  (G)ame Options")
+            s.send_keys("Down")
+            s.wait_for("√ (G)ame", row=5)
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertIn("  Saving changes.  Thanks for using this product.", s.text())
+            self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
+
+    def test_small_terminal_shows_a_notice_and_redraws_when_big_again(self):
+        with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
+            s.wait_for("(Q)uit & Save")
+            s.resize(60, 20)
+            s.send_keys("Down")  # the next frame notices the new size at once
+            screen = s.wait_for("Terminal is 60 x 20")
+            lines = screen.split("\n")
+            self.assertIn("VALE II: CONFIGURE", lines[2])
+            self.assertTrue(lines[5].startswith("√ (S)etup"))
+            s.resize(80, 25)
+            s.wait_for("(Q)uit & Save")
+            s.wait_stable()
+            self.assertNotIn("Terminal is", s.text())
+            self.assertTrue(s.row(6).startswith("√ (S)etup"))
+            self.assertEqual(s.row(4), "")
+            s.send_keys("Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_monochrome_and_eight_colour_terminals(self):
+        for term, title_sgr in (("xterm-mono", "\x1b[1m\x1b[7m"), ("linux", None),
+                                ("no-such-terminal", None)):
+            with temp_dir() as d, Session(demo("menu"), cwd=d, term=term) as s:
+                s.wait_for("(Q)uit & Save")
+                s.wait_stable()
+                if title_sgr:
+                    row3 = s.ansi().split("\n")[2]
+                    self.assertTrue("\x1b[1m" in row3 and "\x1b[7m" in row3, repr(row3))
+                else:
+                    self.assertEqual(s.pc_attr(21, 3), 0x1F, term)
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0, term)
+                self.assertTrue(s.terminal_sane(), term)
+
+
+class KeysFromTheTerminal(unittest.TestCase):
+    def test_keys_as_tmux_sends_them(self):
+        with temp_dir() as d, Session(demo("keys"), cwd=d) as s:
+            s.wait_for("Press keys")
+            s.send_keys("Up")
+            s.send_keys("F1")
+            s.send_keys("M-x")
+            s.send_keys("BSpace")
+            s.send_keys("Enter")
+            s.send_text("é")
+            s.send_keys("Escape")
+            s.wait_for("key 27")
+            # bracketed paste: only the characters, no Escape from inside it
+            s._tmux("set-buffer", "-b", "p", "a\x1b[Ab")
+            s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+            s.wait_for("key 98")
+            s.send_keys("C-x")
+            self.assertEqual(s.wait_exit(), 0)
+            keys = [l.strip() for l in s.lines() if l.startswith("key")]
+            self.assertEqual(keys, ["key 0 72", "key 0 59", "key 0 45", "key 8", "key 13",
+                                    "key 130", "key 27", "key 97", "key 98"])
+
+
+class LongOutput(unittest.TestCase):
+    def test_100_kb_char_by_char_is_fast(self):
+        with temp_dir() as d, Session(demo("flood", "100000"), cwd=d) as s:
+            self.assertEqual(s.wait_exit(timeout=20), 0)
+            m = re.search(r"flood 100000 bytes in (\d+) ms", s.text())
+            self.assertIsNotNone(m, s.text())
+            self.assertLess(int(m.group(1)), 500)
+
+
+class EveryWayOut(unittest.TestCase):
+    def check_signal(self, sig):
+        with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
+            s.wait_for("(Q)uit & Save")
+            os.kill(pid_of(s), sig)
+            self.assertEqual(s.wait_exit(), 128 + sig)
+            self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
+            # back on the normal screen, with the cursor shown
+            self.assertTrue(s.cursor()[2])
+
+    def test_sigterm(self):
+        self.check_signal(signal.SIGTERM)
+
+    def test_sighup(self):
+        self.check_signal(signal.SIGHUP)
+
+    def test_sigint_and_sigquit_from_outside(self):
+        self.check_signal(signal.SIGINT)
+        self.check_signal(signal.SIGQUIT)
+
+    def test_crash(self):
+        with temp_dir() as d, Session(demo("crash"), cwd=d) as s:
+            self.assertEqual(s.wait_exit(), 128 + signal.SIGSEGV)
+            self.assertTrue(s.terminal_sane())
+
+    def test_runtime_error_is_readable_after_the_end(self):
+        with temp_dir() as d, Session(demo("error", "5"), cwd=d) as s:
+            self.assertEqual(s.wait_exit(), 5)
+            screen = s.text()
+            self.assertIn("VALE II: CONFIGURE", screen)   # the last screen, again
+            self.assertIn("Runtime error 5", screen)
+            self.assertTrue(s.terminal_sane())
+
+    def test_ctrl_c_is_a_key_not_a_signal(self):
+        with temp_dir() as d, Session(demo("keys"), cwd=d) as s:
+            s.wait_for("Press keys")
+            s.send_keys("C-c")
+            s.wait_for("key 3")
+            s.send_keys("C-x")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    BIN = bin_dir_from_argv()
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

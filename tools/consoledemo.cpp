@@ -1,0 +1,96 @@
+// consoledemo: the terminal console on its own, for measuring and for the
+// end-to-end tests of the terminal backend.
+//   consoledemo menu          a menu like the main menu; q or Escape quits
+//   consoledemo flood BYTES   BYTES of text char by char through WriteCharAnsi,
+//                             then the time it took as the closing line
+//   consoledemo keys          shows the code of every key; Ctrl-X quits
+//   consoledemo crash         draws, then dies of SIGSEGV
+//   consoledemo error N       draws, then ends with the run-time error N
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "display/chooser.h"
+#include "display/console.h"
+#include "display/writer.h"
+#include "platform/exit.h"
+#include "platform/terminal.h"
+
+namespace {
+
+void DrawMenu() {
+  ResetAnsiState();
+  WriteLineCodes("`r0`c                 `r1   `%VALE II: CONFIGURE 100  `r0");
+  WriteLineCodes(std::string(37, ' '));
+  WriteLineCodes("  `2(`%G`2)ame Options");
+  WriteLineCodes("  `2(`%S`2)etup Nodes With BBS <= `4DO THIS FIRST!");
+  WriteLineCodes("  `2(`%W`2)orld Editor");
+  WriteLineCodes("  `2(`%U`2)se Player Editor");
+  WriteLineCodes("  `2(`%D`2)iagnostics on people playing now");
+  WriteLineCodes("  `2(`%I`2)tem Editor");
+  WriteLineCodes("  `2(`%R`2)eset Game");
+  WriteLineCodes("  `2(`4Q`2)uit & Save");
+}
+
+void Closing(const std::string& line) {
+  CursorOn();
+  MoveCursor(1, 23);
+  ResetAnsiState();
+  WriteLineCodes(line);
+  WriteLineCodes("`%");
+}
+
+int Menu() {
+  ChooseKey("", 0, 0, 1);
+  for (;;) {
+    DrawMenu();
+    CursorOff();
+    uint8_t key = ChooseKey("GSWUDIRQ", 1, 5, 0);
+    if (key == 'Q' || key == 27) break;
+    std::string::size_type pos = std::string("GSWUDIRQ").find(char(key));
+    if (pos != std::string::npos) ChooseKey("", 0, 0, int8_t(pos + 1));
+  }
+  Closing("  `0Saving changes.  Thanks for using this product.");
+  return 0;
+}
+
+int Flood(long bytes) {
+  static const char Line[] = "The quick brown fox jumps over the lazy dog \x1b[1;32m0123456789\x1b[0m.\r\n";
+  int64_t start = TerminalMillis();
+  for (long i = 0; i < bytes; ++i) WriteCharAnsi(uint8_t(Line[i % (sizeof Line - 1)]));
+  ConsolePresent();
+  int64_t took = TerminalMillis() - start;
+  ConsoleClearScreen();
+  Closing("  `0flood " + std::to_string(bytes) + " bytes in " + std::to_string(took) + " ms");
+  return 0;
+}
+
+int Keys() {
+  WriteLineCodes("`c`%Press keys; Ctrl-X ends.");
+  for (;;) {
+    int k = ReadKey();
+    if (k == 24) break;
+    std::string text = "key " + std::to_string(k);
+    if (k == 0) text += " " + std::to_string(ReadKey());
+    WriteLineCodes("`2" + text);
+  }
+  Closing("  `0done");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "menu";
+  StartTerminalConsole();
+  if (mode == "menu") Halt(Menu());
+  if (mode == "flood") Halt(Flood(argc > 2 ? std::atol(argv[2]) : 100000));
+  if (mode == "keys") Halt(Keys());
+  DrawMenu();
+  ConsolePresent();
+  if (mode == "crash") std::raise(SIGSEGV);
+  if (mode == "error") RuntimeError(argc > 2 ? std::atoi(argv[2]) : 2);
+  Halt(2);
+}
