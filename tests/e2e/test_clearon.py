@@ -95,6 +95,9 @@ def expect_eq(got, want, what=""):
             g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
         raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
 
+# A leak checker cannot work under a tracer: sanitizer builds run without it there.
+UNDER_STRACE = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
 
 # -- the tests ----------------------------------------------------------------
 
@@ -232,7 +235,8 @@ def test_crash_at_every_write():
                 put(d, "UPDATE.TMP", b"1234567")
                 r = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + sc,
                                     "-e", "inject=%s:signal=KILL:when=%d" % (sc, n), CLEARON],
-                                   cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                                   cwd=d, env=UNDER_STRACE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=60)
                 now = get(d, "TRADER.DAT")
                 if r.returncode == 0:
                     expect_eq(now, after, "completed run")

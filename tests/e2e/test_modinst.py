@@ -109,6 +109,9 @@ def expect_eq(got, want, what=""):
             g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
         raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
 
+# A leak checker cannot work under a tracer: sanitizer builds run without it there.
+UNDER_STRACE = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
 
 # -- the tests ----------------------------------------------------------------
 
@@ -423,7 +426,8 @@ def crash_runs(d_template, check, rerun_check, label):
                 shutil.copytree(d_template, d)
                 r = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + sc,
                                     "-e", "inject=%s:signal=KILL:when=%d" % (sc, n), MODINST, "CRAP"],
-                                   cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+                                   cwd=d, env=UNDER_STRACE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, timeout=60)
                 if r.returncode == 0:
                     check(d, True)
                     break
