@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -370,10 +371,39 @@ int DosCreate(const std::string& name, DosFile& f) {
   return 0;
 }
 
+namespace {
+
+// Removes the temporary files that saves of `base` left behind when their
+// program was killed: a live save keeps its temporary file under the create
+// markers, a dead one holds nothing. Files younger than a minute are spared,
+// so a save between its create and its markers is never touched.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  std::string prefix = "." + base + ".";
+  time_t now = time(nullptr);
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+    std::string path = dir + n;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > 60 &&
+        !MarkersTaken(fd, CompatRule.publish))
+      unlink(path.c_str());
+    close(fd);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
 int DosCreateTemp(const std::string& besideName, DosFile& f) {
   std::string target = ResolveName(besideName);
   std::string base = BaseOf(target);
   if (base.size() > 200) base = "tmp";  // keep the temporary name within NAME_MAX
+  RemoveStaleTemporaries(DirectoryOf(target), base);
   std::string tmpl = DirectoryOf(target) + "." + base + ".XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back(0);
@@ -470,7 +500,8 @@ int DosTruncate(DosFile& f, int64_t size) {
 
 int DosFlush(DosFile& f) {
   if (f.fd < 0) return 6;
-  if (fsync(f.fd) != 0) return DosErrorFromErrno(errno);
+  // Data that cannot reach the disk is a write fault, not a read error.
+  if (fsync(f.fd) != 0) return errno == EIO ? 101 : DosErrorFromErrno(errno);
   return 0;
 }
 

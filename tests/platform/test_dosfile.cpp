@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <set>
@@ -387,6 +389,28 @@ TEST_F(DosFileTest, ReplaceFileKeepsPermissionsAndLeavesNothingBeside) {
   // A file that did not exist yet is made.
   ASSERT_EQ(DosReplaceFile(dir + "ITEMS.DAT", "", 0), 0);
   EXPECT_TRUE(PathExists(dir + "ITEMS.DAT"));
+}
+
+// A save killed before its rename leaves its temporary file; the next save
+// of that file removes such leftovers, but never one that a live save holds
+// or that may have just been made.
+TEST_F(DosFileTest, ReplaceFileRemovesTemporariesOfKilledSaves) {
+  const std::string path = dir + "WORLD.DAT";
+  WriteFile(path, "old");
+  const std::string dead = dir + ".WORLD.DAT.aaaaaa", live = dir + ".WORLD.DAT.bbbbbb",
+                    young = dir + ".WORLD.DAT.cccccc", other = dir + ".MAP.DAT.dddddd";
+  for (const std::string& p : {dead, live, young, other}) WriteFile(p, "partial");
+  struct timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+  for (const std::string& p : {dead, live, other}) ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+  DosFile held;
+  ASSERT_EQ(DosOpen(live, DosReadWriteCompat, held), 0);
+  ASSERT_EQ(DosReplaceFile(path, "new", 3), 0);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_FALSE(PathExists(dead));
+  EXPECT_TRUE(PathExists(live));
+  EXPECT_TRUE(PathExists(young));
+  EXPECT_TRUE(PathExists(other));
+  DosClose(held);
 }
 
 TEST_F(DosFileTest, FullDiskLeavesTheOldFileIntact) {
