@@ -25,6 +25,8 @@ struct BackendState {
   size_t keyRead = 0;    // index of the next one
   // terminal
   OutputCapabilities output;
+  bool alternateScreen = true;
+  bool suspended = false;
   SentFrame sent;
   KeyDecoder decoder;
   int64_t lastPresent = 0;
@@ -33,7 +35,6 @@ struct BackendState {
   // stream
   bool streamColour = false;
   int streamAttr = -1;
-  bool streamFromStdin = false;  // V2CFG without a terminal reads stdin
 };
 BackendState Backend;
 
@@ -132,6 +133,16 @@ void PollTerminal(int timeoutMs) {
   Halt(HeadlessExitCode);
 }
 
+// Alternate screen, autowrap off (a cell in column 80 must never scroll),
+// bracketed paste on, a cleared screen.
+void SendTerminalStart() {
+  std::string start;
+  if (Backend.alternateScreen) start += "\x1b[?1049h";
+  start += "\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
+  TerminalWrite(start.data(), start.size());
+  Backend.sent = SentFrame{};
+}
+
 OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
   OutputCapabilities out;
   out.colours = caps.colours >= 16  ? ColourMode::Colour16
@@ -166,7 +177,6 @@ void StartTerminalConsole() {
   if (!TerminalOpen()) {
     // No terminal at all: work as a stream, with keys from standard input.
     StartStreamConsole();
-    Backend.streamFromStdin = true;
     return;
   }
   Console.backend = ConsoleBackend::Terminal;
@@ -177,12 +187,8 @@ void StartTerminalConsole() {
   Backend.output = OutputFromTerminal(caps);
   Console.videoMode = Backend.output.colours == ColourMode::Monochrome ? 7 : 3;
 
-  // Alternate screen, autowrap off (a cell in column 80 must never scroll),
-  // bracketed paste on, a cleared screen.
-  std::string start;
-  if (caps.alternateScreen) start += "\x1b[?1049h";
-  start += "\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
-  TerminalWrite(start.data(), start.size());
+  Backend.alternateScreen = caps.alternateScreen;
+  SendTerminalStart();
   std::string restore = "\x1b[0m\x1b[?2004l\x1b[?7h";
   if (caps.cursorStyle) restore += "\x1b[0 q";
   restore += "\x1b[?25h";
@@ -213,6 +219,22 @@ void StopConsole() {
       break;
     }
   }
+}
+
+void ConsoleSuspend() {
+  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
+  ConsolePresent();
+  TerminalSuspend();
+  Backend.suspended = true;
+}
+
+void ConsoleResume() {
+  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || !Backend.suspended) return;
+  Backend.suspended = false;
+  TerminalResume();
+  SendTerminalStart();
+  Backend.decoder = KeyDecoder{};
+  ConsolePresent();
 }
 
 void ConsoleWriteChar(uint8_t ch) {
@@ -348,7 +370,7 @@ void ConsolePause(int ms) {
 }
 
 void ConsolePresent() {
-  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped) return;
+  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
   int columns = ScreenColumns, rows = ScreenRows;
   if (TerminalTakeResize()) Backend.sent.valid = false;
   if (!TerminalGetSize(columns, rows)) {

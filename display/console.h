@@ -46,6 +46,13 @@ void StartTerminalConsole();  // V2CFG: raw tty, alternate screen
 // again on the normal screen, so the last lines stay readable.
 void StopConsole();
 
+// Around a child program that uses the terminal itself (the sysop's text
+// editor): Suspend gives the terminal back in its normal mode on the normal
+// screen, Resume takes it again and redraws everything at the next frame.
+// Both do nothing on the other backends.
+void ConsoleSuspend();
+void ConsoleResume();
+
 // Console operations. Coordinates of GotoXY/WhereX/WhereY are relative to
 // the window, as the programs expect.
 void ConsoleWriteChar(uint8_t ch);  // BEL, BS, CR, LF act; every other byte shows its glyph

@@ -22,6 +22,7 @@ struct TerminalRecord {
   int inFd = -1, outFd = -1;
   bool ownFd = false;  // opened /dev/tty ourselves
   termios saved{};
+  termios raw{};
   char restore[256] = {0};
   size_t restoreLength = 0;
 };
@@ -240,6 +241,7 @@ bool TerminalOpen() {
   Tty.outFd = out;
   Tty.ownFd = own;
   Tty.saved = saved;
+  Tty.raw = raw;
   Tty.restoreLength = 0;
   InstallHandlers();
   if (tcsetattr(in, TCSAFLUSH, &raw) != 0) {
@@ -251,6 +253,16 @@ bool TerminalOpen() {
 }
 
 bool TerminalIsOpen() { return Tty.open; }
+
+void TerminalSuspend() {
+  if (!Tty.open) return;
+  RestoreFromSignal();
+}
+
+void TerminalResume() {
+  if (!Tty.open) return;
+  tcsetattr(Tty.inFd, TCSAFLUSH, &Tty.raw);
+}
 
 void TerminalSetRestoreString(const std::string& bytes) {
   size_t n = bytes.size() < sizeof Tty.restore ? bytes.size() : sizeof Tty.restore - 1;

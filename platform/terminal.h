@@ -34,6 +34,10 @@ bool TerminalIsOpen();
 void TerminalSetRestoreString(const std::string& bytes);
 // Writes the restore string and restores the saved tty mode; idempotent.
 void TerminalClose();
+// For a child program: the restore string and the saved mode, keeping the
+// terminal open; Resume puts raw mode back (the caller re-sends its start).
+void TerminalSuspend();
+void TerminalResume();
 // Writes all bytes (retrying short writes); false on error.
 bool TerminalWrite(const char* data, size_t size);
 // Reads what is waiting, up to `max` bytes, waiting at most timeoutMs

@@ -4,6 +4,7 @@
 //   consoledemo flood BYTES   BYTES of text char by char through WriteCharAnsi,
 //                             then the time it took as the closing line
 //   consoledemo keys          shows the code of every key; Ctrl-X quits
+//   consoledemo child CMD     draws, runs CMD with the terminal, then the menu
 //   consoledemo crash         draws, then dies of SIGSEGV
 //   consoledemo error N       draws, then ends with the run-time error N
 
@@ -90,6 +91,13 @@ int main(int argc, char** argv) {
   if (mode == "keys") Halt(Keys());
   DrawMenu();
   ConsolePresent();
+  if (mode == "child" && argc > 2) {
+    ConsoleSuspend();
+    int status = std::system(argv[2]);
+    ConsoleResume();
+    (void)status;
+    Halt(Menu());
+  }
   if (mode == "crash") std::raise(SIGSEGV);
   if (mode == "error") RuntimeError(argc > 2 ? std::atoi(argv[2]) : 2);
   Halt(2);

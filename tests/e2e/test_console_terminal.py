@@ -95,6 +95,26 @@ class MenuOnATerminal(unittest.TestCase):
                 self.assertTrue(s.terminal_sane(), term)
 
 
+class ChildProgram(unittest.TestCase):
+    def test_child_gets_a_normal_terminal_and_the_screen_comes_back(self):
+        with temp_dir() as d:
+            child = "stty -a > child.stty; printf 'child was here'; sleep 0.5"
+            with Session(demo("child", child), cwd=d) as s:
+                s.wait_for("child was here")
+                s.wait_for("(Q)uit & Save")
+                s.wait_stable()
+                self.assertNotIn("child was here", s.text())
+                self.assertTrue(s.row(5).startswith("√ (G)ame Options"))
+                s.send_keys("Down")
+                s.wait_for("√ (S)etup", row=6)
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
+            with open(os.path.join(d, "child.stty")) as f:
+                mode = f.read().split()
+            for flag in ("icanon", "echo", "isig", "opost"):
+                self.assertIn(flag, mode)
+
+
 class KeysFromTheTerminal(unittest.TestCase):
     def test_keys_as_tmux_sends_them(self):
         with temp_dir() as d, Session(demo("keys"), cwd=d) as s:
