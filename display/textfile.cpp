@@ -46,25 +46,17 @@ bool KeyEndsDisplay(bool mayAbort) {
   return mayAbort && (key == ' ' || key == 3);
 }
 
-}  // namespace
-
-void ShowTextFile(std::string_view name, bool mayAbort) {
-  SetShareMode(ReadDenyNone);
+// Writes the file; false when the file could not be opened.
+bool ShowOpenedFile(std::string_view name, bool mayAbort) {
   SharedText file;
   AssignShared(file, name);
-  if (SharedOpenRead(file) != 0) {
-    ConsoleWriteText("File ");
-    ConsoleWriteText(name);
-    ConsoleWriteText(" missing - please inform sysop");
-    ConsoleLineEnd();
-    return;
-  }
+  if (SharedOpenRead(file) != 0) return false;
   uint8_t ch = 0;
   while (SharedReadChar(file, ch)) {
     if (KeyEndsDisplay(mayAbort)) {
       SharedClose(file);
       ConsoleLineEnd();
-      return;
+      return true;
     }
     if (ch == '`') {
       uint8_t code = 0;
@@ -74,4 +66,21 @@ void ShowTextFile(std::string_view name, bool mayAbort) {
     }
   }
   SharedClose(file);
+  return true;
+}
+
+}  // namespace
+
+// The file is read with the read, deny-none share mode, which stays in force
+// afterwards for the callers that open their next file with it.
+void ShowTextFile(std::string_view name, bool mayAbort) {
+  SetShareMode(ReadDenyNone);
+  bool shown = ShowOpenedFile(name, mayAbort);
+  SetShareMode(ReadDenyNone);
+  if (!shown) {
+    ConsoleWriteText("File ");
+    ConsoleWriteText(name);
+    ConsoleWriteText(" missing - please inform sysop");
+    ConsoleLineEnd();
+  }
 }

@@ -10,6 +10,7 @@
 
 #include "display/console.h"
 #include "display/textfile.h"
+#include "common/share.h"
 #include "display/writer.h"
 
 namespace {
@@ -147,6 +148,16 @@ TEST_F(TextFileTest, MissingFileLineIsPlain) {
   EXPECT_EQ(RowText(5), "File " + name + " missing - please inform sysop");
   EXPECT_EQ(AttrAt(1, 5), 0x02);
   EXPECT_EQ(Console.attr, 0x02);
+}
+
+// Shown or missing, the display leaves the read, deny-none share mode in
+// force for the caller's next open.
+TEST_F(TextFileTest, LeavesReadDenyNoneInForce) {
+  for (const std::string& name : {WriteFile("c.txt", "text"), dir_ + "/NONE.TXT"}) {
+    SetShareMode(WriteDenyAll);
+    ShowTextFile(name, false);
+    EXPECT_EQ(ShareMode, DosReadDenyNone) << name;
+  }
 }
 
 struct AbortCase {
