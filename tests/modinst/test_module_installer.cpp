@@ -42,6 +42,16 @@ TEST_F(ModuleInstallerTest, ModuleNamedInsideAnotherModulesNameGetsItsOwnLine) {
   EXPECT_FALSE(Exists("TOWER.sav"));
 }
 
+TEST_F(ModuleInstallerTest, ModuleListInAnotherLetterCaseKeepsItsName) {
+  WriteText("3RDPARTY.DAT", "  `0Other\r\n");
+  WriteText("TOWER.rud", "IGMNAME: Tower\r\n");
+  InstallModule("TOWER.rud", "TOWER.dat");
+  EXPECT_EQ(ReadText("3RDPARTY.DAT"), "  `0Other\r\n  `0Tower\r\n");
+  UninstallModule("TOWER.rud", "TOWER.sav");
+  EXPECT_EQ(ReadText("3RDPARTY.DAT"), "  `0Other\r\n");
+  EXPECT_FALSE(Exists("3rdparty.dat"));
+}
+
 TEST_F(ModuleInstallerTest, ModuleWithoutNameAddsAndRemovesNoLine) {
   WriteText("CRAP.rud", "REPLACESCREEN: 100 1\r\n");
   InstallModule("CRAP.rud", "CRAP.dat");
