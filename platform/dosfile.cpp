@@ -569,6 +569,15 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
   if (stat(dst.c_str(), &st) == 0) {
     rc = HoldForChange(dst, fd, held);
     if (rc == 2) rc = 0;  // vanished meanwhile: nothing to guard
+    // The new file takes the owner (where we may give it) and the permission
+    // bits of the one it replaces, so nodes running as another user can
+    // still open it after a sysop's tool replaced it.
+    if (rc == 0) {
+      if (chown(src.c_str(), st.st_uid, st.st_gid) != 0) {
+        // Not ours to give away: the file stays ours, with the old bits.
+      }
+      chmod(src.c_str(), st.st_mode & 07777);
+    }
   }
   if (rc == 0 && rename(src.c_str(), dst.c_str()) != 0) rc = NotFoundError(dst, errno);
   if (rc == 0) SyncDirectoryOf(dst);

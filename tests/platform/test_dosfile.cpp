@@ -455,6 +455,29 @@ TEST_F(DosFileTest, RenameOverWithOwnHandleOfTheTarget) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"TRADER.DAT"});
 }
 
+// The file renamed over another takes its permission bits (and its owner,
+// where we may give it), as a whole-file save does: nodes running as another
+// user must still open TRADER.DAT after it was replaced.
+TEST_F(DosFileTest, RenameOverKeepsTheTargetsPermissionsAndOwner) {
+  const std::string path = dir + "TRADER.DAT";
+  WriteFile(path, "old");
+  chmod(path.c_str(), 0660);
+  bool root = getuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  WriteFile(dir + "TEMP.DAT", "new");
+  chmod((dir + "TEMP.DAT").c_str(), 0600);
+  ASSERT_EQ(DosRenameOver(dir + "TEMP.DAT", path), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
 TEST_F(DosFileTest, FindWithWildcards) {
   for (const char* n : {"NODE1.DAT", "node2.dat", "Node10.Dat", "MAP.DAT", "README", "x.dat.bak"})
     WriteFile(dir + n, "");
