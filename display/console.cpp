@@ -150,6 +150,7 @@ OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
                                     : ColourMode::Monochrome;
   out.cursorVisibility = caps.cursorVisibility;
   out.cursorStyle = caps.cursorStyle;
+  out.clearFillsAttribute = caps.backColorErase;
   return out;
 }
 

@@ -46,7 +46,14 @@ void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x) {
     sent.cursorX = x + 1;
 }
 
-bool SameCell(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+bool BlankGlyph(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+// Two cells look the same on the terminal: blanks differ only by background
+// (the foreground and blink of a space show nothing).
+bool SameCell(const Cell& a, const Cell& b) {
+  if (BlankGlyph(a.ch) && BlankGlyph(b.ch)) return (a.attr & 0x70) == (b.attr & 0x70);
+  return a.ch == b.ch && a.attr == b.attr;
+}
 
 std::string SmallNotice(int columns, int rows) {
   std::string text = "Terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
@@ -55,9 +62,7 @@ std::string SmallNotice(int columns, int rows) {
   return text;
 }
 
-bool BlankCell(const Cell& c) {
-  return (c.ch == ' ' || c.ch == 0 || c.ch == 255) && (c.attr & 0x70) == 0;
-}
+bool BlankCell(const Cell& c) { return BlankGlyph(c.ch) && (c.attr & 0x70) == 0; }
 
 }  // namespace
 
@@ -101,13 +106,24 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
   if (rows < 1) rows = 1;
   if (sent.valid && (sent.columns != columns || sent.rows != rows)) sent.valid = false;
   if (!sent.valid) {
-    out += "\x1b[0m\x1b[2J";
+    // Where a clear fills the screen with the background of the moment (or
+    // on a monochrome screen, whose normal attribute is the default) the
+    // cleared terminal holds light grey spaces on black, and only other
+    // cells need sending; elsewhere every cell is sent.
+    out += AttributeSgr(0x07, caps.colours);
+    out += "\x1b[2J";
     sent.attr = 0x07;
     sent.cursorX = sent.cursorY = 0;
     sent.notice.clear();
     sent.columns = columns;
     sent.rows = rows;
+    if (caps.clearFillsAttribute || caps.colours == ColourMode::Monochrome) {
+      for (auto& row : sent.cells)
+        for (Cell& c : row) c = Cell{' ', 0x07};
+      sent.valid = true;
+    }
   }
+  bool drawAll = !sent.valid;
   bool small = TerminalTooSmall(columns, rows);
   int shownRows = small ? (rows - 1 < ScreenRows ? rows - 1 : ScreenRows) : ScreenRows;
   int shownColumns = columns < ScreenColumns ? columns : ScreenColumns;
@@ -116,17 +132,19 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
     for (int x = 1; x <= shownColumns; ++x) {
       const Cell& want = console.cells[y - 1][x - 1];
       Cell& have = sent.cells[y - 1][x - 1];
-      if (sent.valid && SameCell(want, have)) continue;
+      if (!drawAll && SameCell(want, have)) continue;
       MoveTo(out, sent, x, y);
-      SetAttr(out, sent, want.attr, caps.colours);
-      PutGlyph(out, sent, want.ch, x);
+      // A blank needs only the right background.
+      if (!BlankGlyph(want.ch) || sent.attr < 0 || (sent.attr & 0x70) != (want.attr & 0x70))
+        SetAttr(out, sent, want.attr, caps.colours);
+      PutGlyph(out, sent, BlankGlyph(want.ch) ? uint8_t(' ') : want.ch, x);
       have = want;
     }
   }
 
   if (small) {
     std::string notice = SmallNotice(columns, rows);
-    if (!sent.valid || notice != sent.notice) {
+    if (drawAll || notice != sent.notice) {
       MoveTo(out, sent, 1, shownRows + 1);
       out += "\x1b[0;7m";
       out += notice;

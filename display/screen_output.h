@@ -14,6 +14,7 @@ struct OutputCapabilities {
   ColourMode colours = ColourMode::Colour16;
   bool cursorVisibility = true;  // DECTCEM
   bool cursorStyle = false;      // DECSCUSR
+  bool clearFillsAttribute = false;  // a clear in the current SGR gives exactly those cells
 };
 
 // What the terminal shows now, as far as we have told it.

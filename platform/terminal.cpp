@@ -31,6 +31,7 @@ TerminalRecord Tty;
 volatile sig_atomic_t ResizePending = 0;
 
 // Terminfo indexes (term.h order).
+constexpr int BoolBackColorErase = 28;
 constexpr int NumMaxColors = 13;
 constexpr int StrCursorInvisible = 13;
 constexpr int StrEnterCaMode = 28;
@@ -132,6 +133,7 @@ bool ParseTerminfo(const uint8_t* data, size_t size, TerminalCapabilities& caps)
   result.cursorVisibility = hasString(StrCursorInvisible);
   result.alternateScreen = hasString(StrEnterCaMode);
   result.cursorStyle = false;
+  result.backColorErase = BoolBackColorErase < boolCount && data[12 + namesSize + BoolBackColorErase] == 1;
 
   // Extended section: user capabilities by name; "Ss" is the cursor style.
   if (pos % 2) ++pos;

@@ -13,6 +13,7 @@ struct TerminalCapabilities {
   bool cursorVisibility = true;  // civis/cnorm: DECTCEM hides the cursor
   bool cursorStyle = false;    // Ss: DECSCUSR selects underline or block
   bool alternateScreen = true; // smcup
+  bool backColorErase = false; // bce: a clear fills with the current background
 };
 
 // Parses a compiled terminfo entry (legacy or 32-bit number format, with

@@ -37,6 +37,7 @@ int64_t Now() {
 struct Step {
   std::string name;
   std::string bytes;
+  bool ended = false;  // the program ended during this step
 };
 
 // Reads until nothing arrived for settleMs (or the child closed the pty).
@@ -75,8 +76,8 @@ std::string KeyBytes(const std::string& key) {
 
 // Counts bytes below 0x20 (and 0x7F) that are not part of an escape
 // sequence. CSI runs to its final byte, OSC to BEL or ST, other ESC forms
-// take one more byte. After the program has left the alternate screen, CR
-// and LF are plain line ends of the closing lines.
+// take one more byte. After the program has left the alternate screen (or
+// when it has ended), CR and LF are plain line ends of the closing lines.
 int RawControlBytes(const std::string& s, bool& leftScreen) {
   int raw = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -186,7 +187,9 @@ int main(int argc, char** argv) {
   }
 
   std::vector<Step> steps;
-  Step first{"start", ""};
+  int status = 0;
+  bool reaped = false;
+  Step first{"start", "", false};
   bool alive = ReadQuiet(master, settle, first.bytes);
   steps.push_back(first);
 
@@ -203,17 +206,24 @@ int main(int argc, char** argv) {
     }
     std::string bytes = KeyBytes(key);
     if (write(master, bytes.data(), bytes.size()) < 0) break;
-    Step s{key, ""};
+    Step s{key, "", false};
     alive = ReadQuiet(master, settle, s.bytes);
+    int st = 0;
+    if (waitpid(child, &st, WNOHANG) == child) {
+      status = st;
+      reaped = true;
+      s.ended = true;
+      ReadQuiet(master, 50, s.bytes, 200);
+      alive = false;
+    }
     steps.push_back(s);
   }
 
   // The end: what comes after the last key until the program exits.
-  Step last{"exit", ""};
-  int status = 0;
+  Step last{"exit", "", true};
   int64_t deadline = Now() + 5000;
-  bool exited = false;
-  while (Now() < deadline) {
+  bool exited = reaped;
+  while (!exited && Now() < deadline) {
     std::string more;
     bool open = ReadQuiet(master, 100, more, 200);
     last.bytes += more;
@@ -237,7 +247,10 @@ int main(int argc, char** argv) {
   int flagged = 0;
   bool leftScreen = false;
   for (size_t k = 0; k < steps.size(); ++k) {
-    int raw = RawControlBytes(steps[k].bytes, leftScreen);
+    // Once the program has ended, what it printed last is plain lines.
+    bool lineEndsAllowed = leftScreen || steps[k].ended;
+    int raw = RawControlBytes(steps[k].bytes, lineEndsAllowed);
+    leftScreen = leftScreen || lineEndsAllowed;
     flagged += raw;
     std::printf("%-8s %7zu bytes%s\n", steps[k].name.c_str(), steps[k].bytes.size(),
                 raw ? (" RAW CONTROL BYTES: " + std::to_string(raw)).c_str() : "");

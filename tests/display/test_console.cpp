@@ -242,6 +242,22 @@ TEST_F(OutputTest, OneSgrPerAttributeChange) {
   EXPECT_EQ(Frame(), "\x1b[2;1H\x1b[0;97;44mabc\x1b[0;32;40mdef");
 }
 
+TEST_F(OutputTest, BlanksDifferOnlyByBackground) {
+  Console.cursorShape = CursorShape::Hidden;
+  Frame();
+  // A clear in another foreground (as "`c" does after a colour code) shows
+  // the same blank screen: nothing to send.
+  Console.attr = 0x0B;
+  ConsoleClearScreen();
+  Console.cells[0][0] = Cell{0, 0x02};
+  Console.cells[0][1] = Cell{255, 0x8E};
+  EXPECT_EQ(Frame(), "");
+  Console.attr = 0x1E;
+  ConsoleClearToEndOfLine();  // cursor at 1,1: row 1 turns blue
+  std::string out = Frame();
+  EXPECT_EQ(out, "\x1b[0;93;44m" + std::string(80, ' '));  // the cursor is at 1,1 already
+}
+
 TEST_F(OutputTest, NoControlByteEverReachesTheTerminal) {
   for (int i = 0; i < 256; ++i) Console.cells[i / 80][i % 80] = Cell{uint8_t(i), uint8_t(i)};
   std::string out = Frame();
@@ -267,7 +283,7 @@ TEST_F(OutputTest, CursorShapesAndVisibility) {
 TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
   WriteCodes("`%hello world");
   std::string out = Frame(60, 20);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);  // a new size starts from a clear screen
+  EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);  // a new size starts from a clear screen
   EXPECT_NE(out.find("hello world"), std::string::npos);
   EXPECT_NE(out.find("\x1b[20;1H\x1b[0;7mTerminal is 60 x 20; this program needs 80 x 25"),
             std::string::npos);
@@ -276,9 +292,29 @@ TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
   EXPECT_EQ(Frame(60, 20), "");
   // Back to full size: everything again.
   out = Frame(80, 25);
-  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);
   EXPECT_EQ(out.find("Terminal is"), std::string::npos);
   EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
+}
+
+TEST_F(OutputTest, FirstFrameSendsOnlyNonBlankCellsWhereAClearFillsThem) {
+  WriteCodes("`r1 x");
+  Console.cursorShape = CursorShape::Hidden;
+  SentFrame fresh;
+  std::string full;
+  RenderFrame(Console, caps, 80, 25, fresh, full);
+  EXPECT_GT(full.size(), 2000u);  // every cell: the terminal's clear colour is unknown
+  caps.clearFillsAttribute = true;
+  SentFrame again;
+  std::string out;
+  RenderFrame(Console, caps, 80, 25, again, out);
+  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[2J\x1b[1;1H\x1b[0;37;44m x\x1b[?25l");
+  caps.clearFillsAttribute = false;
+  caps.colours = ColourMode::Monochrome;  // the normal attribute is the default one
+  SentFrame mono;
+  out.clear();
+  RenderFrame(Console, caps, 80, 25, mono, out);
+  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;7m x\x1b[?25l");
 }
 
 TEST_F(OutputTest, ClosingLinesUpToTheLastUsedRow) {
@@ -300,11 +336,11 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 }
 
 TEST(TerminfoTest, CapabilitiesOfRealEntries) {
-  const struct { const char* term; int colours; bool style; bool alt; } cases[] = {
-      {"xterm-256color", 256, true, true},
-      {"screen", 8, false, true},
-      {"linux", 8, false, false},
-      {"vt100", 0, false, false},
+  const struct { const char* term; int colours; bool style; bool alt; bool bce; } cases[] = {
+      {"xterm-256color", 256, true, true, true},
+      {"screen", 8, false, true, false},
+      {"linux", 8, false, false, true},
+      {"vt100", 0, false, false, false},
   };
   for (auto c : cases) {
     TerminalCapabilities caps = ReadTerminalCapabilities(c.term);
@@ -315,6 +351,7 @@ TEST(TerminfoTest, CapabilitiesOfRealEntries) {
     EXPECT_EQ(caps.colours, c.colours) << c.term;
     EXPECT_EQ(caps.cursorStyle, c.style) << c.term;
     EXPECT_EQ(caps.alternateScreen, c.alt) << c.term;
+    EXPECT_EQ(caps.backColorErase, c.bce) << c.term;
   }
   TerminalCapabilities none = ReadTerminalCapabilities("no-such-terminal");
   EXPECT_FALSE(none.entryFound);
