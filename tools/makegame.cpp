@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/gamedir.h"
+#include "nodes/nodefile.h"
 #include "players/items.h"
 #include "players/player_records.h"
 #include "shell/gamerecord.h"
@@ -376,25 +378,11 @@ bool MakeModule() {
                                  });
 }
 
+// NODE1.DAT as V2CFG makes it for a new node 1: the defaults and the banner.
 bool MakeNode() {
-  return WriteLines("NODE1.DAT", {
-                                     "**Ewan Tolk's Node Data System, for node 1",
-                                     "BBSNAME A Pretty Cool BBS",
-                                     "BBSTYPE QBBS",
-                                     ";COMPORT 0",
-                                     ";FOSSIL",
-                                     "LOCKBAUD 0",
-                                     "STATUS ON",
-                                     "STATFORE 3",
-                                     "STATBACK 7",
-                                     ";COLOR1",
-                                     ";NODIRECT",
-                                     ";UNUSED",
-                                     "BBSDROP C:\\BBS",
-                                     ";UNUSED",
-                                     ";UNUSED",
-                                     ";UNUSED",
-                                 });
+  GameDir = Dir + "/";
+  PrepareNodeConfig(1);
+  return true;
 }
 
 }  // namespace
