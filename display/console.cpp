@@ -33,7 +33,8 @@ struct BackendState {
   int64_t lastPoll = -1000;
   unsigned writesSinceCheck = 0;
   // stream
-  bool streamColour = false;
+  bool streamColour = false;  // SGR only on a terminal that has colours
+  ColourMode streamMode = ColourMode::Colour16;
   int streamAttr = -1;
 };
 BackendState Backend;
@@ -63,7 +64,7 @@ void StreamOut(const char* s) {
 // a terminal.
 void StreamGlyph(uint8_t ch) {
   if (Backend.streamColour && Backend.streamAttr != Console.attr) {
-    std::string sgr = AttributeSgr(Console.attr, ColourMode::Colour16);
+    std::string sgr = AttributeSgr(Console.attr, Backend.streamMode);
     StreamWrite(sgr.data(), sgr.size());
     Backend.streamAttr = Console.attr;
   }
@@ -170,7 +171,11 @@ void StartStreamConsole() {
   ResetCells();
   Backend = BackendState{};
   Backend.started = true;
-  Backend.streamColour = StdoutIsTerminal();
+  if (StdoutIsTerminal()) {
+    TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
+    Backend.streamColour = caps.colours > 0;
+    Backend.streamMode = caps.colours >= 16 ? ColourMode::Colour16 : ColourMode::Colour8;
+  }
   SetExitHook(StopConsole);
 }
 
