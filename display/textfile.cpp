@@ -11,18 +11,12 @@ namespace {
 // The colour codes of a text file: those of the display texts, without the
 // screen clear and black.
 void ApplyFileColourCode(SharedText& file, uint8_t code) {
-  if (code >= '1' && code <= '9') {
-    SetForeground(code - '0');
+  int foreground = ColourCodeForeground(code);
+  if (foreground >= 0 && code != '*') {
+    SetForeground(foreground);
     return;
   }
   switch (code) {
-    case '0': SetForeground(10); break;
-    case '!': SetForeground(11); break;
-    case '@': SetForeground(12); break;
-    case '#': SetForeground(13); break;
-    case '$': SetForeground(14); break;
-    case '%': SetForeground(15); break;
-    case 'b': SetForeground(20); break;
     case '\\': ConsoleLineEnd(); break;
     case 'r': {
       uint8_t v = 0;

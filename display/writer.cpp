@@ -201,18 +201,12 @@ void WriteAnsiChar(uint8_t c) {
 }
 
 void ColorCode(char code) {
+  int foreground = ColourCodeForeground(uint8_t(code));
+  if (foreground >= 0) {
+    SetForeground(foreground);
+    return;
+  }
   switch (code) {
-    case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-      SetForeground(code - '0');
-      break;
-    case '0': SetForeground(10); break;
-    case '!': SetForeground(11); break;
-    case '@': SetForeground(12); break;
-    case '#': SetForeground(13); break;
-    case '$': SetForeground(14); break;
-    case '%': SetForeground(15); break;
-    case '*': SetForeground(0); break;
-    case 'b': SetForeground(20); break;
     case 'c': case 'C':
       ConsoleClearScreen();
       ResetAnsiState();
@@ -225,6 +219,21 @@ void ColorCode(char code) {
 }
 
 }  // namespace
+
+int ColourCodeForeground(uint8_t code) {
+  if (code >= '1' && code <= '9') return code - '0';
+  switch (code) {
+    case '0': return 10;
+    case '!': return 11;
+    case '@': return 12;
+    case '#': return 13;
+    case '$': return 14;
+    case '%': return 15;
+    case '*': return 0;
+    case 'b': return 20;  // red with the blink bit
+    default: return -1;
+  }
+}
 
 void WriteCodes(std::string_view text) {
   if (text.size() > MaxText) text = text.substr(0, MaxText);
