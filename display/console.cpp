@@ -206,6 +206,7 @@ void StartTerminalConsole() {
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;
+  ConsolePresent();  // the last frame, before presenting stops
   Backend.stopped = true;
   switch (Console.backend) {
     case ConsoleBackend::Headless:
@@ -215,11 +216,23 @@ void StopConsole() {
       StreamFlush();
       break;
     case ConsoleBackend::Terminal: {
-      ConsolePresent();
+      std::string lines = ScreenAsLines(Console, &Backend.output.colours);
+      if (!Backend.alternateScreen) {
+        // The screen stays as drawn (a terminal without an alternate
+        // screen, like the Linux console): the shell goes on below its last
+        // used row.
+        int last = 0;
+        for (char c : lines) last += c == '\n';
+        std::string move = "\x1b[" + std::to_string(last < 1 ? 1 : last) + ";1H";
+        TerminalWrite(move.data(), move.size());
+        TerminalClose();
+        if (last > 0) StreamWrite("\n", 1);
+        StreamFlush();
+        break;
+      }
       TerminalClose();
       // The alternate screen is gone now; what the program showed last is
       // printed again so the closing lines stay readable.
-      std::string lines = ScreenAsLines(Console, &Backend.output.colours);
       StreamWrite(lines.data(), lines.size());
       StreamFlush();
       break;

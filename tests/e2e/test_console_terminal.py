@@ -93,6 +93,10 @@ class MenuOnATerminal(unittest.TestCase):
                 s.send_text("q")
                 self.assertEqual(s.wait_exit(), 0, term)
                 self.assertTrue(s.terminal_sane(), term)
+                # The closing line once, whether the screen was reprinted
+                # (alternate screen) or stayed (the Linux console has none).
+                self.assertEqual(s.text().count("Thanks for using this product."), 1, term)
+                self.assertEqual(s.text().count("VALE II: CONFIGURE"), 1, term)
 
 
 class ChildProgram(unittest.TestCase):
