@@ -16,6 +16,9 @@ namespace {
 constexpr int HeadlessExitCode = 86;
 constexpr int FrameIntervalMs = 16;  // at most about 60 frames a second
 constexpr int KeyPollIntervalMs = 3;
+// A headless program that asks this often in a row whether a key is waiting,
+// with none in the script, is waiting for one that will never come.
+constexpr unsigned HeadlessIdlePollLimit = 20000000;
 
 // Everything the backends keep beside the cells.
 struct BackendState {
@@ -23,6 +26,7 @@ struct BackendState {
   bool stopped = false;
   std::string keys;      // decoded PC key codes waiting to be read
   size_t keyRead = 0;    // index of the next one
+  unsigned idlePolls = 0;  // KeyPressed answers "no" in a row (headless)
   // terminal
   OutputCapabilities output;
   bool alternateScreen = true;
@@ -347,6 +351,7 @@ int ReadKey() {
       // Output after a key is one frame: the frame clock starts now, so a
       // screen drawn at once is sent at the next read, not in parts.
       if (Console.backend == ConsoleBackend::Terminal) Backend.lastPresent = TerminalMillis();
+      Backend.idlePolls = 0;
       return uint8_t(Backend.keys[Backend.keyRead++]);
     }
     switch (Console.backend) {
@@ -374,6 +379,8 @@ int ReadKey() {
 
 bool KeyPressed() {
   if (KeyWaiting()) return true;
+  if (Console.backend == ConsoleBackend::Headless && ++Backend.idlePolls > HeadlessIdlePollLimit)
+    HeadlessOutOfKeys();
   if (Console.backend != ConsoleBackend::Terminal) return false;
   int64_t now = TerminalMillis();
   if (now - Backend.lastPresent >= FrameIntervalMs) ConsolePresent();
@@ -404,6 +411,7 @@ void ConsolePresent() {
 }
 
 void AddHeadlessKeys(std::string_view keys) {
+  Backend.idlePolls = 0;
   if (Backend.keyRead == Backend.keys.size()) {
     Backend.keys.clear();
     Backend.keyRead = 0;

@@ -79,7 +79,8 @@ void ConsolePresent();
 
 // Headless backend: keys come from a script of PC key codes (extended keys
 // as 0 and the scan code). Running out of keys while the program waits for
-// one prints the screen to standard error and ends the process with code 86.
+// one prints the screen to standard error and ends the process with code 86;
+// so does polling KeyPressed twenty million times in a row with none left.
 void AddHeadlessKeys(std::string_view keys);
 void ClearHeadlessKeys();
 

@@ -157,6 +157,12 @@ TEST_F(ConsoleTest, HeadlessEndsWithTheScreenWhenKeysRunOut) {
   EXPECT_FALSE(KeyPressed());
   ConsoleWriteText("waiting here");
   EXPECT_EXIT(ReadKey(), ::testing::ExitedWithCode(86), "waiting here.*cursor 13 1");
+  // A loop that polls for a key that never comes ends the same way.
+  EXPECT_EXIT(
+      {
+        for (;;) KeyPressed();
+      },
+      ::testing::ExitedWithCode(86), "waiting here");
 }
 
 // --- escape output -------------------------------------------------------
