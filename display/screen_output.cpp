@@ -56,8 +56,8 @@ bool SameCell(const Cell& a, const Cell& b) {
 }
 
 std::string SmallNotice(int columns, int rows) {
-  std::string text = "Terminal is " + std::to_string(columns) + " x " + std::to_string(rows) +
-                     "; this program needs 80 x 25. Please enlarge it.";
+  std::string text = "Terminal " + std::to_string(columns) + " x " + std::to_string(rows) +
+                     " is too small: 80 x 25 needed";
   if (int(text.size()) > columns) text.resize(size_t(columns > 0 ? columns : 0));
   return text;
 }

@@ -291,7 +291,7 @@ TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
   std::string out = Frame(60, 20);
   EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);  // a new size starts from a clear screen
   EXPECT_NE(out.find("hello world"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[20;1H\x1b[0;7mTerminal is 60 x 20; this program needs 80 x 25"),
+  EXPECT_NE(out.find("\x1b[20;1H\x1b[0;7mTerminal 60 x 20 is too small: 80 x 25 needed"),
             std::string::npos);
   EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);  // nothing beyond the terminal
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos); // cursor hidden
@@ -299,7 +299,7 @@ TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
   // Back to full size: everything again.
   out = Frame(80, 25);
   EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);
-  EXPECT_EQ(out.find("Terminal is"), std::string::npos);
+  EXPECT_EQ(out.find("too small"), std::string::npos);
   EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
 }
 

@@ -65,15 +65,17 @@ class MenuOnATerminal(unittest.TestCase):
         with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
             s.wait_for("(Q)uit & Save")
             s.resize(60, 20)
-            s.send_keys("Down")  # the next frame notices the new size at once
-            screen = s.wait_for("Terminal is 60 x 20")
+            screen = s.wait_for("Terminal 60 x 20 is too small: 80 x 25 needed")
             lines = screen.split("\n")
             self.assertIn("VALE II: CONFIGURE", lines[2])
-            self.assertTrue(lines[5].startswith("√ (S)etup"))
+            self.assertTrue(lines[4].startswith("√ (G)ame"))
+            self.assertEqual(lines[19], "Terminal 60 x 20 is too small: 80 x 25 needed")
+            s.send_keys("Down")  # keys work while the terminal is small
+            s.wait_for("√ (S)etup", row=6)
             s.resize(80, 25)
             s.wait_for("(Q)uit & Save")
             s.wait_stable()
-            self.assertNotIn("Terminal is", s.text())
+            self.assertNotIn("too small", s.text())
             self.assertTrue(s.row(6).startswith("√ (S)etup"))
             self.assertEqual(s.row(4), "")
             s.send_keys("Escape")
