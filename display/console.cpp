@@ -358,15 +358,19 @@ int ReadKey() {
       case ConsoleBackend::Headless:
         HeadlessOutOfKeys();
       case ConsoleBackend::Stream: {
+        // Keys from standard input: no timing, so an ESC is known to be
+        // lone by what follows it, or by the end of the input.
         int b = StdinReadByte();
         if (b < 0) {
+          DecodeKeyTimeout(Backend.decoder, Backend.decoder.pendingSince + EscapeTimeoutMs,
+                           Backend.keys);
+          if (KeyWaiting()) break;
           StreamFlush();
           std::fputs("End of input.\n", stderr);
           Halt(1);
         }
         uint8_t byte = uint8_t(b);
         DecodeKeyBytes(Backend.decoder, &byte, 1, 0, Backend.keys);
-        if (!KeyWaiting()) DecodeKeyTimeout(Backend.decoder, 1000, Backend.keys);
         break;
       }
       case ConsoleBackend::Terminal:

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -422,6 +423,29 @@ TEST(StreamConsoleTest, RedirectedOutputIsCleanText) {
   });
   EXPECT_EQ(text, "\n\n  Module installed ok\nbox░√\nend\n");
   EXPECT_EQ(ScreenText(), "");  // the headless console is back
+}
+
+// In a child: keys of the stream console from the file `name` as standard
+// input; exits 3 at the first wrong key.
+void ReadStreamKeys(const char* name) {
+  int in = open(name, O_RDONLY);
+  dup2(in, 0);
+  StartStreamConsole();
+  // Up, x, Escape (known by the CR after it), Enter, Escape (by the end)
+  const int expected[] = {0, 72, 'x', 27, 13, 27};
+  for (int k : expected)
+    if (ReadKey() != k) std::_Exit(3);
+  ReadKey();
+}
+
+TEST(StreamConsoleTest, KeysFromStandardInputUntilItsEnd) {
+  char name[] = "/tmp/vale-keys-XXXXXX";
+  int fd = mkstemp(name);
+  const char input[] = "\x1b[Ax\x1b\r\x1b";
+  ASSERT_EQ(write(fd, input, sizeof input - 1), ssize_t(sizeof input - 1));
+  close(fd);
+  EXPECT_EXIT(ReadStreamKeys(name), ::testing::ExitedWithCode(1), "End of input");
+  unlink(name);
 }
 
 TEST(StreamConsoleTest, LongLinesWrapAsOnTheScreen) {
