@@ -23,9 +23,10 @@ echo "== fuzz targets, ${fuzz_seconds} s each"
 CXX=clang++ cmake -S . -B build-fuzz -DVALE_FUZZ=ON -DVALE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 shopt -s nullglob
-for f in build-fuzz/bin/fuzz/*; do
+# Absolute paths: some targets work in a scratch directory of their own.
+for f in "$PWD"/build-fuzz/bin/fuzz/*; do
   echo "-- $(basename "$f")"
-  corpus=build-fuzz/corpus/$(basename "$f")
+  corpus=$PWD/build-fuzz/corpus/$(basename "$f")
   mkdir -p "$corpus"
   "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 1
 done
