@@ -28,6 +28,12 @@ for f in "$PWD"/build-fuzz/bin/fuzz/*; do
   echo "-- $(basename "$f")"
   corpus=$PWD/build-fuzz/corpus/$(basename "$f")
   mkdir -p "$corpus"
-  "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" 2>&1 | tail -n 1
+  log=$PWD/build-fuzz/$(basename "$f").log
+  if ! "$f" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz target $(basename "$f") failed" >&2
+    exit 1
+  fi
+  tail -n 1 "$log"
 done
 echo "== all tests passed"
