@@ -76,7 +76,10 @@ void InstallHandlers() {
   std::memset(&wa, 0, sizeof wa);
   sigemptyset(&wa.sa_mask);
   wa.sa_handler = OnResize;
-  wa.sa_flags = 0;  // no SA_RESTART: a waiting read wakes up to redraw
+  // SA_RESTART keeps other calls of the program (reads, writes, waits) from
+  // failing with EINTR on a resize; poll is never restarted, so a waiting
+  // key read still wakes up to redraw.
+  wa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &wa, nullptr);
 }
 
