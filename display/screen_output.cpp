@@ -62,6 +62,28 @@ std::string SmallNotice(int columns, int rows) {
   return text;
 }
 
+// A cell that can go out as one byte without an SGR: an ASCII glyph in the
+// attribute of the moment, or a blank on the same background.
+bool OneByteCell(const Cell& c, int attr) {
+  if (BlankGlyph(c.ch)) return attr >= 0 && (attr & 0x70) == (c.attr & 0x70);
+  return c.ch > 32 && c.ch < 127 && c.attr == attr;
+}
+
+// An unchanged cell under the terminal cursor is rewritten when a changed
+// cell follows within a few columns and every cell up to it is one byte:
+// cheaper than the column move that skipping them would take.
+bool CheaperToRewrite(const ConsoleState& console, const SentFrame& sent, int x, int y,
+                      int shownColumns) {
+  if (sent.cursorX != x || sent.cursorY != y) return false;
+  constexpr int Reach = 4;  // a column move costs at least four bytes
+  for (int k = x; k <= x + Reach && k <= shownColumns; ++k) {
+    const Cell& want = console.cells[y - 1][k - 1];
+    if (!SameCell(want, sent.cells[y - 1][k - 1])) return k > x;
+    if (!OneByteCell(want, sent.attr)) return false;
+  }
+  return false;
+}
+
 bool BlankCell(const Cell& c) { return BlankGlyph(c.ch) && (c.attr & 0x70) == 0; }
 
 }  // namespace
@@ -132,7 +154,8 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
     for (int x = 1; x <= shownColumns; ++x) {
       const Cell& want = console.cells[y - 1][x - 1];
       Cell& have = sent.cells[y - 1][x - 1];
-      if (!drawAll && SameCell(want, have)) continue;
+      if (!drawAll && SameCell(want, have) && !CheaperToRewrite(console, sent, x, y, shownColumns))
+        continue;
       MoveTo(out, sent, x, y);
       // A blank needs only the right background.
       if (!BlankGlyph(want.ch) || sent.attr < 0 || (sent.attr & 0x70) != (want.attr & 0x70))

@@ -216,6 +216,17 @@ TEST_F(OutputTest, OnlyChangedCellsAreSent) {
   EXPECT_EQ(Frame(), "\x1b[5;1H \x1b[12;1H ");
 }
 
+TEST_F(OutputTest, ShortUnchangedGapsAreRewrittenNotSkipped) {
+  Console.cursorShape = CursorShape::Hidden;
+  Frame();
+  ConsoleGotoXY(3, 23);
+  Console.attr = 0x0A;
+  ConsoleWriteText("Saving changes.    Thanks.     Bye");
+  // Up to four unchanged blanks are written (no more bytes than a move),
+  // five are skipped with a column move.
+  EXPECT_EQ(Frame(), "\x1b[23;3H\x1b[0;92;40mSaving changes.    Thanks.\x1b[34GBye");
+}
+
 TEST_F(OutputTest, NonAsciiGlyphIsFollowedByAnAbsoluteColumnMove) {
   Console.cursorShape = CursorShape::Hidden;
   Frame();
