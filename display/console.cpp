@@ -76,8 +76,9 @@ void StreamGlyph(uint8_t ch) {
 }
 
 void StreamNewLine() {
-  // A coloured background must not run on to the end of the terminal line.
-  if (Backend.streamColour && Backend.streamAttr != -1 && Backend.streamAttr != 0x07) {
+  // Colours end with the line: a terminal that scrolls fills the new line
+  // with the background of the moment.
+  if (Backend.streamColour && Backend.streamAttr != -1) {
     StreamOut("\x1b[0m");
     Backend.streamAttr = -1;
   }
