@@ -15,7 +15,16 @@ void RunHookOnce() {
 
 }  // namespace
 
-void SetExitHook(ExitHook hook) { Hook = hook; }
+void SetExitHook(ExitHook hook) {
+  // Also on a plain return from main or a direct exit(): the terminal must
+  // never be left raw.
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RunHookOnce);
+  }
+  Hook = hook;
+}
 
 void Halt(int code) {
   RunHookOnce();

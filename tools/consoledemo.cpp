@@ -5,6 +5,7 @@
 //                             then the time it took as the closing line
 //   consoledemo keys          shows the code of every key; Ctrl-X quits
 //   consoledemo child CMD     draws, runs CMD with the terminal, then the menu
+//   consoledemo return        draws, then returns from main without Halt
 //   consoledemo crash         draws, then dies of SIGSEGV
 //   consoledemo error N       draws, then ends with the run-time error N
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
     (void)status;
     Halt(Menu());
   }
+  if (mode == "return") return 4;
   if (mode == "crash") std::raise(SIGSEGV);
   if (mode == "error") RuntimeError(argc > 2 ? std::atoi(argv[2]) : 2);
   Halt(2);

@@ -173,6 +173,12 @@ class EveryWayOut(unittest.TestCase):
         self.check_signal(signal.SIGINT)
         self.check_signal(signal.SIGQUIT)
 
+    def test_return_from_main_without_halt(self):
+        with temp_dir() as d, Session(demo("return"), cwd=d) as s:
+            self.assertEqual(s.wait_exit(), 4)
+            self.assertTrue(s.terminal_sane())
+            self.assertIn("VALE II: CONFIGURE", s.text())
+
     def test_crash(self):
         with temp_dir() as d, Session(demo("crash"), cwd=d) as s:
             self.assertEqual(s.wait_exit(), 128 + signal.SIGSEGV)
