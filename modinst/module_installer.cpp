@@ -5,6 +5,7 @@
 #include "display/writer.h"
 #include "modinst/module_list.h"
 #include "modinst/module_script.h"
+#include "platform/dosfile.h"
 
 namespace {
 
@@ -63,6 +64,19 @@ int RunModuleInstaller(int argCount, const char* const* args) {
   const ModuleFiles files = ModuleFilesFor(args[0]);
   if (!FileExists(files.script)) {
     WriteLineCodes("  `bError:  `4Cannot find " + files.script + ".");
+    WriteLineCodes("");
+    WriteCodes("`7");
+    return 1;
+  }
+  // A script whose name ends in "sav" or "dat" is its own backup or data
+  // file: its lines would be read as screens, and the uninstall that its
+  // presence as a backup triggers would delete it. Nothing is touched.
+  const char* self = DosSameFile(files.script, files.backup) ? "backup"
+                     : DosSameFile(files.script, files.data) ? "data"
+                                                             : nullptr;
+  if (self) {
+    WriteLineCodes("  `bError:  `4" + files.script + " would be its own " + self +
+                   " file.  Rename it to end in .rud.");
     WriteLineCodes("");
     WriteCodes("`7");
     return 1;

@@ -21,5 +21,6 @@ void UninstallModule(std::string_view script, std::string_view backupFile);
 
 // The whole run after console start-up: the banner, the command line and
 // the install or uninstall. `args` excludes the program name. Returns the
-// exit code: 0 done, 1 no such script, 2 a usage error.
+// exit code: 0 done, 1 no such script or a script that would be its own
+// backup or data file, 2 a usage error.
 int RunModuleInstaller(int argCount, const char* const* args);

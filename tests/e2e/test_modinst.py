@@ -295,6 +295,21 @@ def test_stops_and_exit_codes():
         expect_eq(get(d, "3rdparty.dat"), None)
 
 
+def test_script_that_would_be_its_own_backup_file():
+    # x.rud.sav names itself as its backup: it is refused before anything is
+    # read as a screen, and the sysop's script stays.
+    with temp_dir() as d:
+        small_game(d)
+        script = b"IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\n" + b";" * SCREEN + b"\r\n"
+        put(d, "x.rud.sav", script)
+        put(d, "3rdparty.dat", "  `0Crap\r\n")
+        before = {n: get(d, n) for n in os.listdir(d)}
+        code, out, _ = run(d, "x.rud.sav")
+        expect_eq((code, out), (1, BANNER + "  Error:  x.rud.sav would be its own backup file.  "
+                                "Rename it to end in .rud.\n\n"))
+        expect_eq({n: get(d, n) for n in os.listdir(d)}, before)
+
+
 def test_records_the_files_do_not_hold():
     # A record beyond the module data file, a block whose map number MAP.DAT
     # lacks, and a missing backup record at uninstall.

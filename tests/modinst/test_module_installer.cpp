@@ -84,5 +84,42 @@ TEST_F(ModuleInstallerTest, ProgramRunsAndExitCodes) {
   EXPECT_FALSE(Exists("3rdparty.dat"));
 }
 
+// A script whose backup or data file name is its own name: without the
+// check, x.rud.sav takes the uninstall path, puts its own bytes back as a
+// screen, removes the module's line and deletes the script; y.rud.dat would
+// install its own bytes as a screen.
+TEST_F(ModuleInstallerTest, ScriptThatWouldBeItsOwnBackupOrDataFileIsRefused) {
+  struct Case {
+    const char* argument;
+    const char* onDisk;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"x.rud.sav", "x.rud.sav", "  Error:  x.rud.sav would be its own backup file.  Rename it to end in .rud."},
+      {"X.RUD.SAV", "x.rud.sav", "  Error:  X.RUD.SAV would be its own backup file.  Rename it to end in .rud."},
+      {"crap.rudsav", "crap.rudsav", "  Error:  crap.rudsav would be its own backup file.  Rename it to end in .rud."},
+      {"y.rud.dat", "y.rud.dat", "  Error:  y.rud.dat would be its own data file.  Rename it to end in .rud."},
+  };
+  // Longer than a screen record, so it could be taken for one.
+  const std::string script = "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\n" + std::string(MapScreenSize, ';') + "\r\n";
+  for (const Case& c : cases) {
+    MakeGame({{100, 12}});
+    WriteText("3rdparty.dat", "  `0Crap\r\n");
+    WriteText(c.onDisk, script);
+    const Bytes map = ReadAll("MAP.DAT");
+    const Bytes world = ReadAll("WORLD.DAT");
+    StartHeadlessConsole();
+    const char* args[] = {c.argument};
+    EXPECT_EQ(RunModuleInstaller(1, args), 1) << c.argument;
+    EXPECT_EQ(ScreenLines()[3], c.shown) << ScreenDump();
+    EXPECT_TRUE(ReadText(c.onDisk) == script) << "script changed: " << c.argument;
+    EXPECT_EQ(ReadAll("MAP.DAT"), map) << c.argument;
+    EXPECT_EQ(ReadAll("WORLD.DAT"), world) << c.argument;
+    EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Crap\r\n") << c.argument;
+    EXPECT_FALSE(Exists("y.rud.sav")) << c.argument;
+    std::remove(c.onDisk);
+  }
+}
+
 }  // namespace
 }  // namespace programtest
