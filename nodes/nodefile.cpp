@@ -10,6 +10,7 @@
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "shell/recordfile.h"
 
 NodeConfigRecord NodeConfig;
 
@@ -39,6 +40,10 @@ std::string CutLine(const std::string& line) {
   return line.size() > size_t(NodeLineLength) ? line.substr(0, NodeLineLength) : line;
 }
 
+// FileExists is false for a file that another program holds against
+// reading; such a file is there and must be read, never created anew.
+bool NodeFilePresent(int16_t n) { return FileExists(NodeFileName(n)) || RecordFilePresent(NodeFileName(n)); }
+
 }  // namespace
 
 std::string NodeFileName(int16_t n) { return GameFile("NODE" + FormatInt(n) + ".DAT"); }
@@ -46,7 +51,9 @@ std::string NodeFileName(int16_t n) { return GameFile("NODE" + FormatInt(n) + ".
 void ReadNodeFile(int16_t n) {
   SharedText t;
   AssignShared(t, NodeFileName(n));
-  int code = SharedOpenRead(t);
+  // Another program saving the file holds it for a moment; that is waited
+  // for like every other hold of a node.
+  int code = AccessRetry([&] { return SharedOpenRead(t); });
   if (code != 0) RuntimeError(code);
   for (std::string& line : NodeConfig.lines) line = SharedEof(t) ? std::string() : CutLine(SharedReadLine(t));
   SharedClose(t);
@@ -69,11 +76,11 @@ void WriteNodeFile(int16_t n) {
 }
 
 void PrepareNodeConfig(int16_t n) {
-  if (FileExists(NodeFileName(n))) {
+  if (NodeFilePresent(n)) {
     ReadNodeFile(n);
     return;
   }
-  if (FileExists(NodeFileName(1))) {
+  if (NodeFilePresent(1)) {
     ReadNodeFile(1);
   } else {
     for (int k = 1; k < NodeLineCount; ++k) NodeConfig.lines[k] = DefaultNodeLines[k - 1];

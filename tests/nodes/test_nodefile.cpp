@@ -258,6 +258,35 @@ TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   EXPECT_EQ(ReadAll(name), before);
 }
 
+// A node file that another process holds against reading (another V2CFG
+// in the middle of saving it) is there all the same: it is waited for and
+// read, never taken for missing and replaced by a copy of node 1.
+TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
+  WriteAll(GameDir + "NODE1.DAT", Crlf(Node1Lines));
+  std::vector<std::string> node3 = WithBanner(3, DefaultLines);
+  node3[1] = "BBSNAME Node Three";
+  const std::string name = GameDir + "NODE3.DAT";
+  WriteAll(name, Crlf(node3));
+
+  pid_t holder = HoldFile(name, DosWriteDenyAll, 700);
+  ASSERT_GT(holder, 0);
+  AddHeadlessKeys(" ");  // a creating notice would wait for it
+  PrepareNodeConfig(3);
+  StopHolder(holder);
+  EXPECT_EQ(Lines(), node3);
+  EXPECT_EQ(ScreenText(), "");
+  EXPECT_EQ(ReadAll(name), Crlf(node3));
+
+  // Held for good: a fatal error after the ten seconds, the file untouched.
+  ClearHeadlessKeys();
+  holder = HoldFile(name, DosWriteDenyAll, 120000);
+  ASSERT_GT(holder, 0);
+  EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3)),
+              testing::ExitedWithCode(5), "Runtime error 5");
+  StopHolder(holder);
+  EXPECT_EQ(ReadAll(name), Crlf(node3));
+}
+
 // The save run by the crash test below in a child process under strace.
 TEST(NodeFileCrashChild, DISABLED_Save) {
   const char* dir = getenv("VALE_NODE_CRASH_DIR");
