@@ -33,16 +33,29 @@ void LoadWorldOrStop() {
   if (!LoadWorld()) Halt(1);
 }
 
-// Whole screen records of a file, waiting out a node that holds it; -1 when
-// it cannot be opened.
-int32_t ScreenRecordsIn(const std::string& file) {
+// Whole screen records of a file, waiting out a node that holds it; returns
+// the DOS error of the open or size (0 done), with `count` 0 then.
+int CountScreenRecords(const std::string& file, int32_t& count) {
+  count = 0;
   DosFile f;
-  if (AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); }) != 0) return -1;
+  int rc = AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); });
+  if (rc != 0) return rc;
   int64_t size = 0;
-  const int rc = DosFileSize(f, size);
+  rc = DosFileSize(f, size);
   DosClose(f);
-  if (rc != 0) return -1;
-  return int32_t(std::min<int64_t>(size / MapScreenSize, LastRecordNumber));
+  if (rc == 0) count = int32_t(std::min<int64_t>(size / MapScreenSize, LastRecordNumber));
+  return rc;
+}
+
+// The screens MAP.DAT holds, 0 when it is missing. A MAP.DAT that a node
+// keeps held past the access retry ends the run before this line changes
+// anything: taken for an empty file, it would turn a block with a screen
+// into one without, and the block's old screen would never be backed up.
+int32_t MapRecordsOrStop() {
+  int32_t count = 0;
+  const int rc = CountScreenRecords(GameFile("MAP.DAT"), count);
+  if (rc != 0 && rc != 2 && rc != 3) RuntimeError(rc);
+  return count;
 }
 
 // A backup record that is zero throughout is a gap: an install writes no
@@ -88,7 +101,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
   int16_t m = World.blockMap[block - 1].get();
   // A map number that MAP.DAT does not hold names no screen; the block gets
   // a new record like a block without a screen.
-  if (m != 0 && (m < 1 || m > ScreenRecordsIn(GameFile("MAP.DAT")))) m = 0;
+  if (m != 0 && (m < 1 || m > MapRecordsOrStop())) m = 0;
 
   const std::string b = FormatCommas(block);
   const std::string rText = FormatCommas(record);
@@ -97,7 +110,9 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     WriteLineCodes("  Could not install screen - " + from + " doesn't exist.");
     return;
   }
-  if (record > ScreenRecordsIn(from) || (!install && IsBackupGap(from, r))) {
+  int32_t held = 0;
+  CountScreenRecords(from, held);
+  if (record > held || (!install && IsBackupGap(from, r))) {
     WriteLineCodes("  Could not install screen - " + from + " has no record " + rText + ".");
     return;
   }

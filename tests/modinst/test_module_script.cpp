@@ -1,9 +1,12 @@
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "modinst/module_installer.h"
 #include "modinst/module_script.h"
+#include "platform/clock.h"
+#include "platform/exit.h"
 #include "tests/modinst/module_fixture.h"
 
 namespace programtest {
@@ -265,6 +268,26 @@ TEST_F(ModuleScriptDeathTest, MissingMapFileStopsWithoutChangingTheWorld) {
   EXPECT_EXIT(RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install), ::testing::ExitedWithCode(1), "");
   EXPECT_EQ(ReadAll("WORLD.DAT"), world);
   EXPECT_FALSE(Exists("MAP.DAT"));
+}
+
+TEST_F(ModuleScriptDeathTest, MapFileThatANodeKeepsHeldStopsBeforeTheLineChangesAnything) {
+  // Block 100 has screen 12. Were the held MAP.DAT taken for an empty one,
+  // the block would get a new record and its old screen no backup.
+  WriteText("CRAP.rud", "REPLACESCREEN: 100 1\r\n");
+  const Bytes map = ReadAll("MAP.DAT");
+  const Bytes world = ReadAll("WORLD.DAT");
+  FileHolder node("MAP.DAT", DosWriteDenyAll);
+  ASSERT_TRUE(node.held());
+  EXPECT_EXIT(
+      {
+        UseVirtualClock({2026, 1, 1, 12, 0, 0, 0});
+        SetExitHook([] { std::fputs(ScreenShows("Adding") ? "screen: adding\n" : "screen: as before\n", stderr); });
+        RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install);
+      },
+      ::testing::ExitedWithCode(5), "screen: as before\nRuntime error 5");
+  node.Release();
+  EXPECT_EQ(ReadAll("MAP.DAT"), map);
+  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
 }
 
 }  // namespace
