@@ -32,11 +32,13 @@ struct BackendState {
   bool alternateScreen = true;
   bool suspended = false;
   SentFrame sent;
+  unsigned bellsRung = 0;  // Console.bells when the terminal last beeped
   KeyDecoder decoder;
   int64_t lastPresent = 0;
   int64_t lastPoll = -1000;
   unsigned writesSinceCheck = 0;
   // stream
+  bool streamTerminal = false;  // standard output is a terminal: it may beep
   bool streamColour = false;  // SGR only on a terminal that has colours
   ColourMode streamMode = ColourMode::Colour16;
   int streamAttr = -1;
@@ -58,6 +60,7 @@ void ResetCells() {
   Console.cursorX = 1;
   Console.cursorY = 1;
   Console.cursorShape = CursorShape::Underline;
+  Console.bells = 0;
 }
 
 void StreamOut(const char* s) {
@@ -177,6 +180,7 @@ void StartStreamConsole() {
   Backend = BackendState{};
   Backend.started = true;
   if (StdoutIsTerminal()) {
+    Backend.streamTerminal = true;
     TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
     Backend.streamColour = caps.colours > 0;
     Backend.streamMode = caps.colours >= 16 ? ColourMode::Colour16 : ColourMode::Colour8;
@@ -263,7 +267,11 @@ void ConsoleResume() {
 
 void ConsoleWriteChar(uint8_t ch) {
   switch (ch) {
-    case 7:  // BEL: no control byte may reach the terminal, so the beep is silent
+    case 7:
+      // The beep: the terminal's bell, rung once per frame however many BEL
+      // characters the frame holds; a redirected stream stays clean text.
+      ++Console.bells;
+      if (Console.backend == ConsoleBackend::Stream && Backend.streamTerminal) StreamOut("\a");
       return;
     case 8:
       if (Console.cursorX > Console.windowLeft) --Console.cursorX;
@@ -410,6 +418,10 @@ void ConsolePresent() {
   }
   std::string out;
   RenderFrame(Console, Backend.output, columns, rows, Backend.sent, out);
+  if (Console.bells != Backend.bellsRung) {
+    out += '\a';
+    Backend.bellsRung = Console.bells;
+  }
   if (!out.empty()) TerminalWrite(out.data(), out.size());
   Backend.lastPresent = TerminalMillis();
   Backend.writesSinceCheck = 0;

@@ -30,6 +30,7 @@ struct ConsoleState {
   CursorShape cursorShape = CursorShape::Underline;
   int videoMode = 3;    // 7 would be a monochrome adapter
   ConsoleBackend backend = ConsoleBackend::Headless;
+  unsigned bells = 0;   // BEL characters written; the backend beeps when it grows
 };
 
 // The one console of the program.
@@ -55,7 +56,7 @@ void ConsoleResume();
 
 // Console operations. Coordinates of GotoXY/WhereX/WhereY are relative to
 // the window, as the programs expect.
-void ConsoleWriteChar(uint8_t ch);  // BEL, BS, CR, LF act; every other byte shows its glyph
+void ConsoleWriteChar(uint8_t ch);  // BEL beeps; BS, CR, LF move; every other byte shows its glyph
 void ConsoleWriteText(std::string_view text);  // each byte through ConsoleWriteChar
 void ConsoleLineEnd();                          // CR then LF
 void ConsoleClearScreen();

@@ -54,6 +54,7 @@ TEST_F(ConsoleTest, ControlCharacters) {
   ConsoleWriteText("\r\b\b\a");         // BS at the left edge stays; BEL shows nothing
   EXPECT_EQ(ConsoleWhereX(), 1);
   EXPECT_EQ(RowText(2), " Z");
+  EXPECT_EQ(Console.bells, 1u);         // but it beeps
   ConsoleWriteChar(0);
   ConsoleWriteChar(27);
   EXPECT_EQ(CharAt(1, 2), 0);           // NUL and ESC are glyphs
