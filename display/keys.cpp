@@ -137,8 +137,11 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
     } else if (c == ';') {
       if (count == 0) count = 1;
       ++count;
-    } else if (c < 0x20 || c > 0x3F) {
-      break;  // the final byte; other parameter and intermediate bytes are skipped
+    } else if (c < 0x20 || c > 0x3F || (c == '$' && any)) {
+      // The final byte; other parameter and intermediate bytes are skipped.
+      // rxvt ends its shifted editing keys with "$" after the number
+      // (ESC [ 3 $ is Shift-Delete), which would otherwise wait for more.
+      break;
     }
   }
   if (i >= d.pendingCount) return 0;
@@ -155,7 +158,7 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
     return used;
   }
   if (d.inPaste) return used;  // pasted text never acts as a key sequence
-  if (final == '~') {
+  if (final == '~' || final == '$') {
     int scan = TildeKeyScan(any ? params[0] : 0, modifier);
     if (scan >= 0) Extended(keys, scan);
   } else if (int scan = LetterKeyScan(final); scan >= 0) {
@@ -296,6 +299,9 @@ int Cp437FromCodePoint(uint32_t codePoint) {
 
 void DecodeKeyBytes(KeyDecoder& d, const uint8_t* bytes, size_t count, int64_t nowMs,
                     std::string& keys) {
+  // An ESC that waited past the timeout before these bytes came was the
+  // Escape key on its own, not the start of a sequence.
+  if (count > 0) DecodeKeyTimeout(d, nowMs, keys);
   for (size_t i = 0; i < count; ++i) {
     if (d.pendingCount == 0) d.pendingSince = nowMs;
     d.pending[d.pendingCount++] = bytes[i];

@@ -60,6 +60,9 @@ TEST(KeyDecoderTest, SequencesOfRealTerminals) {
       {"PuTTY F1", "\x1b[11~", Ext(59)},
       {"PuTTY F3", "\x1b[13~", Ext(61)},
       {"PuTTY F6", "\x1b[17~", Ext(64)},
+      // rxvt ends shifted editing keys with "$"; the next key stays a key
+      {"rxvt Shift-Del", "\x1b[3$q", Ext(83) + "q"},
+      {"rxvt Shift-Home", "\x1b[7$", Ext(71)},
       // Linux console
       {"linux F1", "\x1b[[A", Ext(59)},
       {"linux F5", "\x1b[[E", Ext(63)},
@@ -124,6 +127,19 @@ TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
   DecodeKeyTimeout(d, 1000 + EscapeTimeoutMs, keys);
   EXPECT_EQ(keys, "\x1b");
   EXPECT_EQ(KeyDecoderWaitMs(d, 2000), -1);
+}
+
+TEST(KeyDecoderTest, EscapeThatWaitedPastTheTimeoutIsNotAnAltPrefix) {
+  // The program looked for keys while the ESC was alone, then not again
+  // until after the timeout: the next letter is a letter, not Alt with it.
+  KeyDecoder d;
+  std::string keys;
+  const uint8_t esc = 0x1b, x = 'x', up[] = {0x1b, '[', 'A'};
+  DecodeKeyBytes(d, &esc, 1, 1000, keys);
+  DecodeKeyBytes(d, &x, 1, 1000 + EscapeTimeoutMs + 50, keys);
+  EXPECT_EQ(keys, "\x1bx");
+  DecodeKeyBytes(d, up, 3, 3000, keys);
+  EXPECT_EQ(keys, "\x1bx" + Ext(72));
 }
 
 TEST(KeyDecoderTest, SequenceSplitOverReadsWithinTheTimeout) {
