@@ -101,10 +101,12 @@ void OpenPopup(int left, int top, int height, int width, int foreground, int /*i
   do {
     ClearArea(wl, wt, wr, wb);
     if (w < 20) ConsolePause(20);
-    if (wl != x) wl--;
-    if (wr != x + w) wr++;
-    if (wt != y) wt--;
-    if (wb != y + h) wb++;
+    // Edges stop at the box even when it has no inner row or column, where
+    // the start window already lies past the far edge.
+    if (wl > x) wl--;
+    if (wr < x + w) wr++;
+    if (wt > y) wt--;
+    if (wb < y + h) wb++;
   } while (!(wr - wl >= w && wb - wt >= h));
 
   SetBackground(background);

@@ -123,6 +123,33 @@ TEST_F(PopupTest, NoShadowAndNoTitle) {
   EXPECT_EQ(Differences(before), "");
 }
 
+// The opening effect of a box with no inner rows or columns must stay inside
+// the saved rectangle, or ClosePopup leaves cleared cells behind.
+TEST_F(PopupTest, FlatAndThinBoxesTouchNothingOutsideTheirRectangle) {
+  const struct {
+    int height, width;
+  } sizes[] = {{0, 40}, {40, 0}, {0, 0}, {1, 30}, {12, 1}};
+  for (const auto& s : sizes) {
+    SCOPED_TRACE("height " + std::to_string(s.height) + ", width " + std::to_string(s.width));
+    StartHeadlessConsole();
+    FillVaried();
+    Screen before;
+    Snapshot(before);
+    OpenPopup(20, 6, s.height, s.width, 15, 0, 1, "", 0);
+    int outside = 0;
+    for (int r = 1; r <= ScreenRows; r++) {
+      for (int c = 1; c <= ScreenColumns; c++) {
+        bool saved = c >= 18 && c <= 20 + s.width + 2 && r >= 5 && r <= 6 + s.height + 1;
+        const Cell& old = before[r - 1][c - 1];
+        if (!saved && (At(c, r).ch != old.ch || At(c, r).attr != old.attr)) outside++;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+    ClosePopup();
+    EXPECT_TRUE(Differences(before).empty());
+  }
+}
+
 TEST_F(PopupTest, LongTitleIsCutToThirty) {
   OpenPopup(5, 5, 4, 50, 15, 0, 1, std::string(40, 'T'), 0);
   int count = 0;
