@@ -54,6 +54,9 @@ def main():
     with temp_dir() as root:
         d, original = game_dir(root, bin_dir)
         with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_keys("Down")  # the menu bar leaves G, the editor must still start on A
+            s.wait_for("\u221a", row=6)
             open_options(s)
             check(s.row(6) == "  (B) Milliseconds between each poll: 100", "row 6", s.text())
             check(s.row(5) == "\u221a (A) Path to favorite text editor: C:\\WINDOWS\\COMMAND\\EDIT.COM",
@@ -62,9 +65,13 @@ def main():
             s.send_keys("Enter")
             s.wait_for("(B) Milliseconds between each poll: 250", row=6)
             check(read_game(d) == original, "GAME.DAT untouched while editing")
+            s.send_keys("Down", "Down")  # the editor's bar on D, then Q
+            s.wait_for("\u221a", row=7)
             s.send_text("Q")
             s.wait_for("VALE II: CONFIGURE 100")
-            check(s.row(5).startswith("\u221a"), "menu bar back on G", s.text())
+            s.wait_for("\u221a", row=5)
+            check(not s.row(7).startswith("\u221a") and not s.row(6).startswith("\u221a"),
+                  "menu bar back on G only", s.text())
             check(read_game(d) == original, "GAME.DAT untouched in the menu")
             s.send_text("Q")
             check(s.wait_exit() == 0, "exit code")
