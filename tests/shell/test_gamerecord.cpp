@@ -69,6 +69,26 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   EXPECT_EQ(ChooserPos, 1);
 }
 
+// Each creation message ends with its own MORE pause: with no key left the
+// headless run stops there, on that message, with the [MORE] prompt showing
+// (below the empty line that ends the GAME.DAT screen).
+TEST_F(GameRecordTest, EachCreationMessageWaitsForItsOwnKey) {
+  struct {
+    const char* keys;
+    const char* lastLines;
+  } cases[] = {
+      {"", "\\(runs the node 1 configuration\\)[ ]*\n[ ]*\n"},
+      {" ", "Better put some in, eh\\.[ ]*\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("keys \"") + c.keys + "\"");
+    std::filesystem::remove(Path("GAME.DAT"));
+    std::filesystem::remove(Path("ITEMS.DAT"));
+    EXPECT_EXIT((AddHeadlessKeys(c.keys), StartConfigProgram(dir)), ::testing::ExitedWithCode(86),
+                std::string("no key left in the script[^$]*") + c.lastLines + "[ ]*\\[MORE\\]");
+  }
+}
+
 TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
   const Bytes game = RandomBytes(2222, 1), items = RandomBytes(20196, 2);
   WriteBytes(Path("GAME.DAT"), game);
