@@ -5,8 +5,11 @@
 // DOS-style file access on Linux: handles opened with a DOS share mode,
 // DOS error numbers, and DOS name rules (letter case ignored for names that
 // exist). Share modes are honoured between processes by open-file-description
-// locks on four marker bytes at 0x7FFFFFFF00 (see DESIGN.md, "Share modes as
-// locks"); any program that takes the same markers is kept out as DOS would.
+// locks on four marker bytes at B = 0x7FFFFFFF00, far beyond any data: B+0 has
+// read access, B+1 denies write, B+2 has write access, B+3 denies read. An
+// open publishes its markers as shared read locks, then probes the markers it
+// conflicts with; any program that takes the same markers is kept out as DOS
+// would.
 //
 // Every function returns 0 or a DOS error number (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied / share conflict, 6 invalid

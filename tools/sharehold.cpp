@@ -2,14 +2,15 @@
 //
 // Opens FILE with a DOS share mode (20, 11, 02, 40 or 41, in hex) or creates
 // it (`create`, which empties it), prints HELD or ERR<n> and keeps the file
-// open until its standard input closes, or SECONDS have passed. Tests use it
-// as "another node"; sysops use it to see who can open what.
-#include <poll.h>
+// open for SECONDS, or without them until its standard input closes. Tests
+// use it as "another node"; sysops use it to see who can open what.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/dosfile.h"
@@ -23,25 +24,21 @@ int Usage() {
   return 2;
 }
 
-// Waits until standard input reaches its end (or fails), or the time is up.
+// Holds the file for SECONDS when they are given, else until standard input
+// reaches its end (or fails). A holder that a script starts in the
+// background reads /dev/null, which ends at once: with SECONDS it must still
+// hold for that long.
 void HoldUntilReleased(double seconds) {
+  if (seconds >= 0) {
+    struct timespec left {time_t(seconds), long((seconds - double(time_t(seconds))) * 1e9)};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+    return;
+  }
   char buf[256];
-  int waitedMs = 0;
   for (;;) {
-    int timeout = -1;
-    if (seconds >= 0) {
-      timeout = int(seconds * 1000) - waitedMs;
-      if (timeout <= 0) return;
-    }
-    struct pollfd p {0, POLLIN, 0};
-    int slice = timeout < 0 || timeout > 100 ? 100 : timeout;
-    int r = poll(&p, 1, slice);
-    waitedMs += slice;
-    if (r < 0) continue;
-    if (r > 0) {
-      ssize_t n = read(0, buf, sizeof buf);
-      if (n <= 0) return;
-    }
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
   }
 }
 
@@ -55,7 +52,7 @@ int main(int argc, char** argv) {
   if (argc == 4) {
     char* end = nullptr;
     seconds = std::strtod(argv[3], &end);
-    if (!end || *end || seconds < 0) return Usage();
+    if (!end || *end || !(seconds >= 0 && seconds <= 1e7)) return Usage();  // NaN too
   }
   DosFile f;
   int rc;
