@@ -34,16 +34,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char name[] = "/tmp/vale_fuzz_text_XXXXXX";
     if (!mkdtemp(name)) abort();
     path = std::string(name) + "/SHOW.ANS";
-    StartHeadlessConsole();
   }
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size && std::fwrite(data, 1, size, f) != size) abort();
   std::fclose(f);
 
+  // A fresh console per input: the headless console counts key polls that
+  // find no key, and the polls of one display per character would add up
+  // over many inputs to its limit for a program stuck waiting for a key.
+  StartHeadlessConsole();
   AnsiState = AnsiStateRecord{};
-  Console.attr = 0x07;
-  ConsoleClearScreen();
   ShowTextFile(path, false);
   CheckScreenState();
   ShowTextFile(path, false);
