@@ -8,8 +8,9 @@
 // Right Home End PgUp PgDn Ins Del Enter Esc Tab BS Space F1..F10, sleep:MS,
 // and any other word as its literal characters. Every step is checked for
 // raw control bytes outside escape sequences (once the program has left the
-// alternate screen, CR and LF are allowed: the closing lines are plain text). The exit
-// status is 1 when any step has such a byte, 0 otherwise.
+// alternate screen, CR and LF are allowed: the closing lines are plain text;
+// a BEL is reported as a bell). The exit status is 1 when any step has such
+// a byte, 0 otherwise.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -78,7 +79,9 @@ std::string KeyBytes(const std::string& key) {
 // sequence. CSI runs to its final byte, OSC to BEL or ST, other ESC forms
 // take one more byte. After the program has left the alternate screen (or
 // when it has ended), CR and LF are plain line ends of the closing lines.
-int RawControlBytes(const std::string& s, bool& leftScreen) {
+// A BEL is the console's beep, counted in `bells` (no cell glyph is ever
+// sent as BEL).
+int RawControlBytes(const std::string& s, bool& leftScreen, int& bells) {
   int raw = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     uint8_t c = uint8_t(s[i]);
@@ -104,6 +107,10 @@ int RawControlBytes(const std::string& s, bool& leftScreen) {
       continue;
     }
     if (leftScreen && (c == '\r' || c == '\n')) continue;
+    if (c == 0x07) {
+      ++bells;
+      continue;
+    }
     if (c < 0x20 || c == 0x7f) ++raw;
   }
   return raw;
@@ -249,10 +256,12 @@ int main(int argc, char** argv) {
   for (size_t k = 0; k < steps.size(); ++k) {
     // Once the program has ended, what it printed last is plain lines.
     bool lineEndsAllowed = leftScreen || steps[k].ended;
-    int raw = RawControlBytes(steps[k].bytes, lineEndsAllowed);
+    int bells = 0;
+    int raw = RawControlBytes(steps[k].bytes, lineEndsAllowed, bells);
     leftScreen = leftScreen || lineEndsAllowed;
     flagged += raw;
-    std::printf("%-8s %7zu bytes%s\n", steps[k].name.c_str(), steps[k].bytes.size(),
+    std::printf("%-8s %7zu bytes%s%s\n", steps[k].name.c_str(), steps[k].bytes.size(),
+                bells ? (", " + std::to_string(bells) + " bell").c_str() : "",
                 raw ? (" RAW CONTROL BYTES: " + std::to_string(raw)).c_str() : "");
     if (show) std::printf("         %s\n", Visible(steps[k].bytes).c_str());
   }

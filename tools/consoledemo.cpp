@@ -8,6 +8,7 @@
 //   consoledemo return        draws, then returns from main without Halt
 //   consoledemo crash         draws, then dies of SIGSEGV
 //   consoledemo error N       draws, then ends with the run-time error N
+//   consoledemo bell          draws with three BEL characters, then the menu
 
 #include <csignal>
 #include <cstdio>
@@ -97,6 +98,10 @@ int main(int argc, char** argv) {
     int status = std::system(argv[2]);
     ConsoleResume();
     (void)status;
+    Halt(Menu());
+  }
+  if (mode == "bell") {
+    WriteCodes("\a\a\a");
     Halt(Menu());
   }
   if (mode == "return") return 4;

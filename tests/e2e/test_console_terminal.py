@@ -5,6 +5,7 @@ the speed of long output, and the terminal restored on every way out."""
 import os
 import re
 import signal
+import subprocess
 import sys
 import time
 import unittest
@@ -142,6 +143,20 @@ class KeysFromTheTerminal(unittest.TestCase):
             keys = [l.strip() for l in s.lines() if l.startswith("key")]
             self.assertEqual(keys, ["key 0 72", "key 0 59", "key 0 45", "key 8", "key 13",
                                     "key 130", "key 27", "key 97", "key 98"])
+
+
+class BytesOnTheWire(unittest.TestCase):
+    def meter(self, keys, *args):
+        r = subprocess.run([os.path.join(BIN, "tools", "bytemeter"), "--keys", keys, "--"] +
+                           demo(*args), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           timeout=60)
+        return r.returncode, r.stdout.decode()
+
+    def test_bel_rings_the_bell_once_per_frame(self):
+        code, out = self.meter("q", "bell")
+        self.assertEqual(code, 0, out)  # no raw control byte besides the bell
+        self.assertRegex(out, r"(?m)^start +\d+ bytes, 1 bell$")
+        self.assertIn("exit code 0", out)
 
 
 class LongOutput(unittest.TestCase):

@@ -1,7 +1,9 @@
 """V2CFG's first start, main menu, bar and quit on a real terminal."""
 
 import os
+import re
 import shutil
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -110,6 +112,18 @@ def main():
             s.send_keys("Escape")
             check(s.wait_exit() == 0, "Escape exit code")
             s.wait_for("Thanks for using this product.")
+
+        # On the wire: one arrow key sends the two changed cells, and no
+        # frame holds a raw control byte (the meter exits 1 if one does).
+        r = subprocess.run([os.path.join(bin_dir, "tools", "bytemeter"), "--keys",
+                            "Up Down q", "--", program], cwd=game, timeout=60,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out = r.stdout.decode()
+        check(r.returncode == 0, "byte meter found raw control bytes:\n" + out)
+        sizes = dict(re.findall(r"(?m)^(\w+) +(\d+) bytes", out))
+        check(int(sizes["Up"]) < 100 and int(sizes["Down"]) < 100, "arrow key bytes:\n" + out)
+        check(int(sizes["start"]) < 4000, "first frame bytes:\n" + out)
+        check("exit code 0" in out, "byte meter run:\n" + out)
 
         # A GAME.DAT shorter than its record stops the start-up with the
         # run-time error report of a short read, left readable.
