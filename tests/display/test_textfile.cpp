@@ -201,6 +201,29 @@ TEST_F(TextFileTest, KeysWhileTheFileShows) {
   }
 }
 
+// The screen dump tool shows a file through the same display on a cleared
+// headless console, and prints the screen as ScreenDump gives it.
+TEST_F(TextFileTest, ScreenDumpToolShowsTheFileAsTheDisplayDoes) {
+  for (const std::string& path :
+       {DataDir + "trailer.ans", DataDir + "colours.ans", dir_ + "/NOFILE.ANS"}) {
+    SCOPED_TRACE(path);
+    StartHeadlessConsole();
+    AnsiState = AnsiStateRecord{};
+    ShowTextFile(path, false);
+    const std::string expected = ScreenDump();
+
+    std::string command = std::string(VALE_BIN_DIR) + "/tools/screendump --text '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(out, expected);
+  }
+}
+
 TEST_F(TextFileTest, AnyBytesShowWithoutHarm) {
   // NULs, a long line, broken and overlong sequences, stray ESCs.
   std::string bytes;
