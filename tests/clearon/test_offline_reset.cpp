@@ -7,6 +7,7 @@
 
 #include "clearon/offline_reset.h"
 #include "common/share.h"
+#include "platform/clock.h"
 #include "players/player_records.h"
 #include "tests/modinst/program_fixture.h"
 
@@ -190,6 +191,27 @@ TEST_F(OfflineResetTest, NodeWritesDuringTheRunAreKept) {
     const PlayerRecord* p = reinterpret_cast<const PlayerRecord*>(after.data() + size_t(k) * 300 * PlayerRecordSize);
     EXPECT_EQ(p->gold.get(), 1000000 + k) << "write " << k;
   }
+}
+
+using OfflineResetDeathTest = OfflineResetTest;
+
+// A node that keeps the player file past the access retry: the run stops
+// with error 5 and leaves TRADER.DAT and UPDATE.TMP as they were.
+TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingChanged) {
+  const Bytes players = RandomPlayers(3, 0, 8);
+  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteText("UPDATE.TMP", "1234567");
+  FileHolder node("TRADER.DAT", DosReadDenyWrite);
+  ASSERT_TRUE(node.held());
+  EXPECT_EXIT(
+      {
+        UseVirtualClock({2026, 1, 1, 12, 0, 0, 0});
+        ClearPlayersOffline();
+      },
+      ::testing::ExitedWithCode(5), "Runtime error 5");
+  node.Release();
+  EXPECT_EQ(ReadAll("TRADER.DAT"), players);
+  EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
 }
 
 }  // namespace
