@@ -1,6 +1,8 @@
 #include <sys/wait.h>
 
 #include "display/chooser.h"
+#include "display/input.h"
+#include "display/writer.h"
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
@@ -21,6 +23,23 @@ class MainMenuTest : public GameDirTest {
     StartConfigProgram(dir);
   }
 };
+
+TEST_F(MainMenuTest, StartUpSetsTheProgramWideValuesAndShowsItsFirstLine) {
+  // Left over as another run would leave them: start-up sets each afresh.
+  ChooserPos = 5;
+  InsertMode = false;
+  AnsiState.bold = AnsiState.inSequence = true;
+  StartWith(false);
+  EXPECT_EQ(ChooserPos, 1);
+  EXPECT_TRUE(InsertMode);
+  EXPECT_FALSE(AnsiState.bold);
+  EXPECT_FALSE(AnsiState.inSequence);
+  EXPECT_FALSE(NodeFileFound);
+  EXPECT_EQ(Row(1), "  \u25AC Initializing Varibles");
+  EXPECT_EQ(CharAt(3, 1), 22);
+  EXPECT_EQ(AttrAt(3, 1), 0x0B);  // the bar in light cyan
+  EXPECT_EQ(AttrAt(5, 1), 0x02);  // the words in green
+}
 
 TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
   for (bool nodeFile : {false, true}) {
