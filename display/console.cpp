@@ -203,13 +203,15 @@ void StartTerminalConsole() {
   Console.videoMode = Backend.output.colours == ColourMode::Monochrome ? 7 : 3;
 
   Backend.alternateScreen = caps.alternateScreen;
-  SendTerminalStart();
+  // The way back is known before the terminal leaves its normal screen, so
+  // a signal at any moment restores it.
   std::string restore = "\x1b[0m\x1b[?2004l\x1b[?7h";
   if (caps.cursorStyle) restore += "\x1b[0 q";
   restore += "\x1b[?25h";
   if (caps.alternateScreen) restore += "\x1b[?1049l";
   TerminalSetRestoreString(restore);
   SetExitHook(StopConsole);
+  SendTerminalStart();
   Backend.lastPresent = TerminalMillis();
 }
 
