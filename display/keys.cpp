@@ -145,6 +145,9 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
     }
   }
   if (i >= d.pendingCount) return 0;
+  // A control byte cuts the sequence short and is read on its own: an ESC
+  // there starts the next sequence (the end of a paste among them).
+  if (d.pending[i] < 0x20) return i;
   int used = i + 1;
   uint8_t final = d.pending[i];
   int modifier = count >= 2 && params[1] > 0 ? params[1] : 1;
@@ -183,6 +186,7 @@ int ParseSs3(KeyDecoder& d, std::string& keys) {
     ++i;
   }
   if (i >= d.pendingCount) return 0;
+  if (d.pending[i] < 0x20) return i;  // cut short, as in ParseCsi
   if (d.inPaste) return i + 1;
   uint8_t final = d.pending[i];
   if (int scan = LetterKeyScan(final); scan >= 0)

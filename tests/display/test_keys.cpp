@@ -84,6 +84,7 @@ TEST(KeyDecoderTest, SequencesOfRealTerminals) {
       {"lone Escape after the timeout", "\x1b", "\x1b"},
       {"Escape Escape", "\x1b\x1b", "\x1b\x1b"},
       {"Escape then Enter", "\x1b\r", "\x1b\r"},
+      {"control byte cuts a sequence short", "\x1b[1\r\x1b[2\x1b[A", "\r" + Ext(72)},
       // typed Unicode
       {"e acute", "\xc3\xa9", "\x82"},
       {"box corner", "\xe2\x95\x94", "\xc9"},
@@ -110,6 +111,9 @@ TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
       {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b[201~", "ab\tc"},
       {"unicode", "\x1b[200~caf\xc3\xa9\x1b[201~", "caf\x82"},
       {"keys after the paste act again", "\x1b[200~x\x1b[201~\x1b[A", "x" + Ext(72)},
+      // a sequence cut short by the end of the paste does not hide that end
+      {"paste ending in half a sequence", "\x1b[200~a\x1b[12\x1b[201~\x1b[A", "a" + Ext(72)},
+      {"paste ending in ESC O", "\x1b[200~a\x1bO\x1b[201~\x1b[B", "a" + Ext(80)},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal;
 }
