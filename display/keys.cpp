@@ -120,6 +120,7 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
   if (d.pendingCount >= 3 && d.pending[2] == '[') {
     if (d.pendingCount < 4) return 0;
     uint8_t f = d.pending[3];
+    if (f < 0x20) return 3;  // cut short by a control byte, read on its own
     if (f >= 'A' && f <= 'E' && !d.inPaste) Extended(keys, ScanF1 + (f - 'A'));
     return 4;
   }
@@ -315,15 +316,18 @@ void DecodeKeyBytes(KeyDecoder& d, const uint8_t* bytes, size_t count, int64_t n
 }
 
 void DecodeKeyTimeout(KeyDecoder& d, int64_t nowMs, std::string& keys) {
+  // Inside a paste nothing is a key and the end of the paste always comes:
+  // a sequence that a slow link splits there is waited for, not dropped.
+  if (d.inPaste) return;
   if (d.pendingCount == 0 || nowMs - d.pendingSince < EscapeTimeoutMs) return;
   // Only an ESC on its own is the Escape key; anything longer that stopped
   // half way is a sequence cut short and is dropped.
-  if (d.pendingCount == 1 && d.pending[0] == Esc && !d.inPaste) keys += char(Esc);
+  if (d.pendingCount == 1 && d.pending[0] == Esc) keys += char(Esc);
   d.pendingCount = 0;
 }
 
 int KeyDecoderWaitMs(const KeyDecoder& d, int64_t nowMs) {
-  if (d.pendingCount == 0) return -1;
+  if (d.pendingCount == 0 || d.inPaste) return -1;
   int64_t left = d.pendingSince + EscapeTimeoutMs - nowMs;
   return left < 0 ? 0 : int(left);
 }

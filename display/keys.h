@@ -22,7 +22,8 @@ struct KeyDecoder {
 void DecodeKeyBytes(KeyDecoder& decoder, const uint8_t* bytes, size_t count, int64_t nowMs,
                     std::string& keys);
 // Called when no byte arrived until nowMs: a lone ESC older than the
-// timeout becomes Escape, an unfinished sequence is dropped.
+// timeout becomes Escape, an unfinished sequence is dropped (inside a paste
+// both wait for the paste to go on).
 void DecodeKeyTimeout(KeyDecoder& decoder, int64_t nowMs, std::string& keys);
 // Milliseconds until DecodeKeyTimeout has something to do; -1 when nothing
 // is pending.

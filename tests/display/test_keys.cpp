@@ -114,6 +114,7 @@ TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
       // a sequence cut short by the end of the paste does not hide that end
       {"paste ending in half a sequence", "\x1b[200~a\x1b[12\x1b[201~\x1b[A", "a" + Ext(72)},
       {"paste ending in ESC O", "\x1b[200~a\x1bO\x1b[201~\x1b[B", "a" + Ext(80)},
+      {"paste ending in ESC [ [", "\x1b[200~a\x1b[[\x1b[201~\x1b[B", "a" + Ext(80)},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal;
 }
@@ -176,6 +177,20 @@ TEST(KeyDecoderTest, UnfinishedSequenceIsDroppedAfterTheTimeout) {
   const uint8_t q = 'q';
   DecodeKeyBytes(d, &q, 1, 200, keys);
   EXPECT_EQ(keys, "q");
+}
+
+TEST(KeyDecoderTest, EndOfAPasteSplitByASlowLinkStillEndsIt) {
+  KeyDecoder d;
+  std::string keys;
+  auto feed = [&](const std::string& bytes, int64_t at) {
+    DecodeKeyBytes(d, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), at, keys);
+  };
+  feed("\x1b[200~a\x1b[20", 1000);
+  EXPECT_EQ(KeyDecoderWaitMs(d, 1000), -1);  // nothing to time out in a paste
+  DecodeKeyTimeout(d, 2000, keys);
+  feed("1~", 2000);
+  feed("\x1b[A", 2100);
+  EXPECT_EQ(keys, "a" + Ext(72));
 }
 
 TEST(KeyDecoderTest, OverlongSequenceIsDroppedWithoutHarm) {

@@ -1,6 +1,6 @@
 // Any terminal bytes through the key decoder: every key is a byte, an
-// extended key is always 0 followed by a scan code, and nothing stays
-// pending forever.
+// extended key is always 0 followed by a scan code, nothing stays pending
+// forever, and the end of a paste always ends it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(wait <= EscapeTimeoutMs);
   }
   DecodeKeyTimeout(d, now + EscapeTimeoutMs, keys);
-  Check(d.pendingCount == 0);
+  // Only a paste waits on (for its end, which always comes).
+  Check(d.pendingCount == 0 || d.inPaste);
+  // Its end, whatever was pending, gives the keys back.
+  static const uint8_t PasteEnd[] = {0x1b, '[', '2', '0', '1', '~'};
+  DecodeKeyBytes(d, PasteEnd, sizeof PasteEnd, now + EscapeTimeoutMs, keys);
+  DecodeKeyTimeout(d, now + 2 * EscapeTimeoutMs, keys);
+  Check(!d.inPaste && d.pendingCount == 0);
   // 0 is only ever the first byte of an extended key.
   for (size_t k = 0; k < keys.size(); ++k) {
     if (keys[k] == 0) {
