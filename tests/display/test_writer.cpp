@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 
 #include "display/console.h"
@@ -255,6 +257,49 @@ TEST_F(WriterTest, WriteLineCodesEndsTheLine) {
   EXPECT_EQ(ScreenText(), "one\ntwo");
   EXPECT_EQ(ConsoleWhereY(), 3);
   EXPECT_EQ(ConsoleWhereX(), 1);
+}
+
+// The screen dump tool against the writer in this process.
+std::string RunScreenDump(const std::string& args, int& status) {
+  std::string command = std::string(VALE_BIN_DIR) + "/tools/screendump " + args + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  status = pclose(pipe);
+  return out;
+}
+
+TEST_F(WriterTest, ScreenDumpToolShowsWhatTheWriterMakesOfAFile) {
+  const std::string path = ::testing::TempDir() + "vale-screendump.txt";
+  // CR LF and LF line ends, a line longer than 255, a last line without LF.
+  const std::string longLine = std::string(250, 'x') + "`2" + std::string(20, 'y');
+  const std::string file = "`c`%Title\r\n\x1b[1;31mred\n" + longLine + "\n`r1end\x1a.";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(file.data(), 1, file.size(), f);
+  std::fclose(f);
+
+  for (const char* line : {"`c`%Title", "\x1b[1;31mred"}) WriteLineCodes(line);
+  WriteLineCodes(longLine.substr(0, 255));
+  WriteLineCodes("`r1end\x1a.");
+  int status = -1;
+  EXPECT_EQ(RunScreenDump("--codes " + path, status), ScreenDump());
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(RowText(8), std::string(10, 'x') + "yyy");  // cut at 255: three of the y
+
+  FreshHeadlessConsole();
+  for (char c : file) WriteCharAnsi(uint8_t(c));  // Ctrl-Z too: a glyph
+  EXPECT_EQ(RunScreenDump("--chars " + path, status), ScreenDump());
+  EXPECT_EQ(status, 0);
+
+  RunScreenDump("--codes", status);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  RunScreenDump("--codes " + path + ".missing", status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::remove(path.c_str());
 }
 
 TEST(StripCodesTest, RemovesColourCodes) {
