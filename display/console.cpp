@@ -289,6 +289,8 @@ void ConsoleWriteChar(uint8_t ch) {
       break;
   }
   Console.cells[Console.cursorY - 1][Console.cursorX - 1] = Cell{ch, Console.attr};
+  // A program that is still writing is not stuck waiting for a key.
+  Backend.idlePolls = 0;
   if (Console.backend == ConsoleBackend::Stream) StreamGlyph(ch);
   if (++Console.cursorX > Console.windowRight) {
     Console.cursorX = Console.windowLeft;
@@ -427,6 +429,10 @@ void ConsolePresent() {
   if (!out.empty()) TerminalWrite(out.data(), out.size());
   Backend.lastPresent = TerminalMillis();
   Backend.writesSinceCheck = 0;
+}
+
+void ConsoleEndOfText() {
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
 }
 
 void AddHeadlessKeys(std::string_view keys) {

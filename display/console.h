@@ -72,11 +72,17 @@ void ConsoleSetCursorShape(CursorShape shape);
 // Keys: a key without a character gives 0, and the next read its scan code.
 int ReadKey();
 bool KeyPressed();
-// Waits ms milliseconds (real on the terminal, virtual clock when headless).
+// Waits ms milliseconds on the platform clock (real, or the virtual clock
+// that tests switch on).
 void ConsolePause(int ms);
 // Sends what changed to the terminal now (the backend also does it before
 // every blocking key read, and during long output at a frame rate).
 void ConsolePresent();
+// The end of one display text: the stream backend sends what it holds, so
+// that a program's lines reach a log file or the terminal as they are
+// written and are not lost when the program is killed. Other backends
+// present at their frame rate and do nothing here.
+void ConsoleEndOfText();
 
 // Headless backend: keys come from a script of PC key codes (extended keys
 // as 0 and the scan code). Running out of keys while the program waits for

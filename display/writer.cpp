@@ -258,11 +258,13 @@ void WriteCodes(std::string_view text) {
       ColorCode(code);
     }
   }
+  ConsoleEndOfText();
 }
 
 void WriteLineCodes(std::string_view text) {
   WriteCodes(text);
   ConsoleLineEnd();
+  ConsoleEndOfText();
 }
 
 void WriteCharAnsi(uint8_t ch) { WriteAnsiChar(ch); }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -165,6 +166,17 @@ TEST_F(ConsoleTest, HeadlessEndsWithTheScreenWhenKeysRunOut) {
         for (;;) KeyPressed();
       },
       ::testing::ExitedWithCode(86), "waiting here");
+  // A long display that checks for a key after every character is still
+  // writing, not waiting: it runs to its end.
+  EXPECT_EXIT(
+      {
+        for (int i = 0; i < 25000000; ++i) {
+          ConsoleWriteChar('x');
+          KeyPressed();
+        }
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // --- escape output -------------------------------------------------------
