@@ -51,7 +51,9 @@ int ClearPlayersOffline() {
   WriteLineCodes("VALE2: Far Reach util to set all players to OFFLINE and not");
   WriteLineCodes("busy.");
   WriteLineCodes("");
-  if (!FileExists("TRADER.DAT")) {
+  // A node that holds the player file against reading makes FileExists
+  // false; the file is there all the same and is waited for below.
+  if (!FileExists("TRADER.DAT") && !DosNameExists("TRADER.DAT")) {
     WriteLineCodes("No trader.dat file, aborting.");
     WriteCodes("`7");
     return 0;

@@ -657,3 +657,8 @@ bool DosSameFile(const std::string& a, const std::string& b) {
   if (stat(ResolveName(b).c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+bool DosNameExists(const std::string& name) {
+  struct stat st;
+  return stat(ResolveName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}

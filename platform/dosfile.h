@@ -96,6 +96,12 @@ int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name
 int DosFindNext(DosFindState& st, std::string& name);   // 18 when no more
 void DosFindClose(DosFindState& st);
 
+// True when a regular file of that name (in any letter case) is on disk,
+// whether or not it can be opened now: a file that another process holds
+// against reading is there, and must be waited for, never taken for missing.
+// A directory of that name is no file.
+bool DosNameExists(const std::string& name);
+
 // Same file by device and inode (after name resolution); false when either
 // does not exist.
 bool DosSameFile(const std::string& a, const std::string& b);

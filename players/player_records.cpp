@@ -125,7 +125,7 @@ void ScanPlayers() {
   // FileExists opens the file, so a node that holds it denying reads makes
   // it look absent; such a file is waited for like any held file instead of
   // being counted as no players.
-  if (!FileExists(path) && !DosSameFile(path, path)) {
+  if (!FileExists(path) && !DosNameExists(path)) {
     PlayerCount = 0;
     return;
   }

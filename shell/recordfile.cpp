@@ -1,6 +1,5 @@
 #include "shell/recordfile.h"
 
-#include <filesystem>
 #include <system_error>
 
 #include "common/share.h"
@@ -25,11 +24,7 @@ int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   return closeRc;
 }
 
-bool RecordFilePresent(const std::string& name) {
-  std::error_code ec;
-  auto st = std::filesystem::symlink_status(ResolveName(name), ec);
-  return !ec && st.type() != std::filesystem::file_type::not_found;
-}
+bool RecordFilePresent(const std::string& name) { return DosNameExists(name); }
 
 void LoadRecordFile(const std::string& name, void* record, uint32_t size) {
   int rc = AccessRetry([&] { return ReadRecordFile(name, record, size); });

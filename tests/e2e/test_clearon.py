@@ -207,6 +207,24 @@ def test_waits_for_a_node_that_holds_the_player_file():
         assert 1.0 <= waited < 6, waited
 
 
+def test_killed_run_keeps_its_output():
+    # Killed while it waits for a node, CLEARON has already written its
+    # lines to the log: the stream sends each text as it is written.
+    with temp_dir() as d:
+        put(d, "TRADER.DAT", players(2, seed=13))
+        holder = subprocess.Popen([SHAREHOLD, "TRADER.DAT", "11", "5"], cwd=d, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE)
+        expect_eq(holder.stdout.readline().strip(), b"HELD")
+        with open(os.path.join(d, "log.txt"), "wb") as log:
+            p = subprocess.Popen([CLEARON], cwd=d, stdout=log, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
+            p.kill()
+            p.wait()
+        holder.kill()
+        holder.wait()
+        expect_eq(get(d, "log.txt").decode("utf-8"), HEAD + "Working...")
+
+
 def test_terminal_run():
     with temp_dir() as d:
         put(d, "TRADER.DAT", players(3, seed=11))

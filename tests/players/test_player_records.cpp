@@ -319,8 +319,12 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
   const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
   EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), ReadPlayer(1)), testing::ExitedWithCode(1),
               "^" + readError + "$");
-  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), ScanPlayers()), testing::ExitedWithCode(1),
-              "^" + readError + "$");
+  // A directory is no player file: the scan finds no players, as for a
+  // missing file.
+  PlayerCount = 7;
+  ScanPlayers();
+  EXPECT_EQ(PlayerCount, 0);
+  EXPECT_EQ(ScreenLines(), "");
 }
 
 TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {
