@@ -12,10 +12,10 @@ import struct
 import subprocess
 import sys
 import time
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
+from vale_e2e import (  # noqa: E402
+    UNDER_STRACE, Session, bin_dir_from_argv, expect_eq, get, put, run_tests, temp_dir)
 
 BIN = bin_dir_from_argv()
 CLEARON = os.path.join(BIN, "CLEARON")
@@ -66,37 +66,12 @@ def expected(records, last=DONE):
     return console(HEAD + "Working..." + "." * records + last)
 
 
-def put(d, name, data):
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data)
-
-
-def get(d, name):
-    p = os.path.join(d, name)
-    if not os.path.isfile(p):
-        return None
-    with open(p, "rb") as f:
-        return f.read()
-
-
 def run(d, timeout=60):
     r = subprocess.run([CLEARON], cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     assert r.returncode >= 0, "killed by signal %d" % -r.returncode
     out = r.stdout.decode("utf-8")
     assert "\x1b" not in out and "\r" not in out, repr(out)
     return r.returncode, out, r.stderr.decode("utf-8", "replace")
-
-
-def expect_eq(got, want, what=""):
-    if got != want:
-        g, w = repr(got), repr(want)
-        if len(g) > 2000 or len(w) > 2000:
-            i = next((k for k in range(min(len(g), len(w))) if g[k] != w[k]), min(len(g), len(w)))
-            g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
-        raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
-
-# A leak checker cannot work under a tracer: sanitizer builds run without it there.
-UNDER_STRACE = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 
 
 # -- the tests ----------------------------------------------------------------
@@ -270,22 +245,5 @@ def test_crash_at_every_write():
     print("  %d killed runs, TRADER.DAT before or after each time" % kills)
 
 
-TESTS = [v for k, v in sorted(globals().items()) if k.startswith("test_")]
-
-
-def main():
-    failed = 0
-    for t in TESTS:
-        try:
-            t()
-            print("ok   %s" % t.__name__)
-        except Exception:
-            failed += 1
-            print("FAIL %s" % t.__name__)
-            traceback.print_exc()
-    print("%d of %d failed" % (failed, len(TESTS)) if failed else "all %d passed" % len(TESTS))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests(globals()))

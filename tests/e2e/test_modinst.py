@@ -11,10 +11,10 @@ import shutil
 import struct
 import subprocess
 import sys
-import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
+from vale_e2e import (  # noqa: E402
+    UNDER_STRACE, Session, bin_dir_from_argv, expect_eq, get, put, run_tests, temp_dir)
 
 BIN = bin_dir_from_argv()
 MODINST = os.path.join(BIN, "MODINST")
@@ -65,19 +65,6 @@ def records(data):
     return [data[i:i + SCREEN] for i in range(0, len(data) - SCREEN + 1, SCREEN)]
 
 
-def put(d, name, data):
-    with open(os.path.join(d, name), "wb") as f:
-        f.write(data.encode("cp437") if isinstance(data, str) else data)
-
-
-def get(d, name):
-    p = os.path.join(d, name)
-    if not os.path.exists(p):
-        return None
-    with open(p, "rb") as f:
-        return f.read()
-
-
 MAP12 = [screen("Map %d" % i) for i in range(1, 13)]
 MODULE = [screen("Module 1"), screen("Module 2")]
 
@@ -99,18 +86,6 @@ def run(d, *args, timeout=60):
     out = r.stdout.decode("utf-8")
     assert "\x1b" not in out and "\r" not in out, repr(out)
     return r.returncode, out, r.stderr.decode("utf-8", "replace")
-
-
-def expect_eq(got, want, what=""):
-    if got != want:
-        g, w = repr(got), repr(want)
-        if len(g) > 2000 or len(w) > 2000:  # file contents: say where they part
-            i = next((k for k in range(min(len(g), len(w))) if g[k] != w[k]), min(len(g), len(w)))
-            g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
-        raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
-
-# A leak checker cannot work under a tracer: sanitizer builds run without it there.
-UNDER_STRACE = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
 
 
 # -- the tests ----------------------------------------------------------------
@@ -526,22 +501,5 @@ def test_crash_at_every_write():
         print("  %d killed runs, every file before or after" % kills)
 
 
-TESTS = [v for k, v in sorted(globals().items()) if k.startswith("test_")]
-
-
-def main():
-    failed = 0
-    for t in TESTS:
-        try:
-            t()
-            print("ok   %s" % t.__name__)
-        except Exception:
-            failed += 1
-            print("FAIL %s" % t.__name__)
-            traceback.print_exc()
-    print("%d of %d failed" % (failed, len(TESTS)) if failed else "all %d passed" % len(TESTS))
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests(globals()))

@@ -321,3 +321,50 @@ def run(argv, cwd, stdin=b"", timeout=30, env=None):
     r = subprocess.run(argv, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=timeout, env=env)
     return r.returncode, r.stdout, r.stderr
+
+
+# -- files and checks shared by the tests of the command-line programs --------
+
+# A leak checker cannot work under a tracer: sanitizer builds run without it there.
+UNDER_STRACE = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+
+
+def put(d, name, data):
+    """Writes a file of the game directory (text is written as CP437)."""
+    with open(os.path.join(d, name), "wb") as f:
+        f.write(data.encode("cp437") if isinstance(data, str) else data)
+
+
+def get(d, name):
+    """The bytes of a file of the game directory; None when it is no file."""
+    p = os.path.join(d, name)
+    if not os.path.isfile(p):
+        return None
+    with open(p, "rb") as f:
+        return f.read()
+
+
+def expect_eq(got, want, what=""):
+    if got != want:
+        g, w = repr(got), repr(want)
+        if len(g) > 2000 or len(w) > 2000:  # file contents: say where they part
+            i = next((k for k in range(min(len(g), len(w))) if g[k] != w[k]), min(len(g), len(w)))
+            g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
+        raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
+
+
+def run_tests(names):
+    """Runs every test_* function of a module's globals; returns the exit code."""
+    import traceback
+    tests = [v for k, v in sorted(names.items()) if k.startswith("test_")]
+    failed = 0
+    for t in tests:
+        try:
+            t()
+            print("ok   %s" % t.__name__)
+        except Exception:
+            failed += 1
+            print("FAIL %s" % t.__name__)
+            traceback.print_exc()
+    print("%d of %d failed" % (failed, len(tests)) if failed else "all %d passed" % len(tests))
+    return 1 if failed else 0
