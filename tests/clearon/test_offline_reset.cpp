@@ -129,8 +129,8 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
   const Bytes players = RandomPlayers(2, 0, 5);
   {
     WriteText("UPDATE.TMP", "1234567");
-    FileHolder node("UPDATE.TMP", DosReadDenyNone);
-    ASSERT_TRUE(node.held());
+    Holder node("UPDATE.TMP", DosReadDenyNone);
+    ASSERT_TRUE(node.Held());
     ExpectCleared(players);
     EXPECT_TRUE(Exists("UPDATE.TMP"));
     EXPECT_TRUE(ScreenShows("Working.....Done!  Players cleared, but UPDATE.TMP is still there."));
@@ -146,8 +146,8 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
 TEST_F(OfflineResetTest, WaitsForANodeThatHoldsThePlayerFile) {
   const Bytes players = RandomPlayers(3, 0, 6);
   WriteAll("TRADER.DAT", players.data(), players.size());
-  FileHolder node("TRADER.DAT", DosReadDenyNone, 1200);
-  ASSERT_TRUE(node.held());
+  Holder node("TRADER.DAT", DosReadDenyNone, 1200);
+  ASSERT_TRUE(node.Held());
   const auto start = std::chrono::steady_clock::now();
   ExpectCleared(players);
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -201,8 +201,8 @@ TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingCh
   const Bytes players = RandomPlayers(3, 0, 8);
   WriteAll("TRADER.DAT", players.data(), players.size());
   WriteText("UPDATE.TMP", "1234567");
-  FileHolder node("TRADER.DAT", DosReadDenyWrite);
-  ASSERT_TRUE(node.held());
+  Holder node("TRADER.DAT", DosReadDenyWrite);
+  ASSERT_TRUE(node.Held());
   EXPECT_EXIT(
       {
         UseVirtualClock({2026, 1, 1, 12, 0, 0, 0});

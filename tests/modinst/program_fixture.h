@@ -20,6 +20,7 @@
 #include "common/gamedir.h"
 #include "display/console.h"
 #include "platform/dosfile.h"
+#include "tests/support/file_holder.h"
 
 namespace programtest {
 
@@ -83,53 +84,6 @@ class ProgramDirTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
-};
-
-// Another process that holds a file open with a DOS mode byte, as a node of
-// the game would: until Release(), or for holdMs milliseconds when given.
-class FileHolder {
- public:
-  FileHolder(const std::string& name, uint8_t mode, int holdMs = -1) {
-    int ready[2], release[2];
-    if (pipe(ready) != 0 || pipe(release) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(release[1]);
-      DosFile f;
-      const char ok = DosOpen(name, mode, f) == 0 ? 'Y' : 'N';
-      (void)!write(ready[1], &ok, 1);
-      if (holdMs >= 0) {
-        usleep(useconds_t(holdMs) * 1000);
-      } else {
-        char c;
-        while (read(release[0], &c, 1) > 0) {
-        }
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(release[0]);
-    releaseFd_ = release[1];
-    char ok = 'N';
-    held_ = read(ready[0], &ok, 1) == 1 && ok == 'Y';
-    close(ready[0]);
-  }
-  ~FileHolder() { Release(); }
-  FileHolder(const FileHolder&) = delete;
-  FileHolder& operator=(const FileHolder&) = delete;
-  bool held() const { return held_; }
-  void Release() {
-    if (releaseFd_ >= 0) close(releaseFd_);
-    releaseFd_ = -1;
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int releaseFd_ = -1;
-  bool held_ = false;
 };
 
 }  // namespace programtest

@@ -66,8 +66,8 @@ using ModuleListDeathTest = ModuleListTest;
 
 TEST_F(ModuleListDeathTest, DeleteLineIsRefusedWhileANodeHoldsTheList) {
   WriteText("3rdparty.dat", "  `0One\r\n  `0Two\r\n");
-  FileHolder node("3rdparty.dat", DosReadDenyNone);
-  ASSERT_TRUE(node.held());
+  Holder node("3rdparty.dat", DosReadDenyNone);
+  ASSERT_TRUE(node.Held());
   EXPECT_EXIT(DeleteLine(1, "3rdparty.dat"), ::testing::ExitedWithCode(5), "Runtime error 5");
   EXPECT_EQ(ReadText("3rdparty.dat"), "  `0One\r\n  `0Two\r\n");
   EXPECT_FALSE(Exists("temp.tmp"));

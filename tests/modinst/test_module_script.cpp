@@ -276,8 +276,8 @@ TEST_F(ModuleScriptDeathTest, MapFileThatANodeKeepsHeldStopsBeforeTheLineChanges
   WriteText("CRAP.rud", "REPLACESCREEN: 100 1\r\n");
   const Bytes map = ReadAll("MAP.DAT");
   const Bytes world = ReadAll("WORLD.DAT");
-  FileHolder node("MAP.DAT", DosWriteDenyAll);
-  ASSERT_TRUE(node.held());
+  Holder node("MAP.DAT", DosWriteDenyAll);
+  ASSERT_TRUE(node.Held());
   EXPECT_EXIT(
       {
         UseVirtualClock({2026, 1, 1, 12, 0, 0, 0});

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "tests/support/file_holder.h"
 
 namespace {
 
@@ -207,54 +208,28 @@ TEST_F(NodeFileTest, FailuresEndWithTheRunTimeErrorReport) {
   EXPECT_EXIT(WriteNodeFile(9), testing::ExitedWithCode(3), "Runtime error 3");
 }
 
-// Holds a file in another process with a DOS open mode for ms milliseconds.
-pid_t HoldFile(const std::string& path, uint8_t mode, int ms) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    DosFile f;
-    char ok = DosOpen(path, mode, f) == 0 ? 'y' : 'n';
-    if (write(fds[1], &ok, 1) != 1) _exit(2);
-    usleep(useconds_t(ms) * 1000);
-    _exit(0);
-  }
-  close(fds[1]);
-  char ok = 'n';
-  if (read(fds[0], &ok, 1) != 1 || ok != 'y') pid = -pid;
-  close(fds[0]);
-  return pid;
-}
-
-void StopHolder(pid_t pid) {
-  if (pid < 0) pid = -pid;
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-}
-
 TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   const std::string name = GameDir + "NODE1.DAT";
   WriteAll(name, Crlf(Node1Lines));
   NodeConfig.lines[0] = "new";
-  pid_t holder = HoldFile(name, DosReadDenyNone, 1500);
-  ASSERT_GT(holder, 0);
+  Holder holder(name, DosReadDenyNone, 1500);
+  ASSERT_TRUE(holder.Held());
   const auto start = std::chrono::steady_clock::now();
   WriteNodeFile(1);
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  StopHolder(holder);
+  holder.Release();
   EXPECT_GE(waited, 1.0);
   EXPECT_EQ(ReadAll(name).substr(0, 5), "new\r\n");
 
   // A node that never lets go: after ten seconds the save is a fatal error
   // and the file is left as it was.
-  holder = HoldFile(name, DosReadDenyNone, 120000);
-  ASSERT_GT(holder, 0);
+  Holder reader(name, DosReadDenyNone, 120000);
+  ASSERT_TRUE(reader.Held());
   const std::string before = ReadAll(name);
   NodeConfig.lines[0] = "newer";
   EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 23, 59, 55, 0}), WriteNodeFile(1)), testing::ExitedWithCode(5),
               "Runtime error 5");
-  StopHolder(holder);
+  reader.Release();
   EXPECT_EQ(ReadAll(name), before);
 }
 
@@ -268,22 +243,22 @@ TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
   const std::string name = GameDir + "NODE3.DAT";
   WriteAll(name, Crlf(node3));
 
-  pid_t holder = HoldFile(name, DosWriteDenyAll, 700);
-  ASSERT_GT(holder, 0);
+  Holder holder(name, DosWriteDenyAll, 700);
+  ASSERT_TRUE(holder.Held());
   AddHeadlessKeys(" ");  // a creating notice would wait for it
   PrepareNodeConfig(3);
-  StopHolder(holder);
+  holder.Release();
   EXPECT_EQ(Lines(), node3);
   EXPECT_EQ(ScreenText(), "");
   EXPECT_EQ(ReadAll(name), Crlf(node3));
 
   // Held for good: a fatal error after the ten seconds, the file untouched.
   ClearHeadlessKeys();
-  holder = HoldFile(name, DosWriteDenyAll, 120000);
-  ASSERT_GT(holder, 0);
+  Holder writer(name, DosWriteDenyAll, 120000);
+  ASSERT_TRUE(writer.Held());
   EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3)),
               testing::ExitedWithCode(5), "Runtime error 5");
-  StopHolder(holder);
+  writer.Release();
   EXPECT_EQ(ReadAll(name), Crlf(node3));
 }
 

@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "tests/support/file_holder.h"
 
 namespace {
 
@@ -68,38 +69,6 @@ Bytes RandomPlayerFile(int records, unsigned seed) {
 void SetRecord(Bytes& file, int n, const PlayerRecord& rec) {
   std::memcpy(file.data() + size_t(n - 1) * PlayerRecordSize, &rec, PlayerRecordSize);
 }
-
-// Holds a file in another process with a DOS open mode until Release (or
-// the holder's own timeout, so a failed test never leaves it behind).
-struct FileHolder {
-  pid_t pid = -1;
-  bool Hold(const std::string& path, uint8_t mode, int ms) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      DosFile f;
-      char ok = DosOpen(path, mode, f) == 0 ? 'y' : 'n';
-      if (write(fds[1], &ok, 1) != 1) _exit(2);
-      usleep(useconds_t(ms) * 1000);
-      _exit(0);
-    }
-    close(fds[1]);
-    char ok = 'n';
-    bool got = read(fds[0], &ok, 1) == 1;
-    close(fds[0]);
-    return got && ok == 'y';
-  }
-  void Release() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-  }
-  ~FileHolder() { Release(); }
-};
 
 class PlayerFileTest : public ::testing::Test {
  protected:
@@ -356,8 +325,8 @@ TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
       {"scan", [] { ScanPlayers(); }},
   };
   for (const Case& c : cases) {
-    FileHolder holder;
-    ASSERT_TRUE(holder.Hold(trader_, DosWriteDenyAll, 3000));
+    Holder holder(trader_, DosWriteDenyAll, 3000);
+    ASSERT_TRUE(holder.Held());
     PlayerCount = 0;
     const auto start = std::chrono::steady_clock::now();
     c.op();
@@ -373,8 +342,8 @@ TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
 TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
   const Bytes original = RandomPlayerFile(2, 4);
   WriteAll(trader_, original);
-  FileHolder holder;
-  ASSERT_TRUE(holder.Hold(trader_, DosWriteDenyAll, 120000));
+  Holder holder(trader_, DosWriteDenyAll, 120000);
+  ASSERT_TRUE(holder.Held());
   const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
   struct Case { void (*op)(); const char* screen; };
   const Case cases[] = {

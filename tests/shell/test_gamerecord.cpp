@@ -13,6 +13,7 @@
 #include "shell/mainmenu.h"
 #include "shell/program.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/file_holder.h"
 #include "world/mapscreen.h"
 
 namespace {
@@ -221,55 +222,15 @@ TEST_F(GameRecordTest, QuitSavesTheRecordInMemoryWhenTheFileIsGoneOrShort) {
   }
 }
 
-// Another process holding GAME.DAT with "write, deny all", until the pipe's
-// write end is closed by the test.
-struct Holder {
-  pid_t pid = -1;
-  int release = -1;
-
-  void Start(const std::string& path, uint8_t mode) {
-    int ready[2], done[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(done), 0);
-    pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      close(done[1]);
-      DosFile f;
-      char ok = DosOpen(path, mode, f) == 0 ? 'y' : 'n';
-      if (write(ready[1], &ok, 1) != 1) _exit(2);
-      char c;
-      while (read(done[0], &c, 1) > 0) {
-      }
-      _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    release = done[1];
-    char ok = 0;
-    ASSERT_EQ(read(ready[0], &ok, 1), 1);
-    close(ready[0]);
-    ASSERT_EQ(ok, 'y');
-  }
-  void Stop() {
-    if (release >= 0) close(release);
-    release = -1;
-    if (pid > 0) waitpid(pid, nullptr, 0);
-    pid = -1;
-  }
-  ~Holder() { Stop(); }
-};
-
 TEST_F(GameRecordTest, SaveRefusedPastTheAccessRetryIsReportedAndStops) {
   WriteBytes(Path("GAME.DAT"), DefaultBytes());
   LoadGameRecord();
   Game.pollMilliseconds.set(250);
-  Holder holder;
-  holder.Start(Path("GAME.DAT"), DosWriteDenyAll);
+  Holder holder(Path("GAME.DAT"), DosWriteDenyAll, 60000);
+  ASSERT_TRUE(holder.Held());
   // The virtual clock runs the ten seconds of retries at once.
   EXPECT_EXIT(SaveGameRecord(), ::testing::ExitedWithCode(5), "Runtime error 5");
-  holder.Stop();
+  holder.Release();
   EXPECT_EQ(ReadBytes(Path("GAME.DAT")), DefaultBytes());
 }
 
@@ -278,19 +239,11 @@ TEST_F(GameRecordTest, SaveWaitsForANodeThatHoldsTheFileBriefly) {
   WriteBytes(Path("GAME.DAT"), DefaultBytes());
   LoadGameRecord();
   Game.pollMilliseconds.set(250);
-  Holder holder;
-  holder.Start(Path("GAME.DAT"), DosWriteDenyAll);
-  pid_t releaser = fork();
-  ASSERT_GE(releaser, 0);
-  if (releaser == 0) {
-    usleep(1200 * 1000);
-    kill(holder.pid, SIGKILL);
-    _exit(0);
-  }
+  Holder holder(Path("GAME.DAT"), DosWriteDenyAll, 1200);
+  ASSERT_TRUE(holder.Held());
   auto start = std::chrono::steady_clock::now();
   SaveGameRecord();
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  waitpid(releaser, nullptr, 0);
   EXPECT_GE(waited, 1.0);
   EXPECT_LT(waited, 5.0);
   EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 250);
@@ -314,24 +267,16 @@ TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
     const Bytes bytes = RandomBytes(c.size, 11);
     WriteBytes(Path(c.name), bytes);
     {
-      Holder holder;  // held for good: the retry runs out (virtual clock)
-      holder.Start(Path(c.name), DosWriteDenyAll);
+      Holder holder(Path(c.name), DosWriteDenyAll, 60000);  // held for good: the retry runs out (virtual clock)
+      ASSERT_TRUE(holder.Held());
       EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(5), "Runtime error 5");
     }
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
 
     UseRealClock();
-    Holder holder;  // held for a moment: read once it is free
-    holder.Start(Path(c.name), DosWriteDenyAll);
-    pid_t releaser = fork();
-    ASSERT_GE(releaser, 0);
-    if (releaser == 0) {
-      usleep(700 * 1000);
-      kill(holder.pid, SIGKILL);
-      _exit(0);
-    }
+    Holder holder(Path(c.name), DosWriteDenyAll, 700);  // held for a moment: read once it is free
+    ASSERT_TRUE(holder.Held());
     c.load();  // no keys: a creation screen's MORE pause would end the test
-    waitpid(releaser, nullptr, 0);
     EXPECT_EQ(BytesOf(c.record, c.size), bytes);
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
     UseVirtualClock(ClockTime{2026, 5, 21, 15, 7, 0, 0});

@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "tests/support/file_holder.h"
 
 namespace worldtest {
 
@@ -127,46 +128,6 @@ inline ChildResult RunChild(const std::function<void()>& body, bool virtualClock
   std::remove(errName.c_str());
   return r;
 }
-
-// Another process (a node) holding `path` open with a DOS mode byte for
-// `holdMs` milliseconds. Returns once the file is held; Release waits for it.
-struct Holder {
-  pid_t pid = -1;
-  int openResult = -1;
-
-  Holder(const std::string& path, uint8_t mode, int holdMs) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::fflush(nullptr);
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      DosFile f;
-      const uint8_t rc = uint8_t(DosOpen(path, mode, f));
-      (void)!write(fds[1], &rc, 1);
-      usleep(useconds_t(holdMs) * 1000);
-      _exit(0);
-    }
-    close(fds[1]);
-    uint8_t rc = 255;
-    if (read(fds[0], &rc, 1) == 1) openResult = rc;
-    close(fds[0]);
-  }
-  void Release() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-  }
-  void Wait() {
-    if (pid > 0) {
-      waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-  }
-  ~Holder() { Release(); }
-};
 
 // Permission bits do not stop root. Run as root, a permission test runs
 // itself again as the user nobody and passes when that run passes; it
