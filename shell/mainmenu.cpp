@@ -12,19 +12,6 @@ namespace {
 // The menu keys in the order of their lines (rows 5 to 12).
 constexpr char MenuKeys[] = "GSWUDIRQ";
 
-void DrawMainMenu() {
-  WriteLineCodes("`r0`c                 `r1   `%VALE II: CONFIGURE " + std::to_string(ProgramVersion) + "  `r0");
-  WriteLineCodes(std::string(37, ' '));
-  WriteLineCodes("  `2(`%G`2)ame Options");
-  WriteLineCodes(NodeFileFound ? "  `2(`%S`2)etup Nodes With BBS"
-                               : "  `2(`%S`2)etup Nodes With BBS <= `4DO THIS FIRST!");
-  WriteLineCodes("  `2(`%W`2)orld Editor");
-  WriteLineCodes("  `2(`%U`2)se Player Editor");
-  WriteLineCodes("  `2(`%D`2)iagnostics on people playing now");
-  WriteLineCodes("  `2(`%I`2)tem Editor");
-  WriteLineCodes("  `2(`%R`2)eset Game");
-  WriteLineCodes("  `2(`4Q`2)uit & Save");
-}
 
 // Runs the action of a menu key; false for a key that is no entry.
 // The editors behind S, W, U, D, I and R come later; their keys return to
@@ -38,6 +25,20 @@ bool RunMenuAction(uint8_t key) {
 }
 
 }  // namespace
+
+void DrawMainMenu() {
+  WriteLineCodes("`r0`c                 `r1   `%VALE II: CONFIGURE " + std::to_string(ProgramVersion) + "  `r0");
+  WriteLineCodes(std::string(37, ' '));
+  WriteLineCodes("  `2(`%G`2)ame Options");
+  WriteLineCodes(NodeFileFound ? "  `2(`%S`2)etup Nodes With BBS"
+                               : "  `2(`%S`2)etup Nodes With BBS <= `4DO THIS FIRST!");
+  WriteLineCodes("  `2(`%W`2)orld Editor");
+  WriteLineCodes("  `2(`%U`2)se Player Editor");
+  WriteLineCodes("  `2(`%D`2)iagnostics on people playing now");
+  WriteLineCodes("  `2(`%I`2)tem Editor");
+  WriteLineCodes("  `2(`%R`2)eset Game");
+  WriteLineCodes("  `2(`4Q`2)uit & Save");
+}
 
 void RunMainMenu() {
   for (;;) {

@@ -11,6 +11,10 @@ constexpr int ProgramVersion = 100;
 // NODE1.DAT noted, the chooser bar on the first entry.
 void StartConfigProgram(const std::string& programDirectory);
 
+// Draws the menu screen: the title on row 3 and the eight entries on rows
+// 5 to 12.
+void DrawMainMenu();
+
 // The menu loop; returns when the sysop chooses Q or presses Escape.
 void RunMainMenu();
 

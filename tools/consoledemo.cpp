@@ -1,6 +1,6 @@
 // consoledemo: the terminal console on its own, for measuring and for the
 // end-to-end tests of the terminal backend.
-//   consoledemo menu          a menu like the main menu; q or Escape quits
+//   consoledemo menu          the main menu screen; q or Escape quits
 //   consoledemo flood BYTES   BYTES of text char by char through WriteCharAnsi,
 //                             then the time it took as the closing line
 //   consoledemo keys          shows the code of every key; Ctrl-X quits
@@ -20,21 +20,13 @@
 #include "display/writer.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
+#include "shell/mainmenu.h"
 
 namespace {
 
 void DrawMenu() {
   ResetAnsiState();
-  WriteLineCodes("`r0`c                 `r1   `%VALE II: CONFIGURE 100  `r0");
-  WriteLineCodes(std::string(37, ' '));
-  WriteLineCodes("  `2(`%G`2)ame Options");
-  WriteLineCodes("  `2(`%S`2)etup Nodes With BBS <= `4DO THIS FIRST!");
-  WriteLineCodes("  `2(`%W`2)orld Editor");
-  WriteLineCodes("  `2(`%U`2)se Player Editor");
-  WriteLineCodes("  `2(`%D`2)iagnostics on people playing now");
-  WriteLineCodes("  `2(`%I`2)tem Editor");
-  WriteLineCodes("  `2(`%R`2)eset Game");
-  WriteLineCodes("  `2(`4Q`2)uit & Save");
+  DrawMainMenu();
 }
 
 void Closing(const std::string& line) {
