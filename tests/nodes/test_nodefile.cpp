@@ -20,6 +20,7 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
 
 namespace {
 
@@ -72,29 +73,13 @@ const std::vector<std::string> Node1Lines = {
     "COMPORT 2", "FOSSIL", "LOCKBAUD 38400", "STATUS ON", "STATFORE 3", "STATBACK 7", "COLOR1",
     "NODIRECT", "ALLNODES", "BBSDROP D:\\WC", "NOOPEN", "NORESET", "SUPEROPEN"};
 
-class NodeFileTest : public ::testing::Test {
+class NodeFileTest : public GameDirTest {
  protected:
   void SetUp() override {
-    static bool started = false;
-    if (!started) {
-      StartHeadlessConsole();
-      started = true;
-    }
-    ConsoleClearScreen();
-    ClearHeadlessKeys();
-    char dir[] = "/tmp/vale_nodes_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    GameDir = dir_ + "/";
+    GameDirTest::SetUp();
     NodeConfig = NodeConfigRecord{};
   }
-  void TearDown() override {
-    UseRealClock();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
   std::vector<std::string> Lines() const { return {std::begin(NodeConfig.lines), std::end(NodeConfig.lines)}; }
-  std::string dir_;
 };
 
 TEST_F(NodeFileTest, NameIsNodeAndNumberInTheGameDirectory) {

@@ -23,6 +23,7 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
 
 namespace {
 
@@ -70,27 +71,12 @@ void SetRecord(Bytes& file, int n, const PlayerRecord& rec) {
   std::memcpy(file.data() + size_t(n - 1) * PlayerRecordSize, &rec, PlayerRecordSize);
 }
 
-class PlayerFileTest : public ::testing::Test {
+class PlayerFileTest : public GameDirTest {
  protected:
   void SetUp() override {
-    static bool started = false;
-    if (!started) {
-      StartHeadlessConsole();
-      started = true;
-    }
-    ConsoleClearScreen();
-    char dir[] = "/tmp/vale_players_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
-    GameDir = dir_ + "/";
+    GameDirTest::SetUp();
     trader_ = GameDir + "TRADER.DAT";
   }
-  void TearDown() override {
-    UseRealClock();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
-  }
-  std::string dir_;
   std::string trader_;
 };
 
