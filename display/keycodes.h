@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+
+// PC key codes as the key reads return them. A key with a character gives
+// that character; a key without one gives 0 and then its PC scan code.
+
+constexpr uint8_t KeyBackspace = 8;
+constexpr uint8_t KeyTab = 9;
+constexpr uint8_t KeyEnter = 13;
+constexpr uint8_t KeyEscape = 27;
+
+constexpr uint8_t ScanF1 = 59;  // F1 .. F10 are 59 .. 68
+constexpr uint8_t ScanF10 = 68;
+constexpr uint8_t ScanHome = 71;
+constexpr uint8_t ScanUp = 72;
+constexpr uint8_t ScanPgUp = 73;
+constexpr uint8_t ScanLeft = 75;
+constexpr uint8_t ScanRight = 77;
+constexpr uint8_t ScanEnd = 79;
+constexpr uint8_t ScanDown = 80;
+constexpr uint8_t ScanPgDn = 81;
+constexpr uint8_t ScanInsert = 82;
+constexpr uint8_t ScanDelete = 83;
+constexpr uint8_t ScanShiftF1 = 84;
+constexpr uint8_t ScanCtrlHome = 119;
+constexpr uint8_t ScanAlt1 = 120;  // Alt-1 .. Alt-0 are 120 .. 129
+constexpr uint8_t ScanAlt7 = 126;
+constexpr uint8_t ScanAlt0 = 129;
+constexpr uint8_t ScanCtrlPgUp = 132;
+constexpr uint8_t ScanF11 = 133;
+constexpr uint8_t ScanF12 = 134;
+
+// The connection was dropped or the system is shutting down (SIGHUP,
+// SIGTERM). Once pending, every key read returns it: as the scan code of a
+// key without a character, and as the value ChooseKey returns. Each form
+// treats it as its own way out, the one that saves.
+constexpr uint8_t ScanHangUp = 0xFF;
+constexpr uint8_t KeyHangUp = 0xFF;
+
+// One key as a pair: the character, or 0 and the scan code.
+struct KeyPair {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+};
