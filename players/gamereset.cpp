@@ -1,0 +1,79 @@
+#include "players/gamereset.h"
+
+#include <cstdint>
+
+#include "common/files.h"
+#include "common/gamedir.h"
+#include "common/text.h"
+#include "display/chooser.h"
+#include "display/console.h"
+#include "display/writer.h"
+#include "platform/dosfile.h"
+
+namespace {
+
+// Reads one key for a prompt. A key without a character is read whole, so
+// that its scan code is not left waiting for the menu that follows (Delete
+// would come out there as "S", PgDn as "Q").
+uint8_t ReadPromptKey() {
+  int key = ReadKey();
+  if (key == 0) ReadKey();
+  return uint8_t(key);
+}
+
+}  // namespace
+
+std::vector<std::string> ResetFileNames() {
+  std::vector<std::string> names = {"TRADER.DAT", "BAR.TXT", "LOGNOW.TXT", "LOGOLD.TXT", "TIME.DAT", "UPDATE.TMP"};
+  for (int i = 1; i <= 20; ++i) {
+    names.push_back("CASTLE" + FormatInt(i) + ".DAT");
+    names.push_back("TRES" + FormatInt(i) + ".DAT");
+  }
+  names.push_back("CASTLE4A.DAT");
+  for (int i = 1; i <= 200; ++i) names.push_back("BOUNTY." + FormatInt(i));
+  return names;
+}
+
+void ResetGame() {
+  WriteLineCodes("`c  `%Resetting VALE II: Far Reach");
+  WriteLineCodes("`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-");
+  WriteLineCodes("  `2This option will COMPLETELY restart the game by deleting");
+  WriteLineCodes("  the TRADER.DAT file, daily happenings, etc.");
+  WriteLineCodes("");
+  CursorOn();
+  WriteCodes("  `2Do it? [`!N`2] : `%");
+  uint8_t key = ReadPromptKey();
+  if (key >= 'a' && key <= 'z') key = uint8_t(key - 32);
+  WriteLineCodes(std::string(1, char(key)));
+  // Enter, Escape, a hang-up and every other key mean no.
+  if (key != 'Y') return;
+
+  WriteLineCodes("");
+  WriteLineCodes("");
+  SetForeground(15);
+  WriteLineCodes("  **STANDBY, NOW RESETTING GAME**");
+  const std::vector<std::string> names = ResetFileNames();
+  for (const std::string& name : names) DeleteIfExists(GameFile(name));
+
+  // A file that could not be deleted (held open by a node, or in a
+  // directory that cannot be written) leaves the game not reset; the sysop
+  // is told which ones, instead of a bare "All finished!".
+  std::vector<std::string> lines;  // the names left, several to a line
+  for (const std::string& name : names) {
+    if (!DosNameExists(GameFile(name))) continue;
+    if (lines.empty() || lines.back().size() + 1 + name.size() > 76) {
+      lines.push_back("  ");
+    }
+    lines.back() += " " + name;
+  }
+  if (!lines.empty()) {
+    WriteLineCodes("");
+    WriteLineCodes("  `4These files could not be deleted, the game is not completely reset:");
+    for (const std::string& line : lines) WriteLineCodes("`%" + line);
+  }
+  SetForeground(2);
+  WriteLineCodes("");
+  WriteLineCodes("  `r1`%  All finished!  `r0");
+  WriteLineCodes("");
+  MorePause();
+}
