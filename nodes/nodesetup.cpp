@@ -6,10 +6,11 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
+#include "display/sound.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
 #include "forms/pager.h"

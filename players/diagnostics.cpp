@@ -4,7 +4,7 @@
 
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
@@ -37,11 +37,9 @@ int ReadUpdateRecord(DosFile& f, int64_t i, UpdateRecord& rec) {
 
 void ShowDiagnostics() {
   WriteLineCodes("`c");
-  SetShareMode(ReadDenyNone);
-  const uint8_t mode = ShareMode;
   const std::string path = GameFile("UPDATE.TMP");
   DosFile f;
-  int code = AccessRetry([&] { return DosOpen(path, mode, f); });
+  int code = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
   // Still refused after the ten seconds: every read would fail.
   if (code == 5) StopReadError(f);
   if (code != 0) return;  // no players on now: back to the menu, no message

@@ -4,7 +4,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/writer.h"
