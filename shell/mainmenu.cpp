@@ -2,6 +2,7 @@
 
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "nodes/nodesetup.h"
 #include "platform/exit.h"
 #include "players/diagnostics.h"
 #include "players/gamereset.h"
@@ -16,14 +17,15 @@ constexpr char MenuKeys[] = "GSWUDIRQ";
 
 
 // Runs the action of a menu key; false for a key that is no entry.
-// The editors behind S, W, U and I come later; their keys return to the
-// menu at once.
+// The editors behind W, U and I come later; their keys return to the menu
+// at once.
 bool RunMenuAction(uint8_t key) {
   switch (key) {
     case 'G': GameOptionsEditor(); return true;
+    case 'S': NodeSetupEditor(); return true;
     case 'D': ShowDiagnostics(); return true;
     case 'R': ResetGame(); return true;
-    case 'S': case 'W': case 'U': case 'I': return true;
+    case 'W': case 'U': case 'I': return true;
     default: return false;
   }
 }

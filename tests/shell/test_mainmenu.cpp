@@ -92,7 +92,7 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   } cases[] = {
       {"G", "G\x1b\x1b", 1},
       {"game options moved its bar", "G\0P\0P\x1b\x1b"s, 1},
-      {"S", "S\x1b", 2},
+      {"S, node 0 created from node 1", "S Q\x1b", 2},
       {"W", "W\x1b", 3},
       {"U", "u\x1b", 4},
       {"D", "D\x1b", 5},
