@@ -1,12 +1,12 @@
 #include "nodes/nodesetup.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
@@ -17,6 +17,7 @@
 #include "forms/prompts.h"
 #include "nodes/nodecopy.h"
 #include "nodes/nodefile.h"
+#include "text/text.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "players/player_records.h"
+#include "text/text.h"
 
 namespace {
 

@@ -4,24 +4,12 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/writer.h"
+#include "forms/prompts.h"
 #include "platform/dosfile.h"
-
-namespace {
-
-// Reads one key for a prompt. A key without a character is read whole, so
-// that its scan code is not left waiting for the menu that follows (Delete
-// would come out there as "S", PgDn as "Q").
-uint8_t ReadPromptKey() {
-  int key = ReadKey();
-  if (key == 0) ReadKey();
-  return uint8_t(key);
-}
-
-}  // namespace
+#include "text/text.h"
 
 std::vector<std::string> ResetFileNames() {
   std::vector<std::string> names = {"TRADER.DAT", "BAR.TXT", "LOGNOW.TXT", "LOGOLD.TXT", "TIME.DAT", "UPDATE.TMP"};
@@ -42,11 +30,10 @@ void ResetGame() {
   WriteLineCodes("");
   CursorOn();
   WriteCodes("  `2Do it? [`!N`2] : `%");
-  uint8_t key = ReadPromptKey();
-  if (key >= 'a' && key <= 'z') key = uint8_t(key - 32);
-  WriteLineCodes(std::string(1, char(key)));
-  // Enter, Escape, a hang-up and every other key mean no.
-  if (key != 'Y') return;
+  // The key is read whole (a key without a character leaves no scan code
+  // for the menu that follows). Enter, Escape, a hang-up and every other
+  // key mean no.
+  if (AskKeyLine() != 'Y') return;
 
   WriteLineCodes("");
   WriteLineCodes("");

@@ -9,6 +9,7 @@
 
 #include "common/gamedir.h"
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "platform/dosfile.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
@@ -64,6 +65,9 @@ TEST_F(GameResetTest, OnlyYesResets) {
       EXPECT_EQ(RowText(11), "");
     }
   }
+  // A dropped connection is no yes either.
+  Run(std::string{'\0', char(ScanHangUp)});
+  EXPECT_TRUE(Exists(GameDir + "TRADER.DAT"));
 }
 
 TEST_F(GameResetTest, DeletesTheGameStateAndKeepsTheDefinitions) {
