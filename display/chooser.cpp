@@ -4,6 +4,7 @@
 #include "display/keycodes.h"
 #include "display/popup.h"
 #include "display/writer.h"
+#include "text/text.h"
 
 int16_t ChooserPos = 1;
 uint16_t ScreenBufferSegment = 0xB800;

@@ -1,6 +1,6 @@
 #include "forms/popupform.h"
 
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "display/popup.h"
 #include "display/writer.h"
 #include "forms/popupform.h"
