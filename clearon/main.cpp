@@ -3,6 +3,7 @@
 #include "display/console.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -26,7 +27,6 @@ int main(int argc, char** argv) {
   // reset rewrites the player file that running nodes use.
   const int answered = AnswerCommandLine(line, "CLEARON", Usage, 0);
   if (answered >= 0) return answered;
-  CurrentProgram = ProgramKind::OfflineReset;
   GameDir.clear();
   StartStreamConsole();
   Halt(ClearPlayersOffline());

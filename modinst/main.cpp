@@ -3,6 +3,7 @@
 #include "modinst/module_installer.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -24,7 +25,6 @@ int main(int argc, char** argv) {
   // More than one script is left to the installer, which shows its usage.
   const int answered = AnswerCommandLine(line, "MODINST", Usage, size_t(argc));
   if (answered >= 0) return answered;
-  CurrentProgram = ProgramKind::ModuleInstaller;
   GameDir.clear();
   StartStreamConsole();
   std::vector<const char*> operands;

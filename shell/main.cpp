@@ -2,8 +2,8 @@
 
 #include "display/console.h"
 #include "platform/command_line.h"
+#include "platform/program.h"
 #include "shell/mainmenu.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -40,6 +40,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   StartTerminalConsole();
-  StartConfigProgram(gameDir.empty() ? ProgramDir() : ProgramDirectory(gameDir, ""));
+  StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));
   MainMenu();
 }
