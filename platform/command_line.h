@@ -16,6 +16,14 @@ struct CommandLine {
   std::string badOption;  // the first option that is none of the above
 };
 
+// What the command line asks of the console. Each program sets it before it
+// starts its console, and the console start-up reads it: cp437 sends the
+// raw CP437 bytes whatever the locale says, as VALE_CHARSET=cp437 does.
+struct ConsoleOptions {
+  bool cp437 = false;
+};
+extern ConsoleOptions CommandLineConsole;
+
 // Reads the arguments after the program name. "--" ends the options, so an
 // operand may begin with "-"; a lone "-" is an operand.
 CommandLine ParseCommandLine(int argCount, const char* const* args);

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "V2CFG: standard input and output must be a terminal\n");
     return 1;
   }
+  CommandLineConsole.cp437 = line.cp437;
   StartTerminalConsole();
   StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));
   MainMenu();
