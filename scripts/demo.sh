@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build
-echo "Building V2CFG, MODINST and CLEARON in build/ (the first build takes a minute or two)..."
+echo "Building V2CFG, MODINST and CLEARON in build/ (the first time takes a while)..."
 cmake -S . -B build -DVALE_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)"
 mkdir -p demo
