@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include "common/gamedir.h"
 #include "display/console.h"
 #include "modinst/module_installer.h"
