@@ -49,7 +49,7 @@ int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n) {
 
 int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   DosFile f;
-  int rc = DosOpen(name, ShareMode, f);
+  int rc = DosOpen(name, FileSharing.shareMode, f);
   if (rc != 0) return rc;
   rc = ReadRecordAt(f, 1, record, size);
   const int closeRc = DosClose(f);
