@@ -324,28 +324,19 @@ const MenuEntry Entries[] = {
     Plain('Q', "  `2(`0Q`2) `0Quit To Main", MenuChange::Leave),
 };
 
-MenuForm NodeSetupForm() {
-  MenuForm form;
-  form.heading = Heading;
-  form.entries = Entries;
-  form.firstRow = 5;
-  form.escape = MenuFollow::ChooseAgain;
-  form.leaveKey = 'Q';
-  form.barOnFirstAtEntry = true;
-  form.resetAnsiBeforeDraw = true;
-  form.fieldBackground = FieldBackground;
-  form.fieldForeground = FieldForeground;
-  return form;
-}
-
 }  // namespace
+
+// Escape is ignored here; Q (also on a hang-up) writes the node and leaves.
+const MenuForm NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+                             .escape = MenuFollow::ChooseAgain, .leaveKey = 'Q',
+                             .barOnFirstAtEntry = true, .resetAnsiBeforeDraw = true,
+                             .fieldBackground = FieldBackground, .fieldForeground = FieldForeground};
 
 int16_t CurrentNodeNumber() { return int16_t(NodePager.current); }
 void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
 
 void NodeSetupEditor() {
-  const MenuForm form = NodeSetupForm();
   CopyDirectory = "C:\\VALE\\";
   PageEnter(NodePager);
-  RunMenuForm(form, &NodeConfig, &NodePager);
+  RunMenuForm(NodeSetupForm, &NodeConfig, &NodePager);
 }

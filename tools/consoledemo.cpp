@@ -17,6 +17,7 @@
 
 #include "display/chooser.h"
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/writer.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
@@ -42,9 +43,10 @@ int Menu() {
   for (;;) {
     DrawMenu();
     CursorOff();
-    uint8_t key = ChooseKey("GSWUDIRQ", 1, 5, 0);
-    if (key == 'Q' || key == 27) break;
-    std::string::size_type pos = std::string("GSWUDIRQ").find(char(key));
+    const std::string keys = MenuKeys(MainMenuForm);
+    uint8_t key = ChooseKey(keys, 1, int8_t(MainMenuForm.firstRow), 0);
+    if (key == 'Q' || key == KeyEscape || key == KeyHangUp) break;
+    std::string::size_type pos = keys.find(char(key));
     if (pos != std::string::npos) ChooseKey("", 0, 0, int8_t(pos + 1));
   }
   Closing("  `0Saving changes.  Thanks for using this product.");
