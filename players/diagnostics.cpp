@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/gamedir.h"
+#include "common/recordfile.h"
 #include "common/share.h"
 #include "display/chooser.h"
 #include "display/writer.h"
@@ -20,17 +21,9 @@ namespace {
   Halt(1);
 }
 
-// Reads record i (from 1) with the access retry. The position is set again
-// before every attempt so that a refused read cannot shift it.
+// Reads record i (from 1) with the access retry.
 int ReadUpdateRecord(DosFile& f, int64_t i, UpdateRecord& rec) {
-  return AccessRetry([&] {
-    int code = DosSeek(f, (i - 1) * UpdateRecordSize);
-    if (code != 0) return code;
-    uint32_t got = 0;
-    code = DosRead(f, &rec, UpdateRecordSize, got);
-    if (code != 0) return code;
-    return got == uint32_t(UpdateRecordSize) ? 0 : 100;
-  });
+  return AccessRetry([&] { return ReadRecordAt(f, i, &rec, UpdateRecordSize); });
 }
 
 }  // namespace
@@ -49,9 +42,9 @@ void ShowDiagnostics() {
   // a node that adds a player meanwhile is seen, and a record a node is
   // still writing at the end (a partial one) is not taken for a failure.
   for (int64_t i = 1;; ++i) {
-    int64_t size = 0;
-    if (DosFileSize(f, size) != 0) StopReadError(f);
-    if (i - 1 >= size / UpdateRecordSize) break;
+    int64_t records = 0;
+    if (CountRecords(f, UpdateRecordSize, records) != 0) StopReadError(f);
+    if (i > records) break;
     UpdateRecord rec{};
     if (ReadUpdateRecord(f, i, rec) != 0) StopReadError(f);
     // Records beyond the players of the scan just made belong to nobody.
