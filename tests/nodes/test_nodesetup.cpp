@@ -205,6 +205,12 @@ TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
                    "\u221a (3) Read Standard Com Port From The Drop File (Default)"}));
   EXPECT_EQ(run.waits[6].AttrAt(50, 7) & 0x80, 0x80);  // "Default" blinks
   EXPECT_EQ(run.waits[9].Row(6), "\u221a (2) BBS Name         : The Far Board");
+
+  // Escape in the type pick: no DORINFO choice, the bar on 3 all the same.
+  WriteAll(Node(0), Crlf(FarBoard(0)));
+  const EditorRun escaped = Run("\0P"s "3\x1bQ");
+  ASSERT_EQ(escaped.waits.size(), 4u);
+  EXPECT_EQ(escaped.waits[3].Row(7), "\u221a (3) BBS Software     : Wildcat");
 }
 
 TEST_F(NodeSetupTest, PortPromptsAtRowTen) {
