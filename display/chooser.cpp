@@ -43,7 +43,12 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
     uint8_t result = 0;
     bool moved = false;
     for (;;) {
-      uint8_t key = UpperCase(ReadKey());
+      KeyPair pair = ReadKeyPair();
+      if (pair.ch == 0 && pair.scan == ScanHangUp && HangUpPending()) {
+        result = KeyHangUp;  // every menu leaves as by its own way out
+        break;
+      }
+      uint8_t key = UpperCase(pair.ch);
       if (key == 27) {
         result = 27;
         break;
@@ -57,7 +62,7 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
         break;
       }
       if (key != 0) continue;  // not a key of this menu: keep waiting
-      uint8_t scan = UpperCase(ReadKey());
+      uint8_t scan = UpperCase(pair.scan);
       if (scan == KeyUp) {
         ChooserPos = int16_t(ChooserPos == 1 ? count : ChooserPos - 1);
         moved = true;

@@ -5,23 +5,12 @@
 #include "common/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/writer.h"
 
 bool InsertMode = true;
 
 namespace {
-
-constexpr int KeyBackspace = 8;
-constexpr int KeyEnter = 13;
-constexpr int KeyEscape = 27;
-constexpr int ScanHome = 71;
-constexpr int ScanPgUp = 73;
-constexpr int ScanLeft = 75;
-constexpr int ScanRight = 77;
-constexpr int ScanEnd = 79;
-constexpr int ScanPgDn = 81;
-constexpr int ScanInsert = 82;
-constexpr int ScanDelete = 83;
 
 // Underline cursor for insert, block cursor for overwrite.
 void ShowInsertCursor() {
@@ -101,7 +90,11 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
   for (;;) {
     int length = int(f.text.size());
     int pos = std::clamp(ConsoleWhereX() - f.x, 0, length);
-    int key = ReadKey();
+    KeyPair pair = ReadKeyPair();
+    // A hang-up ends the field as Enter does: what was typed is kept and
+    // saved with the rest.
+    if (pair.ch == 0 && pair.scan == ScanHangUp && HangUpPending()) break;
+    int key = pair.ch;
     bool wasFirst = firstKey;
     firstKey = false;
     if (wasFirst && key != 0 && key != KeyEnter && key != KeyEscape) {
@@ -126,7 +119,7 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
       continue;
     }
     if (key == 0) {
-      switch (ReadKey()) {
+      switch (pair.scan) {
         case ScanDelete:
           if (pos < length) {
             f.text.erase(size_t(pos), 1);
