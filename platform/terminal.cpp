@@ -42,7 +42,9 @@ struct TerminalRecord {
 TerminalRecord Tty;
 
 volatile sig_atomic_t ResizePending = 0;
-volatile sig_atomic_t HangUp = 0;
+volatile sig_atomic_t HangUp = 0;          // from a signal or a terminal that has gone
+volatile sig_atomic_t HangUpSignalled = 0;  // a SIGHUP or SIGTERM came
+volatile int64_t HangUpSignalMs = 0;        // when the first one came
 
 // Terminfo indexes (term.h order).
 constexpr int BoolBackColorErase = 28;
@@ -101,16 +103,32 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
+int64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// One hang-up is often told twice within moments: by the shell and by the
+// kernel when the shell ends, or SIGTERM and SIGHUP together at shutdown.
+// A second signal counts as a request to end at once only this long after
+// the first.
+constexpr int64_t SecondSignalAfterMs = 1000;
+
 // SIGHUP (the connection dropped) and SIGTERM (shutdown): the key reads
 // return the hang-up event, so the program saves as a quit would and ends.
 // A second one while that save runs ends the program at once; the saves
 // are crash-safe, so the file is then the old one or the new one.
 void OnHangUp(int sig) {
-  if (HangUp) {
-    OnFatalSignal(sig);
+  int savedErrno = errno;
+  int64_t now = MonotonicMs();
+  if (HangUpSignalled) {
+    if (now - HangUpSignalMs >= SecondSignalAfterMs) OnFatalSignal(sig);
+    errno = savedErrno;
     return;
   }
-  int savedErrno = errno;
+  HangUpSignalMs = now;
+  HangUpSignalled = 1;
   HangUp = 1;
   Wake();
   errno = savedErrno;

@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "display/chooser.h"
+#include "display/keycodes.h"
 #include "display/input.h"
 #include "display/writer.h"
 #include "shell/gamerecord.h"
@@ -28,6 +29,7 @@ void GameOptionsEditor() {
     switch (ChooseKey("ABDEQ", 1, 5, 0)) {
       case 27:
       case 'Q':
+      case KeyHangUp:  // leaves as Q does; the main menu then saves and quits
         return;
       case 'A':
         Game.editorPath.set(InputField(37, 5, 40, 1, 15, Game.editorPath.get()));

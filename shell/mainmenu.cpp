@@ -1,6 +1,7 @@
 #include "shell/mainmenu.h"
 
 #include "display/chooser.h"
+#include "display/keycodes.h"
 #include "display/writer.h"
 #include "platform/exit.h"
 #include "shell/gameoptions.h"
@@ -46,7 +47,8 @@ void RunMainMenu() {
     DrawMainMenu();
     CursorOff();
     uint8_t key = ChooseKey(MenuKeys, 1, 5, 0);
-    if (key == 27 || key == 'Q') return;
+    // A dropped connection or a shutdown quits as Q does: GAME.DAT is saved.
+    if (key == 27 || key == 'Q' || key == KeyHangUp) return;
     if (RunMenuAction(key)) {
       // Each return puts the bar back on the entry just used.
       int8_t entry = 1;

@@ -214,7 +214,11 @@ class EveryWayOut(unittest.TestCase):
             s.wait_for("(Q)uit & Save")
             pid = pid_of(s)
             os.kill(pid, signal.SIGHUP)
-            time.sleep(0.5)
+            # told twice at once (shell and kernel, or TERM and HUP at a
+            # shutdown): still the one hang-up
+            os.kill(pid, signal.SIGTERM)
+            time.sleep(1.5)
+            self.assertFalse(s.exited())
             start = time.time()
             os.kill(pid, signal.SIGTERM)
             self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
