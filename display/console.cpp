@@ -7,6 +7,7 @@
 #include "display/screen_output.h"
 #include "platform/child.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
 
@@ -28,6 +29,7 @@ struct BackendState {
   std::string keys;      // decoded PC key codes waiting to be read
   size_t keyRead = 0;    // index of the next one
   unsigned idlePolls = 0;  // KeyPressed answers "no" in a row (headless)
+  bool scanNext = false;   // the last key read was 0: the next is its scan code
   // terminal
   OutputCapabilities output;
   bool alternateScreen = true;
@@ -50,11 +52,15 @@ struct BackendState {
 };
 BackendState Backend;
 
-// --cp437: set before the console starts, it outlives the Backend resets.
-bool ForceCp437 = false;
+// The test hook at key waits; kept apart from the backend state so that a
+// console started afresh inside a test keeps it.
+KeyWaitHook WaitHook = nullptr;
+void* WaitHookContext = nullptr;
 
+// The character set: the command line's --cp437 (set before the console
+// starts) over VALE_CHARSET and the locale.
 CharacterSet ConsoleCharset(CharacterSet fromLocale) {
-  return ForceCp437 ? CharacterSet::Cp437 : fromLocale;
+  return CommandLineConsole.cp437 ? CharacterSet::Cp437 : fromLocale;
 }
 
 void FillCells(int left, int top, int right, int bottom) {
@@ -253,7 +259,6 @@ std::string TerminalRefusal() {
          " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
 }
 
-void ConsoleUseCp437() { ForceCp437 = true; }
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;
@@ -408,6 +413,11 @@ bool HangUpPending() { return Backend.hangUp || TerminalHangUpPending(); }
 void SetHangUpPending() { Backend.hangUp = true; }
 
 int ReadKey() {
+  // A program waits here as it would on a terminal; the scan code half of
+  // an extended key, and a pending hang-up, are no wait.
+  if (Console.backend == ConsoleBackend::Headless && WaitHook && !Backend.scanNext &&
+      !HangUpPending())
+    WaitHook(WaitHookContext);
   for (;;) {
     if (HangUpPending()) {
       // As a key without a character: 0, then its scan code.
@@ -426,7 +436,9 @@ int ReadKey() {
       // screen drawn at once is sent at the next read, not in parts.
       if (Console.backend == ConsoleBackend::Terminal) Backend.lastPresent = TerminalMillis();
       Backend.idlePolls = 0;
-      return uint8_t(Backend.keys[Backend.keyRead++]);
+      uint8_t key = uint8_t(Backend.keys[Backend.keyRead++]);
+      Backend.scanNext = !Backend.scanNext && key == 0;
+      return key;
     }
     switch (Console.backend) {
       case ConsoleBackend::Headless:
@@ -526,8 +538,14 @@ void AddHeadlessKeys(std::string_view keys) {
 void ClearHeadlessKeys() {
   Backend.keys.clear();
   Backend.keyRead = 0;
+  Backend.scanNext = false;
   Backend.hangUp = false;
   Backend.hangUpScanNext = false;
+}
+
+void SetKeyWaitHook(KeyWaitHook hook, void* context) {
+  WaitHook = hook;
+  WaitHookContext = context;
 }
 
 std::string ScreenRowText(int row) {
