@@ -7,6 +7,7 @@
 #include "display/screen_output.h"
 #include "platform/child.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
 
@@ -56,11 +57,10 @@ BackendState Backend;
 KeyWaitHook WaitHook = nullptr;
 void* WaitHookContext = nullptr;
 
-// --cp437: set before the console starts, it outlives the Backend resets.
-bool ForceCp437 = false;
-
+// The character set: the command line's --cp437 (set before the console
+// starts) over VALE_CHARSET and the locale.
 CharacterSet ConsoleCharset(CharacterSet fromLocale) {
-  return ForceCp437 ? CharacterSet::Cp437 : fromLocale;
+  return CommandLineConsole.cp437 ? CharacterSet::Cp437 : fromLocale;
 }
 
 void FillCells(int left, int top, int right, int bottom) {
@@ -259,7 +259,6 @@ std::string TerminalRefusal() {
          " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
 }
 
-void ConsoleUseCp437() { ForceCp437 = true; }
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;
