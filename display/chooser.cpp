@@ -87,7 +87,9 @@ void MorePause() {
   SetForeground(2);
   WriteCodes(Prompt);
   size_t n = StripCodes(Prompt).size();
-  ReadKey();  // for an extended key the scan code stays waiting
+  // The key is read whole: a scan code left waiting would act as a key of
+  // the next menu (PgDn is "Q", Delete "S").
+  ReadKeyPair();
   WriteCodes(std::string(n, '\b'));
   WriteCodes(std::string(n, ' '));
   WriteCodes(std::string(n, '\b'));

@@ -11,7 +11,7 @@
 namespace {
 
 const std::string MainMenuKeys = "GSWUDIRQ";
-const std::string Up("\0H", 2), Down("\0P", 2), Del("\0S", 2), Home("\0G", 2);
+const std::string Up("\0H", 2), Down("\0P", 2), Del("\0S", 2), Home("\0G", 2), PgDn("\0Q", 2);
 
 class ChooserTest : public ::testing::Test {
  protected:
@@ -112,11 +112,12 @@ TEST_F(ChooserTest, MorePauseErasesItselfAndLeavesLightCyan) {
   EXPECT_EQ(AttrAt(x, y), 0x1B);
 }
 
-TEST_F(ChooserTest, MorePauseShowsThePromptAndLeavesAScanCodeWaiting) {
-  AddHeadlessKeys(Up);
+TEST_F(ChooserTest, MorePauseTakesAKeyWithoutACharacterWhole) {
+  AddHeadlessKeys(PgDn + "x" + Del);
   MorePause();
-  EXPECT_TRUE(KeyPressed());
-  EXPECT_EQ(ReadKey(), 72);
+  EXPECT_EQ(ReadKey(), 'x');  // no scan code left behind
+  MorePause();
+  EXPECT_FALSE(KeyPressed());
   EXPECT_EXIT(MorePause(), ::testing::ExitedWithCode(86), "\n  \\[MORE\\] {72}\n");
 }
 

@@ -118,6 +118,32 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   }
 }
 
+// At the "[MORE]" that ends the diagnostics and the reset, a key without a
+// character is taken whole: its scan code is no menu key (PgDn is "Q",
+// Delete "S"), so the main menu is still there and the bar on the entry.
+TEST_F(MainMenuTest, AKeyWithoutACharacterAtMoreIsNoMenuKey) {
+  StartWith(true);
+  const struct {
+    const char* name;
+    std::string keys;
+    int pos;
+  } cases[] = {
+      {"PgDn after the diagnostics", "D\0Q\x1b"s, 5},
+      {"Delete after the diagnostics", "D\0S\x1b"s, 5},
+      {"PgDn after the reset", "RY\0Q\x1b"s, 7},
+      {"Delete after the reset", "RY\0S\x1b"s, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path("UPDATE.TMP"), Bytes{});  // players on now: none
+    ChooseKey("", 0, 0, 1);
+    ClearHeadlessKeys();
+    AddHeadlessKeys(c.keys);
+    RunMainMenu();
+    EXPECT_EQ(ChooserPos, c.pos);
+  }
+}
+
 TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
   StartWith(true);
   Game.pollMilliseconds.set(250);
