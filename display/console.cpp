@@ -163,12 +163,13 @@ void PollTerminal(int timeoutMs) {
 }
 
 // Alternate screen, autowrap off (a cell in column 80 must never scroll),
-// bracketed paste on, a cleared screen. Sent at start, and again whenever
-// the terminal is taken back after a stop or a child program.
+// bracketed paste on. Sent at start, and again whenever the terminal is
+// taken back after a stop or a child program; the frame drawn in full that
+// follows clears the screen in the colours it starts with.
 std::string TerminalStartString(bool alternateScreen) {
   std::string start;
   if (alternateScreen) start += "\x1b[?1049h";
-  start += "\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
+  start += "\x1b[?7l\x1b[?2004h";
   return start;
 }
 
@@ -186,6 +187,7 @@ OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
   out.cursorVisibility = caps.cursorVisibility;
   out.cursorStyle = caps.cursorStyle;
   out.clearFillsAttribute = caps.backColorErase;
+  out.eraseCharacters = caps.eraseCharacters;
   out.charset = ConsoleCharset(caps.charset);
   return out;
 }

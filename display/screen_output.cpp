@@ -9,38 +9,136 @@ int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// CUF, CUB, CUU or CUD by n (n = 1 needs no number).
+void RelativeMove(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) AppendNumber(out, n);
+  out += final;
+}
+
+int RelativeCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+
+// The cheapest cursor move by escape sequence (no raw CR, LF or BS reaches
+// the terminal): a full position, the column alone, or relative steps; x or
+// y of 0 in `sent` is a position not known.
 void MoveTo(std::string& out, SentFrame& sent, int x, int y) {
   if (sent.cursorX == x && sent.cursorY == y) return;
-  if (sent.cursorY == y) {
-    // Same row: an absolute column move is shorter than a full position.
+  const int fromX = sent.cursorX, fromY = sent.cursorY;
+  sent.cursorX = x;
+  sent.cursorY = y;
+  // The full position; column 1 needs no column.
+  int best = 3 + Digits(y) + (x == 1 ? 0 : 1 + Digits(x));
+  int kind = 0;
+  // Rows by CUU/CUD (or none), then the column by CHA or CUF/CUB (or none).
+  int rowCost = -1, columnCost = -1;
+  bool relativeColumn = false;
+  if (fromY != 0) {
+    rowCost = fromY == y ? 0 : RelativeCost(fromY > y ? fromY - y : y - fromY);
+    columnCost = fromX == x ? 0 : 3 + Digits(x);
+    if (fromX != 0 && fromX != x) {
+      int rel = RelativeCost(fromX > x ? fromX - x : x - fromX);
+      if (rel < columnCost) {
+        columnCost = rel;
+        relativeColumn = true;
+      }
+    }
+    if (fromX == 0 && fromY != y) columnCost = 3 + Digits(x);
+    if (rowCost + columnCost <= best) {
+      best = rowCost + columnCost;
+      kind = 1;
+    }
+  }
+  if (kind == 0) {
+    out += "\x1b[";
+    AppendNumber(out, y);
+    if (x != 1) {
+      out += ';';
+      AppendNumber(out, x);
+    }
+    out += 'H';
+    return;
+  }
+  if (fromY != y) RelativeMove(out, fromY > y ? fromY - y : y - fromY, fromY > y ? 'A' : 'B');
+  if (fromX == x && fromX != 0) return;
+  if (relativeColumn) {
+    RelativeMove(out, fromX > x ? fromX - x : x - fromX, fromX > x ? 'D' : 'C');
+  } else {
     out += "\x1b[";
     AppendNumber(out, x);
     out += 'G';
-  } else {
-    out += "\x1b[";
-    AppendNumber(out, y);
-    out += ';';
-    AppendNumber(out, x);
-    out += 'H';
   }
-  sent.cursorX = x;
-  sent.cursorY = y;
 }
 
+// The SGR parameters of an attribute, one per thing the terminal keeps:
+// foreground, background, bold, reverse, blink (0: not set).
+struct SgrState {
+  int fg, bg, bold, reverse, blink;
+};
+
+SgrState SgrOf(uint8_t attr, ColourMode mode) {
+  int fg = attr & 15, bg = (attr >> 4) & 7;
+  SgrState s{0, 0, 0, 0, (attr & 0x80) ? 5 : 0};
+  switch (mode) {
+    case ColourMode::Colour16:
+      s.fg = (fg & 8 ? 90 : 30) + AnsiColour(fg & 7);
+      s.bg = 40 + AnsiColour(bg);
+      break;
+    case ColourMode::Colour8:
+      s.bold = fg & 8 ? 1 : 0;
+      s.fg = 30 + AnsiColour(fg & 7);
+      s.bg = 40 + AnsiColour(bg);
+      break;
+    case ColourMode::Monochrome:
+      s.bold = fg & 8 ? 1 : 0;
+      s.reverse = bg != 0 ? 7 : 0;
+      break;
+  }
+  return s;
+}
+
+void AddParameter(std::string& s, int n) {
+  if (s.size() > 2) s += ';';
+  AppendNumber(s, n);
+}
+
+// The shorter of the parameters that change (from an attribute the terminal
+// is known to have) and the complete sequence.
 void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
   if (sent.attr == attr) return;
-  out += AttributeSgr(attr, mode);
+  std::string full = AttributeSgr(attr, mode);
+  if (sent.attr >= 0) {
+    SgrState from = SgrOf(uint8_t(sent.attr), mode), to = SgrOf(attr, mode);
+    std::string change = "\x1b[";
+    if (to.fg != from.fg) AddParameter(change, to.fg);
+    if (to.bg != from.bg) AddParameter(change, to.bg);
+    if (to.bold != from.bold) AddParameter(change, to.bold ? 1 : 22);
+    if (to.reverse != from.reverse) AddParameter(change, to.reverse ? 7 : 27);
+    if (to.blink != from.blink) AddParameter(change, to.blink ? 5 : 25);
+    change += 'm';
+    if (change.size() < full.size()) full.swap(change);
+  }
+  out += full;
   sent.attr = attr;
 }
 
+// A glyph after which the terminal's cursor column is not known: the PC
+// symbols of the control range (smileys, card suits, arrows, the house) have
+// emoji forms that some terminals draw two columns wide, so the next cell is
+// reached by a column move. Box lines, blocks, letters and signs are one
+// column on every terminal outside the East Asian wide setting.
+bool WidthUncertain(uint8_t ch, CharacterSet charset) {
+  return charset == CharacterSet::Utf8 && ch != 0 && (ch < 0x20 || ch == 0x7F);
+}
+
 // Writes one glyph at the terminal cursor (which the caller has placed).
-void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x, CharacterSet charset) {
-  const char* glyph = GlyphIn(ch, charset);
-  out += glyph;
-  // Some terminals draw a few of the non-ASCII UTF-8 glyphs two columns
-  // wide, and in column 80 the cursor position depends on the terminal's
-  // margin rules; in both cases the next cell is reached by an absolute move.
-  if ((glyph[0] != 0 && glyph[1] != 0) || x >= ScreenColumns)
+void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x, int lastColumn,
+              CharacterSet charset) {
+  out += GlyphIn(ch, charset);
+  // In the last column the cursor position depends on the terminal's margin
+  // rules.
+  if (WidthUncertain(ch, charset) || x >= lastColumn)
     sent.cursorX = 0;
   else
     sent.cursorX = x + 1;
@@ -71,17 +169,76 @@ bool OneByteCell(const Cell& c, int attr) {
 
 // An unchanged cell under the terminal cursor is rewritten when a changed
 // cell follows within a few columns and every cell up to it is one byte:
-// cheaper than the column move that skipping them would take.
-bool CheaperToRewrite(const ConsoleState& console, const SentFrame& sent, int x, int y,
+// cheaper than the relative move that skipping them would take (three bytes
+// for one column, four for up to nine).
+bool CheaperToRewrite(const Cell* want, const Cell* have, const SentFrame& sent, int x, int y,
                       int shownColumns) {
   if (sent.cursorX != x || sent.cursorY != y) return false;
-  constexpr int Reach = 4;  // a column move costs at least four bytes
+  constexpr int Reach = 3;
   for (int k = x; k <= x + Reach && k <= shownColumns; ++k) {
-    const Cell& want = console.cells[y - 1][k - 1];
-    if (!SameCell(want, sent.cells[y - 1][k - 1])) return k > x;
-    if (!OneByteCell(want, sent.attr)) return false;
+    if (!SameCell(want[k - 1], have[k - 1])) return k > x;
+    if (!OneByteCell(want[k - 1], sent.attr)) return false;
   }
   return false;
+}
+
+// Draws the cells of row y that differ from what the terminal shows (all of
+// them with drawAll). A run of blanks on one background may go out as one
+// erase where the terminal's erase fills the background of the moment: to
+// the end of the line (EL) or a count of cells (ECH).
+void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int y,
+               int shownColumns, bool eraseToEnd, bool drawAll, SentFrame& sent,
+               std::string& out) {
+  const Cell* want = console.cells[y - 1];
+  Cell* have = sent.cells[y - 1];
+  const bool canErase = caps.clearFillsAttribute && caps.colours != ColourMode::Monochrome;
+  int x = 1;
+  while (x <= shownColumns) {
+    const Cell& w = want[x - 1];
+    if (!drawAll && SameCell(w, have[x - 1]) &&
+        !CheaperToRewrite(want, have, sent, x, y, shownColumns)) {
+      ++x;
+      continue;
+    }
+    if (canErase && BlankGlyph(w.ch)) {
+      // The run of blanks on this background, and the last cell of it
+      // that differs.
+      int end = x, lastChanged = x;
+      while (end <= shownColumns && BlankGlyph(want[end - 1].ch) &&
+             (want[end - 1].attr & 0x70) == (w.attr & 0x70)) {
+        if (drawAll || !SameCell(want[end - 1], have[end - 1])) lastChanged = end;
+        ++end;
+      }
+      const int length = end - x;
+      const bool toEnd = end > shownColumns && eraseToEnd;
+      // Spaces cost a byte a cell up to the last changed one; an erase its
+      // sequence, and unless it reaches the end a move on from its start.
+      const int spaces = lastChanged - x + 1;
+      const int erase = toEnd ? 3 : caps.eraseCharacters ? RelativeCost(length) + 3 : 1 << 20;
+      if (erase < spaces) {
+        MoveTo(out, sent, x, y);
+        if (sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
+          SetAttr(out, sent, w.attr, caps.colours);
+        if (toEnd) {
+          out += "\x1b[K";
+        } else {
+          out += "\x1b[";
+          if (length != 1) AppendNumber(out, length);
+          out += 'X';
+        }
+        for (int k = x; k < end; ++k) have[k - 1] = want[k - 1];
+        x = end;
+        continue;
+      }
+    }
+    MoveTo(out, sent, x, y);
+    // A blank needs only the right background.
+    if (!BlankGlyph(w.ch) || sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
+      SetAttr(out, sent, w.attr, caps.colours);
+    PutGlyph(out, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps.charset);
+    have[x - 1] = w;
+    ++x;
+  }
 }
 
 bool BlankCell(const Cell& c) { return BlankGlyph(c.ch) && (c.attr & 0x70) == 0; }
@@ -170,19 +327,13 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
   int shownRows = small ? (rows - 1 < ScreenRows ? rows - 1 : ScreenRows) : ScreenRows;
   int shownColumns = columns < ScreenColumns ? columns : ScreenColumns;
 
+  // A row the terminal already shows is passed over by one compare; only
+  // the rows that changed are looked at cell by cell.
   for (int y = 1; y <= shownRows; ++y) {
-    for (int x = 1; x <= shownColumns; ++x) {
-      const Cell& want = console.cells[y - 1][x - 1];
-      Cell& have = sent.cells[y - 1][x - 1];
-      if (!drawAll && SameCell(want, have) && !CheaperToRewrite(console, sent, x, y, shownColumns))
-        continue;
-      MoveTo(out, sent, x, y);
-      // A blank needs only the right background.
-      if (!BlankGlyph(want.ch) || sent.attr < 0 || (sent.attr & 0x70) != (want.attr & 0x70))
-        SetAttr(out, sent, want.attr, caps.colours);
-      PutGlyph(out, sent, BlankGlyph(want.ch) ? uint8_t(' ') : want.ch, x, caps.charset);
-      have = want;
-    }
+    if (!drawAll && std::memcmp(console.cells[y - 1], sent.cells[y - 1],
+                                sizeof(Cell) * size_t(shownColumns)) == 0)
+      continue;
+    RenderRow(console, caps, y, shownColumns, columns <= ScreenColumns, drawAll, sent, out);
   }
 
   if (small) {

@@ -5,9 +5,11 @@
 #include "display/console.h"
 #include "platform/terminal.h"
 
-// Escape output of the console cells to a terminal: only what differs from
-// the frame last sent, absolute cursor moves, one SGR per attribute change and
-// UTF-8 glyphs. Pure code: the bytes go into a string that the caller sends.
+// Escape output of the console cells to a terminal: only the cells that
+// differ from the frame last sent, the cheapest cursor move, only the colour
+// attributes that change, blank runs as erases where the terminal's erase
+// fills the background, and UTF-8 glyphs. Pure code: the bytes go into a
+// string that the caller sends.
 
 enum class ColourMode : uint8_t { Monochrome, Colour8, Colour16 };
 
@@ -15,7 +17,8 @@ struct OutputCapabilities {
   ColourMode colours = ColourMode::Colour16;
   bool cursorVisibility = true;  // DECTCEM
   bool cursorStyle = false;      // DECSCUSR
-  bool clearFillsAttribute = false;  // a clear in the current SGR gives exactly those cells
+  bool clearFillsAttribute = false;  // a clear or an erase in the current SGR gives exactly those cells
+  bool eraseCharacters = false;      // ECH: CSI n X
   CharacterSet charset = CharacterSet::Utf8;
 };
 

@@ -53,6 +53,7 @@ constexpr int NumMaxColors = 13;
 constexpr int StrCursorAddress = 10;
 constexpr int StrCursorInvisible = 13;
 constexpr int StrEnterCaMode = 28;
+constexpr int StrEraseChars = 37;
 
 int16_t Short(const uint8_t* p) { return int16_t(p[0] | (p[1] << 8)); }
 int32_t Long(const uint8_t* p) {
@@ -285,6 +286,7 @@ bool ParseTerminfo(const uint8_t* data, size_t size, TerminalCapabilities& caps)
   result.cursorAddress = hasString(StrCursorAddress);
   result.cursorVisibility = hasString(StrCursorInvisible);
   result.alternateScreen = hasString(StrEnterCaMode);
+  result.eraseCharacters = hasString(StrEraseChars);
   result.cursorStyle = false;
   result.backColorErase = BoolBackColorErase < boolCount && data[12 + namesSize + BoolBackColorErase] == 1;
 

@@ -26,6 +26,7 @@ struct TerminalCapabilities {
   bool cursorStyle = false;    // Ss: DECSCUSR selects underline or block
   bool alternateScreen = true; // smcup
   bool backColorErase = false; // bce: a clear fills with the current background
+  bool eraseCharacters = false; // ech: CSI n X blanks n cells from the cursor
 };
 
 // Parses a compiled terminfo entry (legacy or 32-bit number format, with

@@ -317,11 +317,11 @@ TEST_F(OutputTest, OnlyChangedCellsAreSent) {
   Console.cells[4][0] = Cell{' ', 0x07};
   Console.cells[11][0] = Cell{251, 0x07};
   Console.cells[4][0] = Cell{251, 0x02};
-  EXPECT_EQ(Frame(), "\x1b[5;1H\x1b[0;32;40m√\x1b[12;1H\x1b[0;37;40m√");
+  EXPECT_EQ(Frame(), "\x1b[4B\x1b[32m√\x1b[12H\x1b[37m√");  // only the colour that changes
   // Back: two cells again, attributes as they are now.
   Console.cells[4][0] = Cell{' ', 0x07};
   Console.cells[11][0] = Cell{' ', 0x07};
-  EXPECT_EQ(Frame(), "\x1b[5;1H \x1b[12;1H ");
+  EXPECT_EQ(Frame(), "\x1b[5H \x1b[12H ");
 }
 
 TEST_F(OutputTest, ShortUnchangedGapsAreRewrittenNotSkipped) {
@@ -329,18 +329,20 @@ TEST_F(OutputTest, ShortUnchangedGapsAreRewrittenNotSkipped) {
   Frame();
   ConsoleGotoXY(3, 23);
   Console.attr = 0x0A;
-  ConsoleWriteText("Saving changes.    Thanks.     Bye");
-  // Up to four unchanged blanks are written (no more bytes than a move),
-  // five are skipped with a column move.
-  EXPECT_EQ(Frame(), "\x1b[23;3H\x1b[0;92;40mSaving changes.    Thanks.\x1b[34GBye");
+  ConsoleWriteText("Saving changes.   Thanks.    Bye");
+  // Up to three unchanged blanks are written (fewer bytes than a move),
+  // four are skipped with a relative move.
+  EXPECT_EQ(Frame(), "\x1b[23;3H\x1b[92mSaving changes.   Thanks.\x1b[4CBye");
 }
 
-TEST_F(OutputTest, NonAsciiGlyphIsFollowedByAnAbsoluteColumnMove) {
+TEST_F(OutputTest, ASymbolOfTheControlRangeIsFollowedByAColumnMove) {
+  // Box lines are one column everywhere; the smileys, suits and arrows
+  // have emoji forms some terminals draw two columns wide.
   Console.cursorShape = CursorShape::Hidden;
   Frame();
-  const uint8_t text[] = {'a', 0xC9, 0xCD, 'b', 'c'};
+  const uint8_t text[] = {'a', 0xC9, 0xCD, 0x03, 'b'};
   for (int i = 0; i < 5; ++i) Console.cells[2][9 + i] = Cell{text[i], 0x07};
-  EXPECT_EQ(Frame(), "\x1b[3;10Ha╔\x1b[12G═\x1b[13Gbc");
+  EXPECT_EQ(Frame(), "\x1b[3;10Ha╔═♥\x1b[14Gb");
 }
 
 TEST_F(OutputTest, ColoursInPcOrderBecomeAnsiOrder) {
@@ -423,7 +425,7 @@ TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
   Frame();
   const uint8_t text[] = {0xFB, ' ', 0xC9, 0xCD, 'b'};
   for (int i = 0; i < 5; ++i) Console.cells[4][i] = Cell{text[i], 0x07};
-  EXPECT_EQ(Frame(), "\x1b[5;1H> +-b");  // one byte a cell: no column moves
+  EXPECT_EQ(Frame(), "\x1b[4B> +-b");  // one byte a cell: no column moves
   caps.charset = CharacterSet::Cp437;
   Console.cells[4][0] = Cell{0xB0, 0x07};
   Console.cells[4][1] = Cell{0x01, 0x07};
@@ -437,7 +439,7 @@ TEST_F(OutputTest, OneSgrPerAttributeChange) {
   Frame();
   for (int x = 0; x < 6; ++x)
     Console.cells[1][x] = Cell{uint8_t('a' + x), uint8_t(x < 3 ? 0x1F : 0x02)};
-  EXPECT_EQ(Frame(), "\x1b[2;1H\x1b[0;97;44mabc\x1b[0;32;40mdef");
+  EXPECT_EQ(Frame(), "\x1b[B\x1b[97;44mabc\x1b[32;40mdef");
 }
 
 TEST_F(OutputTest, BlanksDifferOnlyByBackground) {
@@ -453,7 +455,172 @@ TEST_F(OutputTest, BlanksDifferOnlyByBackground) {
   Console.attr = 0x1E;
   ConsoleClearToEndOfLine();  // cursor at 1,1: row 1 turns blue
   std::string out = Frame();
-  EXPECT_EQ(out, "\x1b[0;93;44m" + std::string(80, ' '));  // the cursor is at 1,1 already
+  EXPECT_EQ(out, "\x1b[93;44m" + std::string(80, ' '));  // the cursor is at 1,1 already
+  // Where an erase fills the background, the row is one erase to its end.
+  caps.clearFillsAttribute = true;
+  Console.attr = 0x2E;
+  ConsoleClearToEndOfLine();
+  EXPECT_EQ(Frame(), "\x1b[1G\x1b[42m\x1b[K");  // after column 80 the column is not known
+}
+
+// A small terminal of its own: the sequences the output may use (CUP, CHA,
+// CUU/CUD/CUF/CUB, SGR, EL, ECH, ED 2, the private modes and DECSCUSR,
+// which it passes over) and UTF-8 glyphs one column wide, with autowrap
+// off. An erase fills with the background of the moment when `bce`.
+struct TestTerminal {
+  struct Style {
+    int fg = 39, bg = 49, bold = 0, reverse = 0, blink = 0;
+    bool operator==(const Style&) const = default;
+  };
+  struct TermCell {
+    std::string glyph = " ";
+    Style style;
+  };
+  TermCell cells[25][80];
+  Style style;
+  int x = 1, y = 1;
+  bool bce = true;
+
+  void Sgr(const std::vector<int>& ps) {
+    for (int p : ps) {
+      if (p == 0) style = Style{};
+      else if (p == 1) style.bold = 1;
+      else if (p == 22) style.bold = 0;
+      else if (p == 5) style.blink = 1;
+      else if (p == 25) style.blink = 0;
+      else if (p == 7) style.reverse = 1;
+      else if (p == 27) style.reverse = 0;
+      else if ((p >= 30 && p <= 39) || (p >= 90 && p <= 97)) style.fg = p;
+      else if (p >= 40 && p <= 49) style.bg = p;
+      else ADD_FAILURE() << "SGR " << p;
+    }
+  }
+  void Erase(int from, int to) {
+    for (int k = from; k <= to && k <= 80; ++k) {
+      TermCell blank;
+      if (bce) blank.style.bg = style.bg;
+      cells[y - 1][k - 1] = blank;
+    }
+  }
+  void Feed(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+      uint8_t c = uint8_t(s[i]);
+      if (c == 0x1b) {
+        ASSERT_LT(i + 1, s.size());
+        ASSERT_EQ(s[i + 1], '[');
+        size_t j = i + 2;
+        bool priv = j < s.size() && s[j] == '?';
+        if (priv) ++j;
+        std::vector<int> ps;
+        std::string num;
+        bool any = false;
+        while (j < s.size() && ((s[j] >= '0' && s[j] <= '9') || s[j] == ';')) {
+          if (s[j] == ';') {
+            ps.push_back(num.empty() ? 0 : std::stoi(num));
+            num.clear();
+          } else {
+            num += s[j];
+          }
+          any = true;
+          ++j;
+        }
+        if (any) ps.push_back(num.empty() ? 0 : std::stoi(num));
+        bool space = j < s.size() && s[j] == ' ';
+        if (space) ++j;
+        ASSERT_LT(j, s.size());
+        char f = s[j];
+        i = j + 1;
+        if (priv || space) continue;
+        int p1 = ps.empty() || ps[0] == 0 ? 1 : ps[0];
+        switch (f) {
+          case 'H': y = p1; x = ps.size() > 1 && ps[1] ? ps[1] : 1; break;
+          case 'G': x = p1; break;
+          case 'A': y -= p1; break;
+          case 'B': y += p1; break;
+          case 'C': x += p1; break;
+          case 'D': x -= p1; break;
+          case 'm': Sgr(ps.empty() ? std::vector<int>{0} : ps); break;
+          case 'K': Erase(x, 80); break;
+          case 'X': Erase(x, x + p1 - 1); break;
+          case 'J': {
+            int keepY = y;
+            for (y = 1; y <= 25; ++y) Erase(1, 80);
+            y = keepY;
+            break;
+          }
+          default: ADD_FAILURE() << "final " << f;
+        }
+        ASSERT_TRUE(x >= 1 && x <= 80 && y >= 1 && y <= 25) << x << "," << y;
+        continue;
+      }
+      ASSERT_GE(c, 0x20) << "raw control byte";
+      size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      cells[y - 1][x - 1] = TermCell{s.substr(i, n), style};
+      if (x < 80) ++x;  // autowrap off: the last column keeps the cursor
+      i += n;
+    }
+  }
+};
+
+// Random screens, frame after frame: the terminal shows every cell as the
+// console holds it (a blank by its background alone), on terminals with and
+// without an erase that fills the background, in 16 and 8 colours.
+TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
+  const uint8_t glyphs[] = {' ', ' ', ' ', 0, 255, 'a', 'Z', '~', 0xC4, 0xCD, 0xFB, 0x03, 0x7F, 0xB0};
+  for (int variant = 0; variant < 4; ++variant) {
+    SCOPED_TRACE(variant);
+    caps = OutputCapabilities{};
+    caps.clearFillsAttribute = variant != 2;
+    caps.eraseCharacters = variant == 0 || variant == 3;
+    if (variant == 3) caps.colours = ColourMode::Colour8;
+    sent = SentFrame{};
+    FreshHeadlessConsole();
+    TestTerminal term;
+    term.bce = caps.clearFillsAttribute;
+    unsigned seed = 12345u + unsigned(variant);
+    auto next = [&seed](int n) {
+      seed = seed * 1103515245u + 12345u;
+      return int((seed >> 16) % unsigned(n));
+    };
+    for (int frame = 0; frame < 300; ++frame) {
+      int changes = next(6);
+      for (int c = 0; c < changes; ++c) {
+        int y = next(25), x = next(80), len = 1 + next(next(3) == 0 ? 80 : 6);
+        uint8_t attr = uint8_t(next(4) == 0 ? next(256) : (next(3) << 4) | next(16));
+        uint8_t g = glyphs[next(sizeof glyphs)];
+        for (int k = x; k < x + len && k < 80; ++k)
+          Console.cells[y][k] = Cell{next(3) ? g : glyphs[next(sizeof glyphs)], attr};
+      }
+      if (next(40) == 0) {
+        Console.attr = uint8_t(next(128));
+        ConsoleClearScreen();
+      }
+      Console.cursorShape = next(3) ? CursorShape::Underline : CursorShape::Hidden;
+      Console.cursorX = 1 + next(80);
+      Console.cursorY = 1 + next(25);
+      term.Feed(Frame());
+      if (HasFatalFailure()) return;
+      for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 80; ++x) {
+          const Cell& want = Console.cells[y][x];
+          TestTerminal probe;
+          probe.Feed(AttributeSgr(want.attr, caps.colours));
+          const auto& got = term.cells[y][x];
+          bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 255;
+          if (blank) {
+            ASSERT_EQ(got.glyph, " ") << frame << " " << x + 1 << "," << y + 1;
+            ASSERT_EQ(got.style.bg, probe.style.bg) << frame << " " << x + 1 << "," << y + 1;
+          } else {
+            ASSERT_EQ(got.glyph, GlyphIn(want.ch, caps.charset)) << frame << " " << x + 1 << "," << y + 1;
+            ASSERT_TRUE(got.style == probe.style) << frame << " " << x + 1 << "," << y + 1;
+          }
+        }
+      if (Console.cursorShape != CursorShape::Hidden) {
+        ASSERT_EQ(term.x, Console.cursorX) << frame;
+        ASSERT_EQ(term.y, Console.cursorY) << frame;
+      }
+    }
+  }
 }
 
 TEST_F(OutputTest, NoControlByteEverReachesTheTerminal) {
@@ -483,7 +650,7 @@ TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
   std::string out = Frame(60, 20);
   EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);  // a new size starts from a clear screen
   EXPECT_NE(out.find("hello world"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[20;1H\x1b[0;7mTerminal 60 x 20 is too small: 80 x 25 needed"),
+  EXPECT_NE(out.find("\x1b[20H\x1b[0;7mTerminal 60 x 20 is too small: 80 x 25 needed"),
             std::string::npos);
   EXPECT_EQ(out.find("\x1b[21;"), std::string::npos);  // nothing beyond the terminal
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos); // cursor hidden
@@ -492,7 +659,7 @@ TEST_F(OutputTest, SmallTerminalShowsTheVisiblePartAndANotice) {
   out = Frame(80, 25);
   EXPECT_EQ(out.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);
   EXPECT_EQ(out.find("too small"), std::string::npos);
-  EXPECT_NE(out.find("\x1b[25;1H"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[25H"), std::string::npos);
 }
 
 TEST_F(OutputTest, FirstFrameSendsOnlyNonBlankCellsWhereAClearFillsThem) {
@@ -506,13 +673,13 @@ TEST_F(OutputTest, FirstFrameSendsOnlyNonBlankCellsWhereAClearFillsThem) {
   SentFrame again;
   std::string out;
   RenderFrame(Console, caps, 80, 25, again, out);
-  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[2J\x1b[1;1H\x1b[0;37;44m x\x1b[?25l");
+  EXPECT_EQ(out, "\x1b[0;37;40m\x1b[2J\x1b[1H\x1b[44m x\x1b[?25l");
   caps.clearFillsAttribute = false;
   caps.colours = ColourMode::Monochrome;  // the normal attribute is the default one
   SentFrame mono;
   out.clear();
   RenderFrame(Console, caps, 80, 25, mono, out);
-  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1;1H\x1b[0;7m x\x1b[?25l");
+  EXPECT_EQ(out, "\x1b[0m\x1b[2J\x1b[1H\x1b[7m x\x1b[?25l");
 }
 
 TEST_F(OutputTest, ClosingLinesUpToTheLastUsedRow) {

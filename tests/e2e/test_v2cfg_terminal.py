@@ -214,7 +214,7 @@ class CharacterSets(unittest.TestCase):
             self.assertEqual(code, 0)
             self.assertEqual([b for b in out if b > 127], [])
             self.assertIn(b"> (G)ame Options", plain(out))
-            self.assertIn(b"\x1b[6;1H>", out)  # Down moved the bar
+            self.assertIn(b"\x1b[6H>", out)  # Down moved the bar
         # and on a real terminal of that locale
         with temp_dir() as root:
             d = game_dir(root)

@@ -315,6 +315,17 @@ def setup_bytes(data):
     return sum(len(m) for m in re.findall(rb"\x1b\[\?[0-9;]*[hl]|\x1b\[[0-9]* q", data))
 
 
+def new_screen():
+    """A pyte screen of 80 x 25. Its rows keep only the cells written to, and
+    a clear reaches only those; every cell is taken once so that a clear
+    reaches all of them, as on a terminal."""
+    screen = pyte.Screen(80, 25)
+    for y in range(25):
+        for x in range(80):
+            screen.buffer[y][x] = screen.default_char
+    return screen
+
+
 def screens_differ(a, b):
     out = []
     for row in range(25):
@@ -349,7 +360,7 @@ def bytes_session(build, term, keys, redraw_each_step, settle):
     with tempfile.TemporaryDirectory() as root:
         d = game_dir(build, root)
         p = Pty([os.path.join(d, "V2CFG")], d, term)
-        screen = pyte.Screen(80, 25)
+        screen = new_screen()
         stream = pyte.ByteStream(screen)
         steps = []
         try:
@@ -377,16 +388,19 @@ def bench_bytes(build, quick, results, failures):
     for term in ("xterm-256color", "screen", "linux"):
         erase = has_flag(term, "bce")
         steps = bytes_session(build, term, OptionsSession, False, settle)
-        blank = pyte.Screen(80, 25)
+        # The first frame starts with one clear: in black where the erase
+        # fills the background, else in the terminal's own colours.
+        clear = b"\x1b[40m\x1b[2J" if erase else b"\x1b[2J"
+        blank = new_screen()
+        pyte.ByteStream(blank).feed(clear)
         before = snapshot(blank)
         before["cursor"] = (0, 0)
-        before["style"] = None
         before["hidden"] = False
         sent = bound = 0
         for name, data, snap, _ in steps:
             b = lower_bound(before, snap, erase) + setup_bytes(data)
             if name == "start":
-                b += 4  # the one clear
+                b += len(clear)
             sent += len(data)
             bound += b
             before = snap
