@@ -35,6 +35,8 @@ struct BackendState {
   bool alternateScreen = true;
   bool suspended = false;
   SentFrame sent;
+  bool sizeKnown = false;  // columns and rows hold the terminal's size
+  int columns = ScreenColumns, rows = ScreenRows;
   unsigned bellsRung = 0;  // Console.bells when the terminal last beeped
   KeyDecoder decoder;
   int64_t lastPresent = 0;
@@ -500,21 +502,29 @@ void ConsolePause(int ms) {
 
 void ConsolePresent() {
   if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
-  int columns = ScreenColumns, rows = ScreenRows;
-  if (TerminalTakeResize()) Backend.sent.valid = false;
+  if (TerminalTakeResize()) {
+    Backend.sent.valid = false;
+    Backend.sizeKnown = false;
+  }
   if (TerminalTakeRedraw()) {
     // Taken back after a stop or a child program: the screen was cleared,
     // and a sequence the decoder held belongs to what came before.
     Backend.sent = SentFrame{};
     Backend.decoder = KeyDecoder{};
     Backend.decoder.charset = Backend.charset;
+    Backend.sizeKnown = false;
   }
-  if (!TerminalGetSize(columns, rows)) {
-    columns = ScreenColumns;
-    rows = ScreenRows;
+  // The size is asked at the start and after each change (SIGWINCH, or the
+  // terminal taken back), not at every frame.
+  if (!Backend.sizeKnown) {
+    Backend.sizeKnown = TerminalGetSize(Backend.columns, Backend.rows);
+    if (!Backend.sizeKnown) {
+      Backend.columns = ScreenColumns;
+      Backend.rows = ScreenRows;
+    }
   }
   std::string out;
-  RenderFrame(Console, Backend.output, columns, rows, Backend.sent, out);
+  RenderFrame(Console, Backend.output, Backend.columns, Backend.rows, Backend.sent, out);
   if (Console.bells != Backend.bellsRung) {
     out += '\a';
     Backend.bellsRung = Console.bells;

@@ -192,11 +192,23 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
   const Cell* want = console.cells[y - 1];
   Cell* have = sent.cells[y - 1];
   const bool canErase = caps.clearFillsAttribute && caps.colours != ColourMode::Monochrome;
-  int x = 1;
-  while (x <= shownColumns) {
+  // Only the columns from the first to the last cell whose bytes differ
+  // can need sending.
+  int x = 1, last = shownColumns;
+  if (!drawAll) {
+    auto differs = [&](int k) {
+      return want[k - 1].ch != have[k - 1].ch || want[k - 1].attr != have[k - 1].attr;
+    };
+    while (x <= shownColumns && !differs(x)) ++x;
+    while (last > x && !differs(last)) --last;
+  }
+  while (x <= last) {
     const Cell& w = want[x - 1];
     if (!drawAll && SameCell(w, have[x - 1]) &&
         !CheaperToRewrite(want, have, sent, x, y, shownColumns)) {
+      // A blank that differs only in what it does not show is taken as
+      // sent, so that the row compares equal as a whole next time.
+      have[x - 1] = w;
       ++x;
       continue;
     }
