@@ -9,7 +9,8 @@ FileSharingState FileSharing;
 namespace {
 
 constexpr uint8_t CtrlZ = 0x1A;
-constexpr int BlockSize = 128;
+constexpr int BlockSize = 128;  // what a write sends; the end mark's block
+constexpr int ReadBlockSize = int(sizeof(SharedText::buffer));
 
 // The mode byte for each SetShareMode argument (file sharing is always there).
 constexpr DosOpenMode ShareModeBytes[] = {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat,
@@ -25,7 +26,7 @@ void ResetBuffer(SharedText& t) {
 bool FillBuffer(SharedText& t) {
   if (t.bufferPos < t.bufferEnd) return true;
   uint32_t got = 0;
-  DosRead(t.file, t.buffer, BlockSize, got);  // read errors end the text, unreported
+  DosRead(t.file, t.buffer, ReadBlockSize, got);  // read errors end the text, unreported
   t.bufferPos = 0;
   t.bufferEnd = int(got);
   return got > 0;
@@ -145,6 +146,15 @@ bool SharedReadChar(SharedText& t, uint8_t& ch) {
   ++t.bufferPos;
   return true;
 }
+
+size_t SharedPeekSpan(SharedText& t, const uint8_t*& data) {
+  uint8_t ch;
+  if (!PeekChar(t, ch)) return 0;
+  data = t.buffer + t.bufferPos;
+  return size_t(t.bufferEnd - t.bufferPos);
+}
+
+void SharedSkip(SharedText& t, size_t count) { t.bufferPos += int(count); }
 
 std::string SharedReadLine(SharedText& t) {
   std::string line;

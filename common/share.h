@@ -41,7 +41,9 @@ struct SharedText {
   std::string name;
   DosFile file;
   Mode mode = Mode::Closed;
-  uint8_t buffer[128];
+  // Reading fills it in large blocks; writing sends it every 128 bytes, the
+  // record size of a DOS text file.
+  uint8_t buffer[32768];
   int bufferPos = 0;
   int bufferEnd = 0;
   bool atEnd = false;  // Ctrl-Z or physical end met
@@ -57,6 +59,11 @@ bool SharedEof(SharedText& t);
 std::string SharedReadLine(SharedText& t);
 // Reads one character; false at the end of the text.
 bool SharedReadChar(SharedText& t, uint8_t& ch);
+// The characters that follow, as many as the buffer holds, without taking
+// them: 0 at the end of the text. A Ctrl-Z among them ends the text there:
+// the caller takes no character from it on. Skip takes count of them.
+size_t SharedPeekSpan(SharedText& t, const uint8_t*& data);
+void SharedSkip(SharedText& t, size_t count);
 void SharedWrite(SharedText& t, std::string_view text);
 void SharedWriteLine(SharedText& t, std::string_view text);
 

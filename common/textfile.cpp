@@ -40,13 +40,58 @@ bool KeyEndsDisplay(bool mayAbort) {
   return mayAbort && (key == ' ' || key == 3);
 }
 
-// Writes the file; false when the file could not be opened.
+// The characters that the ANSI interpreter writes as their glyph (outside a
+// sequence) and that begin no colour code: all but BEL, BS, tab, LF, form
+// feed, CR, Ctrl-Z, ESC and the backtick.
+struct PlainCharTable {
+  bool plain[256];
+  constexpr PlainCharTable() : plain() {
+    for (int c = 0; c < 256; ++c)
+      plain[c] = c != 7 && c != 8 && c != 9 && c != 10 && c != 12 && c != 13 && c != 26 &&
+                 c != 27 && c != '`';
+  }
+};
+constexpr PlainCharTable PlainChars;
+
+// Writes the file; false when the file could not be opened. While no key
+// is waiting, runs of plain characters go to the console a row at a time;
+// the rest, and every character while a key waits, go one by one.
 bool ShowOpenedFile(std::string_view name, bool mayAbort) {
   SharedText file;
   AssignShared(file, name);
   if (SharedOpenRead(file) != 0) return false;
   uint8_t ch = 0;
-  while (SharedReadChar(file, ch)) {
+  for (;;) {
+    const uint8_t* span = nullptr;
+    size_t available = SharedPeekSpan(file, span);
+    if (available == 0) break;
+    // What the buffer holds, while no key waits: plain runs, line ends and
+    // the colour codes that read nothing more. Anything else (a sequence,
+    // a tab, "`r", a code split by the buffer's end, the Ctrl-Z) goes on
+    // below one character at a time.
+    size_t i = 0;
+    while (i < available && !AnsiState.inSequence && !KeyPressed()) {
+      uint8_t c = span[i];
+      if (PlainChars.plain[c]) {
+        size_t run = i + 1;
+        while (run < available && PlainChars.plain[span[run]]) ++run;
+        ConsoleWriteGlyphs(span + i, run - i);
+        i = run;
+      } else if (c == 13 || c == 10) {
+        ConsoleWriteChar(c);
+        ++i;
+      } else if (c == '`' && i + 1 < available && span[i + 1] != 'r' && span[i + 1] != 26) {
+        ApplyFileColourCode(file, span[i + 1]);
+        i += 2;
+      } else {
+        break;
+      }
+    }
+    if (i > 0) {
+      SharedSkip(file, i);
+      continue;
+    }
+    SharedReadChar(file, ch);
     if (KeyEndsDisplay(mayAbort)) {
       SharedClose(file);
       ConsoleLineEnd();

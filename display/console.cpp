@@ -1,6 +1,7 @@
 #include "display/console.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "display/keys.h"
@@ -108,10 +109,19 @@ void StreamNewLine() {
   StreamOut("\n");
 }
 
+// The rows move in bulk: one move for a window as wide as the screen (its
+// rows lie end to end), one a row for a narrower one.
 void ScrollWindowUp() {
-  for (int y = Console.windowTop; y < Console.windowBottom; ++y)
-    for (int x = Console.windowLeft; x <= Console.windowRight; ++x)
-      Console.cells[y - 1][x - 1] = Console.cells[y][x - 1];
+  const int top = Console.windowTop, bottom = Console.windowBottom;
+  const int left = Console.windowLeft, width = Console.windowRight - left + 1;
+  if (width == ScreenColumns) {
+    std::memmove(Console.cells[top - 1], Console.cells[top],
+                 sizeof(Console.cells[0]) * size_t(bottom - top));
+  } else {
+    for (int y = top; y < bottom; ++y)
+      std::memmove(&Console.cells[y - 1][left - 1], &Console.cells[y][left - 1],
+                   sizeof(Cell) * size_t(width));
+  }
   FillCells(Console.windowLeft, Console.windowBottom, Console.windowRight, Console.windowBottom);
 }
 
@@ -352,6 +362,29 @@ void ConsoleWriteChar(uint8_t ch) {
     if (Console.backend == ConsoleBackend::Stream) StreamNewLine();
   }
   FramePresentIfDue();
+}
+
+void ConsoleWriteGlyphs(const uint8_t* text, size_t count) {
+  if (Console.backend == ConsoleBackend::Stream) {
+    for (size_t i = 0; i < count; ++i) ConsoleWriteChar(text[i]);
+    return;
+  }
+  Backend.idlePolls = 0;
+  while (count > 0) {
+    size_t room = size_t(Console.windowRight - Console.cursorX + 1);
+    size_t n = count < room ? count : room;
+    Cell* row = &Console.cells[Console.cursorY - 1][Console.cursorX - 1];
+    for (size_t i = 0; i < n; ++i) row[i] = Cell{text[i], Console.attr};
+    text += n;
+    count -= n;
+    Console.cursorX += int(n);
+    if (Console.cursorX > Console.windowRight) {
+      Console.cursorX = Console.windowLeft;
+      LineFeed();
+    }
+    Backend.writesSinceCheck += unsigned(n) - 1;
+    FramePresentIfDue();
+  }
 }
 
 void ConsoleWriteText(std::string_view text) {

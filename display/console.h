@@ -74,6 +74,9 @@ int RunWithTerminal(const std::string& program, const std::vector<std::string>& 
 // the window, as the programs expect.
 void ConsoleWriteChar(uint8_t ch);  // BEL beeps; BS, CR, LF move; every other byte shows its glyph
 void ConsoleWriteText(std::string_view text);  // each byte through ConsoleWriteChar
+// The same as ConsoleWriteChar for each byte, for bytes that all show a
+// glyph (none of BEL, BS, LF, CR): written a row at a time.
+void ConsoleWriteGlyphs(const uint8_t* text, size_t count);
 void ConsoleLineEnd();                          // CR then LF
 void ConsoleClearScreen();
 void ConsoleClearToEndOfLine();
