@@ -65,12 +65,16 @@ bool ShowOpenedFile(std::string_view name, bool mayAbort) {
     const uint8_t* span = nullptr;
     size_t available = SharedPeekSpan(file, span);
     if (available == 0) break;
-    // What the buffer holds, while no key waits: plain runs, line ends and
+    // What the buffer holds, when no key waits: plain runs, line ends and
     // the colour codes that read nothing more. Anything else (a sequence,
     // a tab, "`r", a code split by the buffer's end, the Ctrl-Z) goes on
-    // below one character at a time.
+    // below one character at a time. A key typed meanwhile is seen at the
+    // next buffer, a fraction of a millisecond later; a key script cannot grow
+    // while the file shows, so there the check is the same as before each
+    // character.
     size_t i = 0;
-    while (i < available && !AnsiState.inSequence && !KeyPressed()) {
+    bool keyWaiting = KeyPressed();
+    while (i < available && !keyWaiting && !AnsiState.inSequence) {
       uint8_t c = span[i];
       if (PlainChars.plain[c]) {
         size_t run = i + 1;
