@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: unit and end-to-end tests, the unit tests again
-# under AddressSanitizer + UndefinedBehaviorSanitizer, and each fuzz target
-# briefly.
+# Builds and runs every test: unit and end-to-end tests, the benchmark suite
+# once on small sizes, the unit tests again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, and each fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
@@ -13,6 +13,9 @@ echo "== build and run unit and end-to-end tests"
 cmake -S . -B build -DVALE_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== benchmark suite, once on small sizes (fails only on terminal bytes or screens)"
+tools/bench/bench.py --build build --quick --json build/bench-quick.json
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DVALE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

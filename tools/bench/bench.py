@@ -13,7 +13,8 @@
                   after every step; both must leave the same cells.
   cpu per key     V2CFG's main menu, Down again and again on a pseudo-terminal,
                   CPU time of the process per key, against a raw-mode echo
-                  program on the same pseudo-terminal.
+                  program (tools/bench/rawecho.c) on a pseudo-terminal set up
+                  the same way, one key to each in turn.
   text display    screendump --text of a 1 MB and a 20 MB text file, against a
                   C loop with the same cell model (tools/bench/textref.c).
   MODINST         installing a module of 1,000 screen lines, against dd
@@ -75,15 +76,17 @@ class Pty:
                                      stderr=slave, start_new_session=True, preexec_fn=ctty)
         os.close(slave)
 
-    def read_quiet(self, settle, limit=10.0):
-        """What arrives until the output has been quiet for `settle` seconds."""
+    def read_quiet(self, settle, limit=10.0, first=0.0):
+        """What arrives until the output has been quiet for `settle` seconds
+        (waiting up to `first` seconds for its first byte)."""
         out = b""
         start = last = time.monotonic()
         while True:
             now = time.monotonic()
-            if now - last >= settle or now - start >= limit:
+            wait = settle if out else max(settle, first)
+            if now - last >= wait or now - start >= limit:
                 return out
-            r, _, _ = select.select([self.master], [], [], settle - (now - last))
+            r, _, _ = select.select([self.master], [], [], wait - (now - last))
             if not r:
                 return out
             try:
@@ -364,18 +367,18 @@ def bytes_session(build, term, keys, redraw_each_step, settle):
         stream = pyte.ByteStream(screen)
         steps = []
         try:
-            first = p.read_quiet(settle)
+            first = p.read_quiet(settle, first=5.0)
             stream.feed(first)
             steps.append(("start", first, snapshot(screen), None))
             for k in keys:
                 p.send(key_bytes(k))
-                data = p.read_quiet(settle)
+                data = p.read_quiet(settle, first=1.0)
                 stream.feed(data)
                 snap = snapshot(screen)
                 full = None
                 if redraw_each_step:
                     os.killpg(p.proc.pid, signal.SIGWINCH)
-                    stream.feed(p.read_quiet(settle))
+                    stream.feed(p.read_quiet(settle, first=1.0))
                     full = snapshot(screen)
                 steps.append((k, data, snap, full))
         finally:
@@ -423,39 +426,39 @@ def bench_bytes(build, quick, results, failures):
 
 # -- CPU per key --------------------------------------------------------------
 
-def per_key_cpu(p, key, count, settle):
-    p.read_quiet(settle)
-    start = p.cpu_ns()
-    for _ in range(count):
-        p.send(key)
-        # the answer, then a little quiet: one key, one frame
-        p.read_quiet(0.004)
-    end = p.cpu_ns()
-    return (end - start) / count / 1000.0
-
-
 def bench_cpu(build, tools, quick, runs, results):
+    """Both programs on their own pseudo-terminal at once, one key to each in
+    turn, so that both meet the same load of a shared machine; the CPU time
+    each spends on its keys, per key. The median of the runs' ratios."""
     count = 40 if quick else 300
-    figures, anchors = [], []
+    ratios, figures, anchors = [], [], []
     with tempfile.TemporaryDirectory() as root:
         d = game_dir(build, root)
         for _ in range(runs):
             p = Pty([os.path.join(d, "V2CFG")], d, "xterm-256color")
-            try:
-                p.read_until(b"(Q)uit")
-                figures.append(per_key_cpu(p, KEYS["Down"], count, 0.2))
-            finally:
-                p.close()
             e = Pty([os.path.join(tools, "rawecho")], d, "xterm-256color")
             try:
+                p.read_until(b"(Q)uit")
                 e.read_until(b"ready")
-                anchors.append(per_key_cpu(e, KEYS["Down"], count, 0.05))
+                p.read_quiet(0.2)
+                e.read_quiet(0.05)
+                spent = {p: 0, e: 0}
+                for _ in range(count):
+                    for prog in (p, e):
+                        before = prog.cpu_ns()
+                        prog.send(KEYS["Down"])
+                        prog.read_quiet(0.004)  # the answer, then a little quiet
+                        spent[prog] += prog.cpu_ns() - before
+                f, a = spent[p] / count / 1000.0, spent[e] / count / 1000.0
+                figures.append(f)
+                anchors.append(a)
+                ratios.append(f / a)
             finally:
+                p.close()
                 e.close()
-    f, a = statistics.median(figures), statistics.median(anchors)
-    results.append({"name": "CPU per key, main menu Down", "figure": round(f, 1),
-                    "anchor": round(a, 1), "unit": "us", "ratio": round(f / a, 3),
-                    "limit": 1.15})
+    results.append({"name": "CPU per key, main menu Down", "figure": round(statistics.median(figures), 1),
+                    "anchor": round(statistics.median(anchors), 1), "unit": "us",
+                    "ratio": round(statistics.median(ratios), 3), "limit": 1.15})
 
 
 # -- timed commands ------------------------------------------------------------
