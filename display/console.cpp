@@ -208,6 +208,7 @@ void StartStreamConsole() {
   Backend.started = true;
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   Backend.charset = ConsoleCharset(caps.charset);
+  Backend.decoder.charset = Backend.charset;
   if (StdoutIsTerminal()) {
     Backend.streamTerminal = true;
     Backend.streamColour = caps.colours > 0;
