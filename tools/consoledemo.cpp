@@ -21,6 +21,7 @@
 
 #include "display/chooser.h"
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/writer.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
@@ -50,9 +51,10 @@ int Menu(int slowQuitMs = 0, const std::string& status = "") {
       WriteCodes(status);
     }
     CursorOff();
-    uint8_t key = ChooseKey("GSWUDIRQ", 1, 5, 0);
-    if (key == 'Q' || key == 27 || key == KeyHangUp) break;
-    std::string::size_type pos = std::string("GSWUDIRQ").find(char(key));
+    const std::string keys = MenuKeys(MainMenuForm);
+    uint8_t key = ChooseKey(keys, 1, int8_t(MainMenuForm.firstRow), 0);
+    if (key == 'Q' || key == KeyEscape || key == KeyHangUp) break;
+    std::string::size_type pos = keys.find(char(key));
     if (pos != std::string::npos) ChooseKey("", 0, 0, int8_t(pos + 1));
   }
   if (slowQuitMs > 0) ConsolePause(slowQuitMs);
