@@ -1,6 +1,7 @@
 #include "display/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "display/keys.h"
@@ -259,7 +260,6 @@ std::string TerminalRefusal() {
   return std::string("the terminal type TERM=") + (term ? term : "") +
          " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
 }
-
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;
