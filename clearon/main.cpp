@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   const int answered = AnswerCommandLine(line, "CLEARON", Usage, 0);
   if (answered >= 0) return answered;
   GameDir.clear();
-  if (line.cp437) ConsoleUseCp437();
+  CommandLineConsole.cp437 = line.cp437;
   StartStreamConsole();
   Halt(ClearPlayersOffline());
 }

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   const int answered = AnswerCommandLine(line, "MODINST", Usage, size_t(argc));
   if (answered >= 0) return answered;
   GameDir.clear();
-  if (line.cp437) ConsoleUseCp437();
+  CommandLineConsole.cp437 = line.cp437;
   StartStreamConsole();
   std::vector<const char*> operands;
   for (const std::string& s : line.operands) operands.push_back(s.c_str());

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+ConsoleOptions CommandLineConsole;
+
 CommandLine ParseCommandLine(int argCount, const char* const* args) {
   CommandLine line;
   bool options = true;

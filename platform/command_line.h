@@ -11,10 +11,18 @@ inline constexpr const char ToolsVersion[] = "1.00";
 struct CommandLine {
   bool help = false;     // -h or --help
   bool version = false;  // --version
-  bool cp437 = false;    // --cp437: the console sends raw CP437 bytes (ConsoleUseCp437)
+  bool cp437 = false;    // --cp437: send the raw CP437 bytes, as VALE_CHARSET=cp437
   std::vector<std::string> operands;  // every other argument, in order
   std::string badOption;  // the first option that is none of the above
 };
+
+// What the command line asks of the console. Each program sets it before it
+// starts its console, and the console start-up reads it: cp437 sends the
+// raw CP437 bytes whatever the locale says, as VALE_CHARSET=cp437 does.
+struct ConsoleOptions {
+  bool cp437 = false;
+};
+extern ConsoleOptions CommandLineConsole;
 
 // Reads the arguments after the program name. "--" ends the options, so an
 // operand may begin with "-"; a lone "-" is an operand.

@@ -1,16 +1,15 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <langinfo.h>
-#include <locale.h>
-#include <strings.h>
 
 #include <cctype>
 #include <cerrno>

@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   // Nor on a terminal that cannot place the cursor: a stream of escapes.
-  const std::string refusal = TerminalRefusal();
+  std::string refusal = TerminalRefusal();
   if (!refusal.empty()) {
     std::fprintf(stderr, "V2CFG: %s\n", refusal.c_str());
     return 1;
   }
-  if (line.cp437) ConsoleUseCp437();
+  CommandLineConsole.cp437 = line.cp437;
   StartTerminalConsole();
   StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));
   MainMenu();

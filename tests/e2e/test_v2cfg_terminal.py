@@ -10,7 +10,6 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
@@ -30,22 +29,21 @@ def game_dir(root):
     return d
 
 
-def pid_by_name(name):
-    """The pid of the one running program called `name` of this test's
-    game directory (each test has its own copy)."""
+def pid_of_program(path):
+    """The pid of the running program started from `path` (each test runs
+    its own copy, so this is the one of this test)."""
+    path = os.path.realpath(path)
     for _ in range(100):
         for entry in os.listdir("/proc"):
             if entry.isdigit():
                 try:
-                    with open("/proc/%s/comm" % entry) as f:
-                        comm = f.read().strip()
                     exe = os.readlink("/proc/%s/exe" % entry)
                 except OSError:
                     continue
-                if comm == name and exe.startswith(tempfile.gettempdir()):
+                if exe == path:
                     return int(entry)
         time.sleep(0.05)
-    raise AssertionError("no %s process" % name)
+    raise AssertionError("no process of %s" % path)
 
 
 def process_state(pid):
@@ -163,7 +161,7 @@ class StopAndContinue(unittest.TestCase):
                 s.send_text("./V2CFG")
                 s.send_keys("Enter")
                 s.wait_for("(Q)uit & Save")
-                pid = pid_by_name("V2CFG")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
                 os.kill(pid, signal.SIGTSTP)
                 wait_state(pid, "T")
                 s.wait_for("Stopped")
@@ -197,7 +195,7 @@ class StopAndContinue(unittest.TestCase):
             d = game_dir(root)
             with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
                 s.wait_for("(Q)uit & Save")
-                pid = pid_by_name("V2CFG")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
                 os.kill(pid, signal.SIGTSTP)
                 time.sleep(0.3)
                 self.assertEqual(process_state(pid) in ("S", "R"), True)
@@ -245,6 +243,29 @@ class CharacterSets(unittest.TestCase):
                 with open(os.path.join(d, "GAME.DAT"), "rb") as f:
                     game = f.read()
                 self.assertEqual(game[163:163 + game[162]], b"caf\x82")
+
+
+class PasteIsText(unittest.TestCase):
+    def test_a_pasted_line_end_stays_inside_the_field(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                s.send_text("GA")
+                s.wait_for("VALE II OPTION EDITOR")
+                s._tmux("set-buffer", "-b", "p", "ab\rcd\nD0\x1b[Bq")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                s.wait_for("editor: abcdD0q", row=5)
+                self.assertIn("Days of inactivity until deletion: 15", s.row(7))
+                s.send_keys("Enter")
+                s.wait_for("\u221a", row=5)
+                s.send_text("Q")
+                s.wait_for("(Q)uit & Save")
+                s.send_text("Q")
+                self.assertEqual(s.wait_exit(), 0)
+            with open(os.path.join(d, "GAME.DAT"), "rb") as f:
+                game = f.read()
+            self.assertEqual(game[163:163 + game[162]], b"abcdD0q")
 
 
 class DumbTerminal(unittest.TestCase):
