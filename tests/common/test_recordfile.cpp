@@ -4,17 +4,13 @@
 #include <string>
 
 #include "common/recordfile.h"
-#include "tests/platform/share_holder.h"
-
-using namespace testing_files;
+#include "tests/support/game_dir_test.h"
 
 namespace {
 
 // Files of 4-byte records: "AAAA" is record 1, "BBBB" record 2, ...
-class RecordAccessTest : public ::testing::Test {
+class RecordAccessTest : public GameDirTest {
  protected:
-  void SetUp() override { dir = MakeTempDir(); }
-  void TearDown() override { RemoveTempDir(dir); }
   // Opens a file of these bytes for reading and writing.
   DosFile Open(const std::string& bytes) {
     WriteText(dir + "R.DAT", bytes);
@@ -22,7 +18,6 @@ class RecordAccessTest : public ::testing::Test {
     EXPECT_EQ(DosOpen(dir + "R.DAT", DosReadWriteCompat, f), 0);
     return f;
   }
-  std::string dir;
 };
 
 TEST_F(RecordAccessTest, ReadsOnlyWholeRecords) {
