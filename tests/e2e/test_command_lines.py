@@ -13,7 +13,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vale_e2e import Session, bin_dir_from_argv, expect_eq, run, run_tests, temp_dir  # noqa: E402
