@@ -4,7 +4,7 @@
 //                             (after SLOW ms in the quit, standing for a save)
 //   consoledemo flood BYTES   BYTES of text char by char through WriteCharAnsi,
 //                             then the time it took as the closing line
-//   consoledemo keys          shows the code of every key; Ctrl-X quits
+//   consoledemo keys          shows the code of every key; Ctrl-X or a hang-up quits
 //   consoledemo churn         redraws the whole screen over and over until a
 //                             key or a hang-up
 //   consoledemo child CMD     draws, runs "sh -c CMD" with the terminal, then the
@@ -91,7 +91,7 @@ int Keys() {
   WriteLineCodes("`c`%Press keys; Ctrl-X ends.");
   for (;;) {
     int k = ReadKey();
-    if (k == 24) break;
+    if (k == 24 || HangUpPending()) break;  // Ctrl-X, or the terminal has gone
     std::string text = "key " + std::to_string(k);
     if (k == 0) text += " " + std::to_string(ReadKey());
     WriteLineCodes("`2" + text);
