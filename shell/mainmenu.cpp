@@ -3,6 +3,8 @@
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "platform/exit.h"
+#include "players/itemeditor.h"
+#include "players/playereditor.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/program.h"
@@ -14,12 +16,14 @@ constexpr char MenuKeys[] = "GSWUDIRQ";
 
 
 // Runs the action of a menu key; false for a key that is no entry.
-// The editors behind S, W, U, D, I and R come later; their keys return to
-// the menu at once.
+// The editors behind S, W, D and R come later; their keys return to the
+// menu at once.
 bool RunMenuAction(uint8_t key) {
   switch (key) {
     case 'G': GameOptionsEditor(); return true;
-    case 'S': case 'W': case 'U': case 'D': case 'I': case 'R': return true;
+    case 'U': EditPlayers(); return true;
+    case 'I': EditItems(); return true;
+    case 'S': case 'W': case 'D': case 'R': return true;
     default: return false;
   }
 }
