@@ -103,7 +103,7 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
       {"Down wraps back", "\0H\0P\x1b"s, 1},
       {"Enter on the bar", "\0P\0P\r\x1b"s, 3},
       {"Space on the bar", "\0H\0H "s + "\x1b", 7},
-      {"Delete on the bar", "\0P\0P\0P\0S\x1b"s, 4},
+      {"Delete on the bar", "\0P\0P\0P\0Sx\x1b"s, 4},
       {"Enter on Quit quits", "\0H\0P\0H\r"s, 8},
   };
   StartWith(true);
