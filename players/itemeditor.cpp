@@ -4,11 +4,11 @@
 #include <string>
 
 #include "common/files.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/input.h"
 #include "display/keycodes.h"
-#include "display/textfile.h"
+#include "common/textfile.h"
 #include "display/writer.h"
 #include "players/items.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"

@@ -5,7 +5,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/input.h"
 #include "display/writer.h"
 #include "players/items.h"

@@ -14,7 +14,7 @@
 #include "display/writer.h"
 #include "players/items.h"
 #include "players/player_records.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 
 namespace editortest {
 
