@@ -4,59 +4,91 @@
 #include <string>
 
 #include "common/files.h"
-#include "text/text.h"
-#include "display/chooser.h"
-#include "display/input.h"
-#include "display/keycodes.h"
 #include "common/textfile.h"
+#include "display/chooser.h"
 #include "display/writer.h"
+#include "forms/menuform.h"
+#include "forms/pager.h"
 #include "players/items.h"
+#include "text/text.h"
 
 namespace {
 
 constexpr char ItemListName[] = "ITEMS.TXT";
 
-// A number typed as text is kept only when it fits its field; otherwise
-// the old value stays.
-bool ParseInto(const std::string& typed, int32_t low, int32_t high, int32_t& value) {
-  const int32_t v = ParseNumber(typed);
-  if (v < low || v > high) return false;
-  value = v;
-  return true;
+const ItemRecord& ItemOf(const void* record) { return *static_cast<const ItemRecord*>(record); }
+
+// Paging moves through the table in memory; nothing is written until Q.
+RecordPager ItemPager;
+
+std::string ItemNumberText(void*) {
+  return FormatCommas(ItemPager.current) + " `2of`% " + FormatCommas(ItemCount) + "`2) `2";
 }
 
-void EditText16(Int16& field, int row, int width) {
-  int32_t v = field.get();
-  if (ParseInto(InputField(27, row, width, 1, 15, FormatInt(v)), INT16_MIN, INT16_MAX, v)) field.set(int16_t(v));
+std::string BreaksText(void* record) {
+  const int16_t breaks = ItemOf(record).breakChance.get();
+  return breaks == 0 ? std::string("Never breaks.") : FormatCommas(breaks);
 }
 
-void Toggle(Byte& flag) { flag = flag == 0 ? 1 : 0; }
-
-void DrawItemScreen(int current) {
-  const ItemRecord& it = ItemTable.items[current - 1];
-  WriteLineCodes("`r0`c  `r1`%VALE II ITEM EDITOR`r0`2  editing item (`%" + FormatCommas(current) + " `2of`% " +
-                 FormatCommas(ItemCount) + "`2) `2");
-  WriteLineCodes("  `2(`%A`2) Name of the item  : `%" + it.name.get());
-  WriteLineCodes("  `2(`%B`2) Action string     : `%" + it.actionText.get());
-  WriteLineCodes("  `2(`%C`2) Used as armour?   : `%" + YesNoText(it.isArmour != 0));
-  WriteLineCodes("  `2(`%D`2) Used as weapon?   : `%" + YesNoText(it.isWeapon != 0));
-  WriteLineCodes("  `2(`%E`2) Can be sold?      : `%" + YesNoText(it.canSell != 0));
-  WriteLineCodes("  `2(`%F`2) Ref, If \"Usable\"? : `%" + it.refName.get());
-  WriteLineCodes("  `2(`%G`2) Use string        : `%" + it.useText.get());
-  WriteLineCodes("  `2(`%H`2) Gold value        : `%" + FormatCommas(it.goldValue.get()));
-  WriteLineCodes("  `2(`%I`2) Used only once?   : `%" + YesNoText(it.usedOnce != 0));
-  const int16_t breaks = it.breakChance.get();
-  WriteLineCodes("  `2(`%J`2) Breaks 1 out of   : `%" + (breaks == 0 ? std::string("Never breaks.") : FormatCommas(breaks)));
-  WriteLineCodes("  `2(`%K`2) Description       : `%" + it.description.get());
-  WriteLineCodes("  `2(`%L`2) Weapon Strength   : `%" + FormatCommas(it.weaponStrength.get()));
-  WriteLineCodes("  `2(`%M`2) Armour Defence    : `%" + FormatCommas(it.armourDefence.get()));
-  WriteLineCodes("  `2(`%N`2) Quest item?       : `%" + YesNoText(it.questItem != 0));
-  WriteLineCodes("  `2(`%*`2) Show all items.");
-  WriteLineCodes("  `2(`%[`2) Go back an account");
-  WriteLineCodes("  `2(`%]`2) Go forward an account");
-  WriteLineCodes("  `2(`%Q`2) Quit");
-  WriteCodes("`%");
+MenuFollow ShowItemList(void*) {
+  WriteItemList();
+  return MenuFollow::Redraw;
 }
+
+MenuFollow SaveAndLeave(void*) {
+  SaveItemTable();
+  return MenuFollow::Leave;
+}
+
+const MenuLine ItemHeading[] = {
+    {"`r0`c  `r1`%VALE II ITEM EDITOR`r0`2  editing item (`%", ItemNumberText},
+};
+
+#define ITEM(member) VALE_FIELD(ItemRecord, member)
+const MenuEntry ItemEntries[] = {
+    {.key = 'A', .label = "  `2(`%A`2) Name of the item  : `%", .show = MenuShow::Text, .field = ITEM(name),
+     .change = MenuChange::TextField, .column = 27, .width = 30},
+    {.key = 'B', .label = "  `2(`%B`2) Action string     : `%", .show = MenuShow::Text, .field = ITEM(actionText),
+     .change = MenuChange::TextField, .column = 27, .width = 40},
+    {.key = 'C', .label = "  `2(`%C`2) Used as armour?   : `%", .show = MenuShow::YesNo, .field = ITEM(isArmour),
+     .change = MenuChange::Toggle},
+    {.key = 'D', .label = "  `2(`%D`2) Used as weapon?   : `%", .show = MenuShow::YesNo, .field = ITEM(isWeapon),
+     .change = MenuChange::Toggle},
+    {.key = 'E', .label = "  `2(`%E`2) Can be sold?      : `%", .show = MenuShow::YesNo, .field = ITEM(canSell),
+     .change = MenuChange::Toggle},
+    {.key = 'F', .label = "  `2(`%F`2) Ref, If \"Usable\"? : `%", .show = MenuShow::Text, .field = ITEM(refName),
+     .change = MenuChange::TextField, .column = 27, .width = 12},
+    // A 40-wide field over a 30-character text: the first 30 are stored.
+    {.key = 'G', .label = "  `2(`%G`2) Use string        : `%", .show = MenuShow::Text, .field = ITEM(useText),
+     .change = MenuChange::TextField, .column = 27, .width = 40},
+    {.key = 'H', .label = "  `2(`%H`2) Gold value        : `%", .show = MenuShow::Commas, .field = ITEM(goldValue),
+     .change = MenuChange::NumberText, .column = 27, .width = 10},
+    {.key = 'I', .label = "  `2(`%I`2) Used only once?   : `%", .show = MenuShow::YesNo, .field = ITEM(usedOnce),
+     .change = MenuChange::Toggle},
+    {.key = 'J', .label = "  `2(`%J`2) Breaks 1 out of   : `%", .show = MenuShow::Custom, .field = ITEM(breakChance),
+     .showValue = BreaksText, .change = MenuChange::NumberText, .column = 27, .width = 4},
+    {.key = 'K', .label = "  `2(`%K`2) Description       : `%", .show = MenuShow::Text, .field = ITEM(description),
+     .change = MenuChange::TextField, .column = 27, .width = 30},
+    {.key = 'L', .label = "  `2(`%L`2) Weapon Strength   : `%", .show = MenuShow::Commas,
+     .field = ITEM(weaponStrength), .change = MenuChange::NumberText, .column = 27, .width = 4},
+    {.key = 'M', .label = "  `2(`%M`2) Armour Defence    : `%", .show = MenuShow::Commas,
+     .field = ITEM(armourDefence), .change = MenuChange::NumberText, .column = 27, .width = 4},
+    {.key = 'N', .label = "  `2(`%N`2) Quest item?       : `%", .show = MenuShow::YesNo, .field = ITEM(questItem),
+     .change = MenuChange::Toggle},
+    {.key = '*', .label = "  `2(`%*`2) Show all items.", .change = MenuChange::Action, .action = ShowItemList},
+    {.key = '[', .label = "  `2(`%[`2) Go back an account", .change = MenuChange::PageBack},
+    {.key = ']', .label = "  `2(`%]`2) Go forward an account", .change = MenuChange::PageForward},
+    {.key = 'Q', .label = "  `2(`%Q`2) Quit", .change = MenuChange::Action, .action = SaveAndLeave},
+};
+#undef ITEM
+
+const MenuForm ItemForm = {
+    .heading = ItemHeading,
+    .entries = ItemEntries,
+    .firstRow = 4,
+    .footer = "`%",
+    .escape = MenuFollow::Redraw,
+};
 
 }  // namespace
 
@@ -77,39 +109,10 @@ void WriteItemList() {
 }
 
 void EditItems() {
-  int current = 1;
-  ChooseKey("", 0, 0, 1);
-  for (;;) {
-    DrawItemScreen(current);
-    ItemRecord& it = ItemTable.items[current - 1];
-    const uint8_t key = ChooseKey("ABCDEFGHIJKLMN*[]Q", 1, 4, 0);
-    switch (key) {
-      case 'A': it.name.set(InputField(27, 4, 30, 1, 15, it.name.get())); break;
-      case 'B': it.actionText.set(InputField(27, 5, 40, 1, 15, it.actionText.get())); break;
-      case 'C': Toggle(it.isArmour); break;
-      case 'D': Toggle(it.isWeapon); break;
-      case 'E': Toggle(it.canSell); break;
-      case 'F': it.refName.set(InputField(27, 9, 12, 1, 15, it.refName.get())); break;
-      case 'G': it.useText.set(InputField(27, 10, 40, 1, 15, it.useText.get())); break;
-      case 'H': {
-        int32_t v = it.goldValue.get();
-        if (ParseInto(InputField(27, 11, 10, 1, 15, FormatInt(v)), INT32_MIN, INT32_MAX, v)) it.goldValue.set(v);
-        break;
-      }
-      case 'I': Toggle(it.usedOnce); break;
-      case 'J': EditText16(it.breakChance, 13, 4); break;
-      case 'K': it.description.set(InputField(27, 14, 30, 1, 15, it.description.get())); break;
-      case 'L': EditText16(it.weaponStrength, 15, 4); break;
-      case 'M': EditText16(it.armourDefence, 16, 4); break;
-      case 'N': Toggle(it.questItem); break;
-      case '*': WriteItemList(); break;
-      case '[': current = current == 1 ? ItemCount : current - 1; break;
-      case ']': current = current == ItemCount ? 1 : current + 1; break;
-      case 'Q':
-      case KeyHangUp:  // a dropped connection leaves as Q does, saving
-        SaveItemTable();
-        return;
-      default: break;  // Escape: the screen again
-    }
-  }
+  ItemPager = RecordPager{};
+  ItemPager.current = 1;
+  ItemPager.count = ItemCount;
+  ItemPager.bounds = PagerBounds::Wrap;
+  ItemPager.recordAt = [](int32_t n) -> void* { return &ItemTable.items[n - 1]; };
+  RunMenuForm(ItemForm, &ItemTable.items[0], &ItemPager);
 }

@@ -6,7 +6,8 @@
 #include "common/gamedir.h"
 #include "common/share.h"
 #include "text/text.h"
-#include "display/input.h"
+#include "forms/fields.h"
+#include "forms/prompts.h"
 #include "display/writer.h"
 #include "players/items.h"
 #include "players/player_records.h"
@@ -42,67 +43,73 @@ namespace {
 bool NamePresent(int j) { return VariableNames.names[j - 1].size() >= 2; }
 
 // One list screen: which entries it lists and how, its prompts, and the
-// table entry it changes. The value typed is kept only when it lies within
-// [low, high] of the table's field; otherwise the old value stays.
+// table of CurrentPlayer it changes (entry n's field is `first` moved by
+// n - 1 elements). The value typed goes through the field's number store:
+// one that does not fit the field is refused and the old value stays.
 struct ListScreen {
   const char* heading;
   const char* numberPrompt;
   int valueDigits;
-  int32_t low, high;
+  FieldRef first;
+  uint32_t stride;
   bool (*listed)(int i);
   std::string (*line)(int i);
   std::string (*valuePrompt)(int n);
-  int32_t (*get)(int n);
-  void (*set)(int n, int32_t v);
 };
+
+FieldRef EntryField(const ListScreen& s, int n) {
+  FieldRef f = s.first;
+  f.offset += s.stride * uint32_t(n - 1);
+  return f;
+}
 
 std::string ItemName(int i) { return ItemTable.items[i - 1].name.get(); }
 
-std::string VariableLine(int j, int32_t value) {
-  return "  `2Var `0" + FitVisible(FormatCommas(j), 2) + "`2 is `%" + FitVisible(FormatCommas(value), 10) +
+std::string VariableLine(int j, int64_t value) {
+  return "  `2Var `0" + FitVisible(FormatCommas(j), 2) + "`2 is `%" + FitVisible(FormatCommas(int32_t(value)), 10) +
          "`2(`0" + VariableNames.names[j - 1] + "`2)";
 }
 
 const ListScreen ItemsHeldScreen = {
     "`r0`c  `r1`%Items he has...`r0",
     "  Enter # of item to change, enter to quit: ",
-    5, INT16_MIN, INT16_MAX,
+    5,
+    VALE_FIELD(PlayerRecord, itemsHeld[0]),
+    sizeof(Int16),
     [](int i) { return CurrentPlayer.itemsHeld[i - 1].get() != 0; },
     [](int i) {
       return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(i) + "`2 (amount: `%" +
              FormatCommas(CurrentPlayer.itemsHeld[i - 1].get()) + "`2)";
     },
     [](int n) { return "  `2How many `0" + ItemName(n) + "`2's should he have? "; },
-    [](int n) { return int32_t(CurrentPlayer.itemsHeld[n - 1].get()); },
-    [](int n, int32_t v) { CurrentPlayer.itemsHeld[n - 1].set(int16_t(v)); },
 };
 
 const ListScreen ByteVariableScreen = {
     "`r0`c  `r1`%Byte variables that are not set to 0...`r0",
     "  Enter # of variable to change, enter to quit: ",
-    3, 0, 255,
+    3,
+    VALE_FIELD(PlayerRecord, byteVars[0]),
+    sizeof(Byte),
     NamePresent,
     [](int j) { return VariableLine(j, CurrentPlayer.byteVars[j - 1]); },
     [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): "; },
-    [](int n) { return int32_t(CurrentPlayer.byteVars[n - 1]); },
-    [](int n, int32_t v) { CurrentPlayer.byteVars[n - 1] = uint8_t(v); },
 };
 
 const ListScreen LongVariableScreen = {
     "`r0`c  `r1`%Long vars being used...`r0",
     "  Enter # of variable to change, enter to quit: ",
-    10, INT32_MIN, INT32_MAX,
+    10,
+    VALE_FIELD(PlayerRecord, longVars[0]),
+    sizeof(Int32),
     NamePresent,
     [](int j) { return VariableLine(j, CurrentPlayer.longVars[j - 1].get()); },
     [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): "; },
-    [](int n) { return CurrentPlayer.longVars[n - 1].get(); },
-    [](int n, int32_t v) { CurrentPlayer.longVars[n - 1].set(v); },
 };
 
 // Lists, asks for an entry number and its new value, until the number 0
-// (an empty entry, or Enter at once) ends it. A dropped connection makes
-// every prompt end as Enter on its start value, so the entry prompt then
-// reads 0 and the screen returns to the editor, which saves.
+// (an empty entry, or Enter at once) ends it. After a hang-up every prompt
+// ends as Enter on its start value, so the entry prompt reads 0 and the
+// screen returns to the editor, which saves.
 void RunListScreen(const ListScreen& s) {
   for (;;) {
     WriteLineCodes(s.heading);
@@ -111,14 +118,13 @@ void RunListScreen(const ListScreen& s) {
       if (s.listed(i)) WriteLineCodes(s.line(i));
     WriteLineCodes("");
     WriteCodes(s.numberPrompt);
-    const int32_t n = InputNumber(0, 0, 2, 1, 15, 0);
+    const int32_t n = AskNumber(2, 0);
     if (n == 0) return;
-    // The two-character field cannot hold more than 99; below 1 changes nothing.
+    // Below 1 changes nothing; two characters cannot make more than 99.
     if (n >= 1 && n <= 99) {
       WriteLineCodes("");
       WriteCodes(s.valuePrompt(n));
-      const int32_t v = InputNumber(0, 0, s.valueDigits, 1, 15, s.get(n));
-      if (v >= s.low && v <= s.high) s.set(n, v);
+      AskNumberInto(&CurrentPlayer, EntryField(s, n), s.valueDigits);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "players/itemeditor.h"
 
 #include "tests/players/editor_fixture.h"
+#include "tests/support/editor_run.h"
 
 namespace {
 
@@ -123,14 +124,15 @@ TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
   ItemTable.items[98].name.set("Last one");
   ItemTable.items[98].goldValue.set(2147483647);
   WriteBytes(Path("ITEMS.TXT"), Bytes(5000, 'o'));  // an old list is replaced
-  // The display takes every key that waits, so the list runs without one
-  // and ends at the pause after it, showing the screen.
-  ClearHeadlessKeys();
-  EXPECT_EXIT(WriteItemList(), ::testing::ExitedWithCode(86),
-              "  Create item list and saving as ITEMS.TXT\\.\\.\\.\\s*\n *\n"
-              "  #1 Red Sword  \\(cost: 1,500\\) *\n"
-              "  #10 Shield  \\(cost: -1,000\\) *\n"
-              "  #99 Last one  \\(cost: 2,147,483,647\\) *\n");
+  // The list is shown, then the pause waits for a key.
+  const EditorRun run = RunEditorOnKeys(WriteItemList, "");
+  ASSERT_FALSE(run.returned);
+  EXPECT_EQ(run.end.Row(3), "  Create item list and saving as ITEMS.TXT...");
+  EXPECT_EQ(run.end.Row(5), "  #1 Red Sword  (cost: 1,500)");
+  EXPECT_EQ(run.end.AttrAt(6, 5), 0x04);  // the colour code takes effect in the display
+  EXPECT_EQ(run.end.Row(6), "  #10 Shield  (cost: -1,000)");
+  EXPECT_EQ(run.end.Row(7), "  #99 Last one  (cost: 2,147,483,647)");
+  EXPECT_EQ(run.end.Row(8), "  [MORE]");
   const std::string text =
       "  #1 `4Red Sword  (cost: 1,500)\r\n"
       "  #10 Shield  (cost: -1,000)\r\n"
@@ -157,6 +159,20 @@ TEST_F(ItemEditorTest, MissingListMessage) {
   AddHeadlessKeys("x");
   WriteItemList();
   EXPECT_EQ(Row(5), "File ITEMS.TXT missing - please inform sysop");
+}
+
+// A dropped connection leaves the editor as Q does: the table is saved.
+TEST_F(ItemEditorTest, HangUpSavesLikeQ) {
+  for (const std::string& keys : {"]" + HangUpKey(), "]AHung" + HangUpKey()}) {
+    std::filesystem::remove(Path("ITEMS.DAT"));
+    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
+    const EditorRun run = RunEditorOnKeys(EditItems, keys);
+    EXPECT_TRUE(run.returned);
+    ItemTableRecord want;
+    std::memcpy(&want, loaded.data(), sizeof want);
+    if (keys.size() > 3) want.items[1].name.set("Hung");  // the field ends as on Enter
+    EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want));
+  }
 }
 
 }  // namespace

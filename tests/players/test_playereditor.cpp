@@ -3,6 +3,7 @@
 #include "tests/support/file_holder.h"
 
 #include "tests/players/editor_fixture.h"
+#include "tests/support/editor_run.h"
 
 namespace {
 
@@ -175,14 +176,27 @@ TEST_F(PlayerEditorTest, SearchFindsAHandleWithoutItsColourCodesInAnyCase) {
 }
 
 TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
-  // The pause after the last answer has no key: the screen is printed.
-  EXPECT_EXIT(Edit("SBb\rNn"), ::testing::ExitedWithCode(86),
-              "  SEARCHING FOR A PLAYER *\n *\n"
-              "  Search by \\(B\\)BS name or VALE II \\(H\\)andle\\? : B *\n *\n"
-              "  Enter BBS Name : b *\n *\n"
-              "  Bobby\\? \\(Real name Robert Smith\\) \\[Y\\] : N *\n"
-              "  Zed\\? \\(Real name Bob Marley\\) \\[Y\\] : N *\n"
-              "  PLAYER NOT FOUND! *\n");
+  const EditorRun run = RunEditorOnKeys(EditPlayers, "SBb\rN\r");
+  ASSERT_GE(run.waits.size(), 6u);
+  const std::vector<std::string> expected = {
+      "    SEARCHING FOR A PLAYER",
+      "",
+      "  Search by (B)BS name or VALE II (H)andle? : B",
+      "",
+      "  Enter BBS Name : b",
+      "",
+      "  Bobby? (Real name Robert Smith) [Y] : N",
+      "  Zed? (Real name Bob Marley) [Y] :",  // Enter: Y, not echoed
+  };
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.waits[5].Row(int(3 + i)), expected[i]);
+  EXPECT_EQ(run.waits[5].AttrAt(3, 9), 0x04);  // the handle with its own colour codes
+  // Enter took Zed: the editor shows account 3, as stored.
+  EXPECT_EQ(run.end.Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+
+  const EditorRun none = RunEditorOnKeys(EditPlayers, "SBb\rNn");
+  EXPECT_EQ(none.end.Row(10), "  Zed? (Real name Bob Marley) [Y] : N");
+  EXPECT_EQ(none.end.Row(11), "  PLAYER NOT FOUND!");
+  EXPECT_EQ(none.end.Row(13), "  [MORE]");
 }
 
 // The search reads other records into the current one; an edit made before
@@ -193,6 +207,32 @@ TEST_F(PlayerEditorTest, SearchKeepsTheEditOfTheCurrentAccount) {
   std::vector<PlayerRecord> want = players;
   want[0].gold.set(777);
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
+}
+
+// A dropped connection leaves the editor as Q does, writing the account
+// when it was changed, also from inside the search and the list screens.
+TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int account;
+    void (*change)(PlayerRecord&);
+  } cases[] = {
+      {"in the menu", "]C5\r" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(5); }},
+      {"in a field", "]C66" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(66); }},
+      {"in the search's question", "C7\rSH" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(7); }},
+      {"at a match", "C8\rSHbob\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(8); }},
+      {"in the items held", "E10\r3" + HangUpKey(), 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
+      {"nothing changed", "]]" + HangUpKey(), 3, [](PlayerRecord&) {}},
+  };
+  for (const Case& c : cases) {
+    WriteTrader(Path("TRADER.DAT"), players);
+    const EditorRun run = RunEditorOnKeys(EditPlayers, c.keys);
+    EXPECT_TRUE(run.returned) << c.name;
+    std::vector<PlayerRecord> want = players;
+    c.change(want[size_t(c.account - 1)]);
+    EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord))) << c.name;
+  }
 }
 
 }  // namespace

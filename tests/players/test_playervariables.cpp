@@ -1,6 +1,7 @@
 #include "players/playervariables.h"
 
 #include "tests/players/editor_fixture.h"
+#include "tests/support/editor_run.h"
 
 namespace {
 
@@ -77,10 +78,10 @@ TEST_F(PlayerVariablesTest, ByteScreenListsNamedVariablesAndStoresValuesThatFit)
 TEST_F(PlayerVariablesTest, ValuePromptStartsFromTheCurrentValue) {
   WriteVarList("`t05 Strength\r\n");
   CurrentPlayer.byteVars[4] = 17;
-  // The script ends at the value prompt, which the screen then shows.
-  EXPECT_EXIT(Run("5\r", EditByteVariables), ::testing::ExitedWithCode(86),
-              "  Enter # of variable to change, enter to quit: 5 *\n"
-              "  What is variable 5's value\\? \\(max of 256\\): 17 *\n");
+  const EditorRun run = RunEditorOnKeys(EditByteVariables, "5\r");
+  EXPECT_EQ(run.end.Row(7), "  Enter # of variable to change, enter to quit: 5");
+  EXPECT_EQ(run.end.Row(8), "  What is variable 5's value? (max of 256): 17");
+  EXPECT_EQ(run.end.AttrAt(45, 8), 0x1F);  // the field, white on blue
 }
 
 TEST_F(PlayerVariablesTest, LongScreenCutsWideValuesToTenCharacters) {
@@ -115,8 +116,8 @@ TEST_F(PlayerVariablesTest, ItemsHeldListsItemsWithAnAmountOtherThanZero) {
 
 TEST_F(PlayerVariablesTest, ItemAmountPrompt) {
   ItemTable.items[6].name.set("Shield");
-  EXPECT_EXIT(Run("7\r", EditItemsHeld), ::testing::ExitedWithCode(86),
-              "  How many Shield's should he have\\? 0 *\n");
+  const EditorRun run = RunEditorOnKeys(EditItemsHeld, "7\r");
+  EXPECT_EQ(run.end.Row(7), "  How many Shield's should he have? 0");
 }
 
 }  // namespace
