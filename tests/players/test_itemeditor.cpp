@@ -122,6 +122,8 @@ TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
   ItemTable.items[9].name.set("Shield");
   ItemTable.items[9].goldValue.set(-1000);
   ItemTable.items[98].name.set("Last one");
+  ItemTable.items[50].name.length = 255;  // damaged: read as its 30 characters
+  std::memset(ItemTable.items[50].name.chars, 'n', 30);
   ItemTable.items[98].goldValue.set(2147483647);
   WriteBytes(Path("ITEMS.TXT"), Bytes(5000, 'o'));  // an old list is replaced
   // The list is shown, then the pause waits for a key.
@@ -131,11 +133,12 @@ TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
   EXPECT_EQ(run.end.Row(5), "  #1 Red Sword  (cost: 1,500)");
   EXPECT_EQ(run.end.AttrAt(6, 5), 0x04);  // the colour code takes effect in the display
   EXPECT_EQ(run.end.Row(6), "  #10 Shield  (cost: -1,000)");
-  EXPECT_EQ(run.end.Row(7), "  #99 Last one  (cost: 2,147,483,647)");
-  EXPECT_EQ(run.end.Row(8), "  [MORE]");
+  EXPECT_EQ(run.end.Row(8), "  #99 Last one  (cost: 2,147,483,647)");
+  EXPECT_EQ(run.end.Row(9), "  [MORE]");
   const std::string text =
       "  #1 `4Red Sword  (cost: 1,500)\r\n"
       "  #10 Shield  (cost: -1,000)\r\n"
+      "  #51 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn  (cost: 0)\r\n"
       "  #99 Last one  (cost: 2,147,483,647)\r\n";
   EXPECT_EQ(ReadBytes(Path("ITEMS.TXT")), Bytes(text.begin(), text.end()));
 }

@@ -209,6 +209,28 @@ TEST_F(PlayerEditorTest, SearchKeepsTheEditOfTheCurrentAccount) {
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
 }
 
+// Length bytes of 255 are read as the field's maximum; a sysop paging
+// past such records and searching them writes nothing.
+TEST_F(PlayerEditorTest, DamagedRecordsShowClampedAndAreNotWritten) {
+  PlayerRecord& p = players[0];
+  std::memset(p.handle.chars, 'h', sizeof p.handle.chars);
+  std::memset(p.bbsName.chars, 'b', sizeof p.bbsName.chars);
+  p.handle.length = 255;
+  p.bbsName.length = 255;
+  p.gold.set(INT32_MIN);
+  p.sex.set(-1);
+  Bytes file = BytesOf(players.data(), 3 * sizeof(PlayerRecord));
+  file.resize(file.size() + 600, 0xFF);  // a trailing partial record is no account
+  WriteBytes(Path("TRADER.DAT"), file);
+  Edit("]][" "SBbbb\rN" "x" "[][Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+  EXPECT_EQ(Row(4), "  (A) Game Name         : " + std::string(25, 'h'));
+  EXPECT_EQ(Row(5), "  (B) BBS Name          : " + std::string(40, 'b'));
+  EXPECT_EQ(Row(6), "  (C) Gold (in hand)    : -2,147,483,648");
+  EXPECT_EQ(Row(17), "  (N) Sex is            : Female");
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), file);
+}
+
 // A dropped connection leaves the editor as Q does, writing the account
 // when it was changed, also from inside the search and the list screens.
 TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
