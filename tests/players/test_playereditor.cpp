@@ -147,6 +147,29 @@ TEST_F(PlayerEditorTest, AnUnchangedRecordIsNeverWritten) {
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(onDisk.data(), 3 * sizeof(PlayerRecord)));
 }
 
+// The same while the editor runs: at the wait on account 2, its node
+// stores new gold; the sysop pages on and leaves, and the gold stays.
+TEST_F(PlayerEditorTest, ANodeWriteSurvivesTheSysopPagingPast) {
+  struct Node {
+    std::string path;
+    int waits = 0;
+  } node{Path("TRADER.DAT")};
+  SetKeyWaitHook(
+      [](void* context) {
+        auto* n = static_cast<Node*>(context);
+        if (++n->waits != 2) return;  // the first wait is on account 1
+        std::vector<PlayerRecord> file = ReadTrader(n->path);
+        file[1].gold.set(4242);
+        WriteTrader(n->path, file);
+      },
+      &node);
+  Edit("]][[Q");
+  SetKeyWaitHook(nullptr, nullptr);
+  std::vector<PlayerRecord> want = players;
+  want[1].gold.set(4242);
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
+}
+
 TEST_F(PlayerEditorTest, NoPlayersFileOrNoRecordsSendsTheSysopBack) {
   for (const char* what : {"missing", "empty", "partial"}) {
     std::filesystem::remove(Path("TRADER.DAT"));
