@@ -82,6 +82,9 @@ const MenuEntry ItemEntries[] = {
 };
 #undef ITEM
 
+
+}  // namespace
+
 const MenuForm ItemForm = {
     .heading = ItemHeading,
     .entries = ItemEntries,
@@ -89,8 +92,6 @@ const MenuForm ItemForm = {
     .footer = "`%",
     .escape = MenuFollow::Redraw,
 };
-
-}  // namespace
 
 void WriteItemList() {
   WriteCodes("`r0`c  `2Create item list and saving as ITEMS.TXT...");

@@ -148,14 +148,15 @@ const MenuEntry PlayerEntries[] = {
 };
 #undef PLAYER
 
+
+}  // namespace
+
 const MenuForm PlayerForm = {
     .heading = PlayerHeading,
     .entries = PlayerEntries,
     .firstRow = 4,
     .escape = MenuFollow::Redraw,
 };
-
-}  // namespace
 
 void EditPlayers() {
   // A missing TRADER.DAT and one without a whole record both mean that

@@ -1,12 +1,15 @@
 #pragma once
 #include <string_view>
 
+#include "forms/menuform.h"
 #include "players/player_records.h"
 
 // The player editor of V2CFG's main menu: the accounts of TRADER.DAT one
 // at a time, with the items-held and variable screens and a search by
 // handle or BBS name.
 void EditPlayers();
+// Its screen, on CurrentPlayer.
+extern const MenuForm PlayerForm;
 
 // True when `text`, with colour codes removed and upper-cased, occurs in
 // `field` treated the same way. An empty search text matches nothing.

@@ -8,6 +8,9 @@
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
+#include "players/itemeditor.h"
+#include "players/items.h"
+#include "players/playereditor.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
@@ -26,6 +29,8 @@ TEST(MenuForms, EachLineIsOnItsBarsRow) {
   } forms[] = {
       {"main menu", MainMenuForm, &Game},
       {"game options", GameOptionsForm, &Game},
+      {"item editor", ItemForm, &ItemTable.items[0]},
+      {"player editor", PlayerForm, &CurrentPlayer},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);
