@@ -8,6 +8,8 @@
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
+#include "nodes/nodefile.h"
+#include "nodes/nodesetup.h"
 #include "players/itemeditor.h"
 #include "players/items.h"
 #include "players/playereditor.h"
@@ -31,6 +33,7 @@ TEST(MenuForms, EachLineIsOnItsBarsRow) {
       {"game options", GameOptionsForm, &Game},
       {"item editor", ItemForm, &ItemTable.items[0]},
       {"player editor", PlayerForm, &CurrentPlayer},
+      {"node setup", NodeSetupForm, &NodeConfig},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);
