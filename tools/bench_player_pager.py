@@ -81,8 +81,10 @@ def bench(bin_dir, players, steps):
             os.execve(os.path.join(d, "V2CFG"), ["V2CFG"], {"TERM": "xterm-256color", "LANG": "C.UTF-8"})
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         read_until_quiet(fd, 0.5)
+        t0 = time.monotonic()
         os.write(fd, b"U")
-        opened, _ = read_until_quiet(fd, 0.5, 60)
+        opened, last = read_until_quiet(fd, 0.5, 60)
+        opening = last - t0
         assert b"PLAYER EDITOR" in opened, opened[-400:]
         times, sizes = [], []
         for _ in range(steps):
@@ -95,7 +97,7 @@ def bench(bin_dir, players, steps):
         read_until_quiet(fd, 0.5)
         os.waitpid(pid, 0)
         os.close(fd)
-        return times, sizes
+        return opening, times, sizes
 
 
 def main():
@@ -103,11 +105,11 @@ def main():
     steps = int(sys.argv[2]) if len(sys.argv) > 2 else 200
     counts = [int(a) for a in sys.argv[3:]] or [100, 10000]
     for n in counts:
-        times, sizes = bench(bin_dir, n, steps)
+        opening, times, sizes = bench(bin_dir, n, steps)
         ms = [t * 1000 for t in times]
-        print("%6d players: %d steps, time per step median %.2f ms, max %.2f ms; "
+        print("%6d players: opening %.1f ms; %d steps, time per step median %.2f ms, max %.2f ms; "
               "bytes per step median %d, max %d" %
-              (n, steps, statistics.median(ms), max(ms), statistics.median(sizes), max(sizes)))
+              (n, opening * 1000, steps, statistics.median(ms), max(ms), statistics.median(sizes), max(sizes)))
 
 
 if __name__ == "__main__":
