@@ -4,9 +4,11 @@ node's write to a player that the sysop pages past survives."""
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vale_e2e import Session, bin_dir_from_argv, expect_eq, get, run_tests, temp_dir  # noqa: E402
@@ -111,6 +113,56 @@ def test_a_node_write_survives_the_sysop_paging_past():
             expect_eq(s.wait_exit(), 0, "exit code")
         expect_eq(get(d, "TRADER.DAT"), after_node, "the node's gold survives, nothing else written")
         expect_eq(struct.unpack_from("<i", record(after_node, 2), 67)[0], 4242, "node's value")
+
+
+def v2cfg_pid(s):
+    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
+    shell = s.pane_value("pane_pid")
+    for _ in range(100):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().split()
+                except OSError:
+                    continue
+                if fields[3] == shell and "V2CFG" in fields[1]:
+                    return int(entry)
+        time.sleep(0.05)
+    raise AssertionError("V2CFG not found in the pane")
+
+
+def test_a_dropped_connection_keeps_the_edit_of_an_account_and_an_item():
+    for editor in ("U", "I"):
+        with temp_dir() as root:
+            d, cwd = demo(root)
+            trader, items = get(d, "TRADER.DAT"), get(d, "ITEMS.DAT")
+            with Session([os.path.join(d, "V2CFG")], cwd=cwd) as s:
+                s.wait_for("VALE II: CONFIGURE 100")
+                s.send_text(editor)
+                if editor == "U":
+                    s.wait_for("Editing player (1 of 8)", row=3)
+                    s.send_text("]C")
+                    s.wait_for("Editing player (2 of 8)", row=3)
+                    s.wait_stable()
+                    s.send_text("31")
+                else:
+                    s.wait_for("editing item (1 of 99)", row=3)
+                    s.send_text("]]H")
+                    s.wait_for("editing item (3 of 99)", row=3)
+                    s.wait_stable()
+                    s.send_text("31")
+                s.wait_stable()
+                os.kill(v2cfg_pid(s), signal.SIGHUP)
+                s.wait_exit()
+            if editor == "U":
+                want = bytearray(trader)
+                struct.pack_into("<i", want, RECORD + 67, 31)
+                expect_eq(get(d, "TRADER.DAT"), bytes(want), "the typed gold of account 2 is saved")
+            else:
+                want = bytearray(items)
+                struct.pack_into("<i", want, 2 * 204 + 77, 31)
+                expect_eq(get(d, "ITEMS.DAT"), bytes(want), "the typed value of item 3 is saved")
 
 
 if __name__ == "__main__":
