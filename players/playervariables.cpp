@@ -5,12 +5,12 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "text/text.h"
+#include "display/writer.h"
 #include "forms/fields.h"
 #include "forms/prompts.h"
-#include "display/writer.h"
 #include "players/items.h"
 #include "players/player_records.h"
+#include "text/text.h"
 
 VariableNameTable VariableNames;
 

@@ -5,7 +5,8 @@ Builds a game directory with a TRADER.DAT of N players (100 and 10,000 by
 default), runs V2CFG on a pseudo-terminal of 80 x 25, opens the player
 editor and presses "]" STEPS times, one key at a time. For each step it
 measures the time from the key to the last byte of the redrawn screen
-(output quiet for QUIET ms ends a step; the quiet time is not counted) and
+(output quiet for QUIET_MS ms, default 50, ends a step; the quiet time
+is not counted) and
 the bytes the terminal received. A step must cost the same whatever N is.
 
     tools/bench_player_pager.py BUILD/bin [STEPS] [N ...]
@@ -25,7 +26,7 @@ import tempfile
 import termios
 import time
 
-QUIET = 0.05
+QUIET = float(os.environ.get("QUIET_MS", "50")) / 1000
 RECORD = 1193
 
 
@@ -110,6 +111,10 @@ def main():
         print("%6d players: opening %.1f ms; %d steps, time per step median %.2f ms, max %.2f ms; "
               "bytes per step median %d, max %d" %
               (n, opening * 1000, steps, statistics.median(ms), max(ms), statistics.median(sizes), max(sizes)))
+        if steps >= 200:  # the first and the last hundred steps cost the same
+            print("        first 100 steps: median %.2f ms, %d bytes; last 100: median %.2f ms, %d bytes" %
+                  (statistics.median(ms[:100]), statistics.median(sizes[:100]),
+                   statistics.median(ms[-100:]), statistics.median(sizes[-100:])))
 
 
 if __name__ == "__main__":
