@@ -13,6 +13,7 @@
 #include "display/screen_output.h"
 #include "display/writer.h"
 #include "platform/terminal.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -438,11 +439,6 @@ TEST_F(OutputTest, ClosingLinesUpToTheLastUsedRow) {
 }
 
 // --- terminfo ------------------------------------------------------------
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(TerminfoTest, CapabilitiesOfRealEntries) {
   const struct { const char* term; int colours; bool style; bool alt; bool bce; } cases[] = {
