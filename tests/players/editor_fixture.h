@@ -1,10 +1,7 @@
 #pragma once
-// A fresh game directory that is also the current directory (ITEMS.TXT is
-// written there), with helpers to build TRADER.DAT and run an editor on a
-// key script.
-#include <unistd.h>
-
-#include <climits>
+// The game directory fixture for the editors (the directory is also the
+// current one, where ITEMS.TXT is written), with helpers to build
+// TRADER.DAT and run an editor on a key script.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,25 +11,22 @@
 #include "display/writer.h"
 #include "players/items.h"
 #include "players/player_records.h"
-#include "tests/support/shell_fixture.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace editortest {
+
+// The row's text, trailing spaces dropped.
+inline std::string Row(int row) { return RowText(row); }
 
 class EditorTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    char here[PATH_MAX];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    oldDir_ = here;
-    ASSERT_EQ(chdir(dir.c_str()), 0);
+    UseTestClock();
     ResetAnsiState();
     InsertMode = true;
     ChooserPos = 1;
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(oldDir_.c_str()), 0);
-    GameDirTest::TearDown();
   }
   // Runs `editor` on the key script; the script must lead it out.
   template <typename F>
@@ -41,10 +35,10 @@ class EditorTest : public GameDirTest {
     AddHeadlessKeys(keys);
     editor();
   }
-  std::string oldDir_;
 };
 
-// A record of random bytes (every reserved byte distinct from zero) with
+// A record of random bytes (so that every byte the editor does not own is
+// seen to come back unchanged) with
 // the named fields set plainly.
 inline PlayerRecord MakePlayer(const std::string& handle, const std::string& bbsName, unsigned seed) {
   PlayerRecord p;
