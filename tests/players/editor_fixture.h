@@ -37,9 +37,8 @@ class EditorTest : public GameDirTest {
   }
 };
 
-// A record of random bytes (so that every byte the editor does not own is
-// seen to come back unchanged) with
-// the named fields set plainly.
+// A record of random bytes, so that every byte the editor does not own is
+// seen to come back unchanged, with the named fields set plainly.
 inline PlayerRecord MakePlayer(const std::string& handle, const std::string& bbsName, unsigned seed) {
   PlayerRecord p;
   const Bytes noise = RandomBytes(sizeof p, seed);
