@@ -104,14 +104,15 @@ TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
 }
 
 TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
-  ClearHeadlessKeys();
-  AddHeadlessKeys("H\r");
-  // The field is drawn before its first key is read; the script's Enter
-  // keeps the value, and Q leaves.
-  AddHeadlessKeys("J3\rQ");
-  EditItems();
-  EXPECT_EQ(Row(11), "  (H) Gold value        : 1,500");
-  EXPECT_EQ(Row(13), "  (J) Breaks 1 out of   : 3");
+  // Wait 1 is the field of H: the value offered without commas, white on
+  // blue; Enter keeps it and the line shows it with commas again.
+  const EditorRun run = RunEditorOnKeys(EditItems, "H\rJ3\rQ");
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.waits[1].Row(11), "  (H) Gold value        : 1500");
+  EXPECT_EQ(run.waits[1].AttrAt(27, 11), 0x1F);
+  EXPECT_EQ(run.waits[1].AttrAt(37, 11), 0x1F);  // the field's 11 cells
+  EXPECT_EQ(run.waits[2].Row(11), "  (H) Gold value        : 1,500");
+  EXPECT_EQ(run.end.Row(13), "  (J) Breaks 1 out of   : 3");
 }
 
 TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {

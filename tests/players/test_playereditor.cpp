@@ -104,8 +104,13 @@ TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
 }
 
 TEST_F(PlayerEditorTest, GoldIsOfferedAndShownWithItsCommas) {
-  Edit("C\r" "C1,234,567\rQ");
-  EXPECT_EQ(Row(6), "  (C) Gold (in hand)    : 1,234,567");
+  players[0].gold.set(1520);
+  WriteTrader(Path("TRADER.DAT"), players);
+  const EditorRun run = RunEditorOnKeys(EditPlayers, "C\r" "C1,234,567\rQ");
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.waits[1].Row(6), "  (C) Gold (in hand)    : 1,520");  // the field, offered with commas
+  EXPECT_EQ(run.waits[1].AttrAt(27, 6), 0x1F);
+  EXPECT_EQ(run.end.Row(6), "  (C) Gold (in hand)    : 1,234,567");
 }
 
 TEST_F(PlayerEditorTest, PagingWrapsAtBothEnds) {
