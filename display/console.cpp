@@ -1,6 +1,7 @@
 #include "display/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,6 +23,11 @@ constexpr int KeyPollIntervalMs = 3;
 // A headless program that asks this often in a row whether a key is waiting,
 // with none in the script, is waiting for one that will never come.
 constexpr unsigned HeadlessIdlePollLimit = 20000000;
+// Every form leaves on a hang-up after reading it a few times; a loop that
+// has read it this often ignores it and would spin for ever on a machine
+// whose sysop has gone. (A wait that sleeps between its reads, such as one
+// for a held file, takes days to get here.)
+constexpr unsigned HangUpReadLimit = 1000000;
 
 // Everything the backends keep beside the cells.
 struct BackendState {
@@ -52,6 +58,7 @@ struct BackendState {
   // hang-up
   bool hangUp = false;          // set by a key script or SetHangUpPending
   bool hangUpScanNext = false;  // the raw read gave the 0 of the hang-up
+  unsigned hangUpReads = 0;     // key reads that returned it
 };
 BackendState Backend;
 
@@ -222,6 +229,7 @@ void StartStreamConsole() {
   Backend.started = true;
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   Backend.charset = ConsoleCharset(caps.charset);
+  Backend.decoder.charset = Backend.charset;
   if (StdoutIsTerminal()) {
     Backend.streamTerminal = true;
     Backend.streamColour = caps.colours > 0;
@@ -272,7 +280,6 @@ std::string TerminalRefusal() {
   return std::string("the terminal type TERM=") + (term ? term : "") +
          " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
 }
-
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;
@@ -447,6 +454,17 @@ void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
 
 bool HangUpPending() { return Backend.hangUp || TerminalHangUpPending(); }
 
+namespace {
+
+// One more read of the hang-up event.
+void CountHangUpRead() {
+  if (++Backend.hangUpReads < HangUpReadLimit) return;
+  std::fputs("the program did not leave on the hang-up; ended\n", stderr);
+  Halt(1);
+}
+
+}  // namespace
+
 void SetHangUpPending() { Backend.hangUp = true; }
 
 int ReadKey() {
@@ -458,6 +476,7 @@ int ReadKey() {
   for (;;) {
     if (HangUpPending()) {
       // As a key without a character: 0, then its scan code.
+      CountHangUpRead();
       Backend.hangUpScanNext = !Backend.hangUpScanNext;
       return Backend.hangUpScanNext ? 0 : ScanHangUp;
     }
@@ -506,6 +525,7 @@ int ReadKey() {
 
 KeyPair ReadKeyPair() {
   if (HangUpPending()) {
+    CountHangUpRead();
     Backend.hangUpScanNext = false;
     return KeyPair{0, ScanHangUp};
   }
@@ -586,6 +606,7 @@ void ClearHeadlessKeys() {
   Backend.scanNext = false;
   Backend.hangUp = false;
   Backend.hangUpScanNext = false;
+  Backend.hangUpReads = 0;
 }
 
 void SetKeyWaitHook(KeyWaitHook hook, void* context) {

@@ -14,6 +14,7 @@
 #include "display/screen_output.h"
 #include "display/writer.h"
 #include "platform/terminal.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -180,6 +181,46 @@ TEST_F(ConsoleTest, HeadlessEndsWithTheScreenWhenKeysRunOut) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ConsoleTest, ALoopThatIgnoresTheHangUpIsEnded) {
+  // It would spin for ever once the sysop has gone; a form leaves after a
+  // few reads.
+  SetHangUpPending();
+  for (int i = 0; i < 1000; ++i) ReadKeyPair();
+  EXPECT_EXIT(
+      {
+        for (;;) ReadKey();
+      },
+      ::testing::ExitedWithCode(1), "did not leave on the hang-up");
+  ClearHeadlessKeys();
+}
+
+TEST_F(ConsoleTest, WaitHookSeesEachKeyWaitAndMayFeedKeys) {
+  struct Seen {
+    std::vector<int> cursorColumns;
+  } seen;
+  // At each wait the hook records where the cursor is and, while the
+  // script is empty, types the next key itself.
+  SetKeyWaitHook(
+      [](void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->cursorColumns.push_back(Console.cursorX);
+        if (s->cursorColumns.size() == 3) AddHeadlessKeys("z");
+      },
+      &seen);
+  AddHeadlessKeys(std::string("a\0H", 3));
+  ConsoleWriteText("ab");
+  EXPECT_EQ(ReadKey(), 'a');
+  ConsoleWriteText("c");
+  KeyPair up = ReadKeyPair();  // one wait for both halves
+  EXPECT_EQ(up.ch, 0);
+  EXPECT_EQ(up.scan, ScanUp);
+  KeyPair z = ReadKeyPair();
+  EXPECT_EQ(z.ch, 'z');
+  EXPECT_EQ(z.scan, 0);
+  SetKeyWaitHook(nullptr, nullptr);
+  EXPECT_EQ(seen.cursorColumns, (std::vector<int>{3, 4, 4}));
+}
+
 TEST_F(ConsoleTest, HeadlessRunWithTerminalRunsTheProgramAndKeepsTheScreen) {
   char dir[] = "/tmp/vale_run_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -224,50 +265,7 @@ TEST_F(ConsoleTest, HangUpIsEveryKeyReadFromThenOn) {
   EXPECT_EQ(ReadKey(), ScanHangUp);
   EXPECT_EQ(ReadKeyPair().scan, ScanHangUp);
   ClearHeadlessKeys();
-}
-
-TEST_F(ConsoleTest, WaitHookSeesEachKeyWaitAndMayFeedKeys) {
-  struct Seen {
-    std::vector<int> cursorColumns;
-  } seen;
-  // At each wait the hook records where the cursor is and, while the
-  // script is empty, types the next key itself.
-  SetKeyWaitHook(
-      [](void* context) {
-        auto* s = static_cast<Seen*>(context);
-        s->cursorColumns.push_back(Console.cursorX);
-        if (s->cursorColumns.size() == 3) AddHeadlessKeys("z");
-      },
-      &seen);
-  AddHeadlessKeys(std::string("a\0H", 3));
-  ConsoleWriteText("ab");
-  EXPECT_EQ(ReadKey(), 'a');
-  ConsoleWriteText("c");
-  KeyPair up = ReadKeyPair();  // one wait for both halves
-  EXPECT_EQ(up.ch, 0);
-  EXPECT_EQ(up.scan, ScanUp);
-  KeyPair z = ReadKeyPair();
-  EXPECT_EQ(z.ch, 'z');
-  EXPECT_EQ(z.scan, 0);
-  SetKeyWaitHook(nullptr, nullptr);
-  EXPECT_EQ(seen.cursorColumns, (std::vector<int>{3, 4, 4}));
-}
-
-TEST_F(ConsoleTest, AHangUpInTheScriptStaysPendingForEveryLaterRead) {
-  AddHeadlessKeys(std::string("\0\xFF" "after", 7));
-  EXPECT_FALSE(HangUpPending());
-  KeyPair k = ReadKeyPair();
-  EXPECT_EQ(k.ch, 0);
-  EXPECT_EQ(k.scan, ScanHangUp);
-  EXPECT_TRUE(HangUpPending());
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(KeyPressed());
-    EXPECT_EQ(ReadKey(), 0);
-    EXPECT_EQ(ReadKey(), ScanHangUp);
-  }
-  ClearHeadlessKeys();
-  EXPECT_FALSE(HangUpPending());
-  // The scan code of Delete (83) is no hang-up, nor is a typed 0xFF.
+  // The scan code of Delete is no hang-up, nor is a typed 0xFF.
   AddHeadlessKeys(std::string("\xFF\0S", 3));
   EXPECT_EQ(ReadKey(), 0xFF);
   EXPECT_EQ(ReadKeyPair().scan, ScanDelete);
@@ -697,11 +695,6 @@ TEST_F(OutputTest, ClosingLinesUpToTheLastUsedRow) {
 }
 
 // --- terminfo ------------------------------------------------------------
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(TerminfoTest, CapabilitiesOfRealEntries) {
   const struct { const char* term; int colours; bool style; bool alt; bool bce; } cases[] = {

@@ -245,6 +245,29 @@ class CharacterSets(unittest.TestCase):
                 self.assertEqual(game[163:163 + game[162]], b"caf\x82")
 
 
+class PasteIsText(unittest.TestCase):
+    def test_a_pasted_line_end_stays_inside_the_field(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                s.send_text("GA")
+                s.wait_for("VALE II OPTION EDITOR")
+                s._tmux("set-buffer", "-b", "p", "ab\rcd\nD0\x1b[Bq")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                s.wait_for("editor: abcdD0q", row=5)
+                self.assertIn("Days of inactivity until deletion: 15", s.row(7))
+                s.send_keys("Enter")
+                s.wait_for("\u221a", row=5)
+                s.send_text("Q")
+                s.wait_for("(Q)uit & Save")
+                s.send_text("Q")
+                self.assertEqual(s.wait_exit(), 0)
+            with open(os.path.join(d, "GAME.DAT"), "rb") as f:
+                game = f.read()
+            self.assertEqual(game[163:163 + game[162]], b"abcdD0q")
+
+
 class DumbTerminal(unittest.TestCase):
     def test_refused_with_a_message_naming_term(self):
         with temp_dir() as root:
