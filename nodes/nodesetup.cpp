@@ -7,6 +7,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
+#include "common/share.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
@@ -218,6 +219,9 @@ MenuFollow CopySetup(void*) {
   }
   WriteLineCodes("");
   WriteLineCodes("");
+  // The other game's files are opened with the share mode in force: read
+  // only, and nothing denied to its nodes, which may be reading them.
+  SetShareMode(ReadDenyNone);
   const std::vector<std::string> names = FindNodeFiles(CopyDirectory);
   for (const std::string& name : names) {
     WriteLineCodes("  `0COPYING `%" + name);

@@ -457,4 +457,22 @@ TEST_F(NodeCopySetupTest, FailedCopiesLeaveTheOldFiles) {
   EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT"}));
 }
 
+// The other game's node files are only read: a node of that game reading its
+// file at the same time does not stop the copy, whichever file comes first.
+TEST_F(NodeCopySetupTest, NodesOfTheOtherGameReadingTheirFilesDoNotStopTheCopy) {
+  WriteAll(Node(0), Crlf(Defaults(0)));
+  WriteAll(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
+  WriteAll(other_ + "NODE1.DAT", Crlf(FarBoard(1)));
+  Holder first(other_ + "NODE0.DAT", DosReadDenyNone);
+  Holder second(other_ + "NODE1.DAT", DosReadDenyNone);
+  ASSERT_TRUE(first.Held());
+  ASSERT_TRUE(second.Held());
+  const EditorRun run = Run("C" + other_ + "\r" " Q");
+  ASSERT_EQ(run.waits.size(), other_.size() + 4);
+  EXPECT_EQ(Rows(run.waits[other_.size() + 2], 7, 9),
+            (Lines{"  COPYING NODE0.DAT", "  COPYING NODE1.DAT", "  [MORE]"}));
+  EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));
+  EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
+}
+
 }  // namespace
