@@ -101,8 +101,9 @@ class NodeSetupTest : public GameDirTest {
   }
 };
 
+// F7 at the notice's pause is no A (its scan code is "A").
 TEST_F(NodeSetupTest, FirstVisitCreatesNodeZeroWithTheNotice) {
-  const EditorRun run = Run(" Q");
+  const EditorRun run = Run("\0AQ"s);
   ASSERT_EQ(run.waits.size(), 2u);
   EXPECT_EQ(run.waits[0].Row(3), "  ** Creating Node 0's data with Node 1's attributes **");
   EXPECT_EQ(run.waits[0].Row(5), "  [MORE]");
