@@ -1,5 +1,6 @@
 #include "nodes/nodesetup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -240,8 +241,11 @@ MenuFollow CopySetup(void*) {
 
 MenuFollow EditNodeNumber(void*) {
   PageLeave(NodePager);
+  // Three digits, or as many as the number has (] goes past 999): a field
+  // that cut 1000 to 100 would move to another node on Enter alone.
+  const int width = std::max<int>(3, int(FormatInt(NodePager.current).size()));
   const int32_t typed =
-      InputNumber(ValueColumn, 5, 3, FieldBackground, FieldForeground, NodePager.current);
+      InputNumber(ValueColumn, 5, width, FieldBackground, FieldForeground, NodePager.current);
   // Node numbers run from 0; a number below it is refused and the node
   // stays the one it was.
   if (typed >= 0 && typed <= HighestNode) NodePager.current = typed;

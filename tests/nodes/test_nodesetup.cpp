@@ -300,6 +300,15 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   EXPECT_EQ(CurrentNodeNumber(), 1000);
   EXPECT_EQ(ReadAll(GameDir + "NODE1000.DAT"), Crlf(FarBoard(1000)));
   EXPECT_EQ(run.waits[3].Row(5), "\u221a (1) Node Number      : 1000");
+
+  // 1 and Enter alone at node 1000 stay on node 1000 (no cut to 100); the
+  // field there takes four digits.
+  run = Run("1\r" "1" "2345\r" " Q");
+  ASSERT_EQ(run.waits.size(), 10u);
+  EXPECT_EQ(run.waits[1].Row(5), "  (1) Node Number      : 1000");
+  EXPECT_FALSE(Exists(GameDir + "NODE100.DAT"));
+  EXPECT_EQ(run.waits[8].Row(3), "  ** Creating Node 2345's data with Node 1's attributes **");
+  EXPECT_EQ(CurrentNodeNumber(), 2345);
 }
 
 // A hang-up is the editor's way out that saves: Q.
