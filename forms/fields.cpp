@@ -68,8 +68,40 @@ bool StoreNumber(void* record, FieldRef field, int64_t value) {
   return false;
 }
 
+namespace {
+
+// True when the text is written as a number other than 0, in the way
+// ParseNumber reads it (commas and minus signs anywhere, leading spaces, a
+// "+", decimal digits or "$" and hex digits). ParseNumber gives 0 for such
+// a text only when the number lies beyond 32 bits.
+bool NonZeroNumberText(std::string_view typed) {
+  std::string work;
+  for (char c : typed)
+    if (c != ',' && c != '-') work.push_back(c);
+  size_t i = work.find_first_not_of(' ');
+  if (i == std::string::npos) return false;
+  if (work[i] == '+') ++i;
+  const bool hex = i < work.size() && work[i] == '$';
+  if (hex) ++i;
+  if (i >= work.size()) return false;
+  bool nonZero = false;
+  for (; i < work.size(); ++i) {
+    const char c = work[i];
+    const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+    if (!digit) return false;
+    nonZero = nonZero || c != '0';
+  }
+  return nonZero;
+}
+
+}  // namespace
+
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
-  return StoreNumber(record, field, ParseNumber(typed));
+  const int32_t value = ParseNumber(typed);
+  // A number too big for 32 bits does not fit any field: refused like any
+  // value that does not fit, instead of storing the 0 that ParseNumber gives.
+  if (value == 0 && NonZeroNumberText(typed)) return false;
+  return StoreNumber(record, field, value);
 }
 
 std::string FormatNumber(int64_t value, NumberFormat format) {

@@ -47,13 +47,17 @@ std::string AccountNumberText(void*) {
 }
 
 // The handle, then the marks of a player who is in the game now, whose
-// own changes a later write of this record would overwrite.
+// own changes a later write of this record would overwrite. Line A stops
+// short of the last column: a longer line would run onto the next row and
+// push every line below off the row of its bar and its field.
 std::string HandleAndMarks(void* record) {
   const PlayerRecord& p = PlayerOf(record);
   std::string text = p.handle.get();
   if (p.busy.get() == 1) text += "  `2(`4busy`2)";
   if (p.battling == 1) text += "  `2(`4battling/giving item`2)";
   if (p.onNow == 1) text += "  `2(`4on now`2)";
+  constexpr int16_t LabelWidth = 26;  // "  (A) Game Name         : "
+  CutToVisible(text, ScreenColumns - 1 - LabelWidth);
   return text;
 }
 
