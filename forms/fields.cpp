@@ -68,40 +68,31 @@ bool StoreNumber(void* record, FieldRef field, int64_t value) {
   return false;
 }
 
-namespace {
-
-// True when the text is written as a number other than 0, in the way
-// ParseNumber reads it (commas and minus signs anywhere, leading spaces, a
-// "+", decimal digits or "$" and hex digits). ParseNumber gives 0 for such
-// a text only when the number lies beyond 32 bits.
-bool NonZeroNumberText(std::string_view typed) {
-  std::string work;
-  for (char c : typed)
-    if (c != ',' && c != '-') work.push_back(c);
-  size_t i = work.find_first_not_of(' ');
-  if (i == std::string::npos) return false;
-  if (work[i] == '+') ++i;
-  const bool hex = i < work.size() && work[i] == '$';
+bool NumberBeyond32Bits(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const bool hex = i < text.size() && text[i] == '$';
   if (hex) ++i;
-  if (i >= work.size()) return false;
-  bool nonZero = false;
-  for (; i < work.size(); ++i) {
-    const char c = work[i];
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
     const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
     if (!digit) return false;
-    nonZero = nonZero || c != '0';
   }
-  return nonZero;
+  int32_t value = 0;
+  return !ConvertInt32(text, value);
 }
 
-}  // namespace
-
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
-  const int32_t value = ParseNumber(typed);
   // A number too big for 32 bits does not fit any field: refused like any
-  // value that does not fit, instead of storing the 0 that ParseNumber gives.
-  if (value == 0 && NonZeroNumberText(typed)) return false;
-  return StoreNumber(record, field, value);
+  // value that does not fit, instead of storing the 0 that ParseNumber
+  // gives. ParseNumber takes commas and minus signs anywhere.
+  std::string digits;
+  for (char c : typed)
+    if (c != ',' && c != '-') digits.push_back(c);
+  if (NumberBeyond32Bits(digits)) return false;
+  return StoreNumber(record, field, ParseNumber(typed));
 }
 
 std::string FormatNumber(int64_t value, NumberFormat format) {

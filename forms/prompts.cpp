@@ -37,7 +37,13 @@ int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int backgroun
   // A value wider than the field is offered whole (as far as the row
   // allows), so that Enter alone keeps it instead of storing it cut.
   const int whole = std::min(int(FormatInt(int32_t(old)).size()), ScreenColumns - Console.cursorX);
-  int32_t typed = AskNumber(std::max(maxLength, whole), int32_t(old), background, foreground);
+  const std::string text =
+      InputNumberText(0, 0, std::max(maxLength, whole), background, foreground, int32_t(old));
+  int32_t typed = 0;
+  if (!ConvertInt32(text, typed)) {
+    if (NumberBeyond32Bits(text)) return int32_t(old);  // refused: the old value stays
+    typed = 0;  // not a number
+  }
   StoreNumber(record, field, typed);
   return typed;
 }
