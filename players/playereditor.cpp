@@ -91,8 +91,9 @@ MenuFollow SearchPlayer(void*) {
   WriteCodes(byHandle ? "  `2Enter handle : `%" : "  `2Enter BBS Name : `%");
   const std::string text = AskText(30, "");
   WriteLineCodes("`\\");
-  for (int16_t i = 1; i <= PlayerCount && !text.empty() && !HangUpPending(); ++i) {
-    ReadPlayer(i);
+  // An int counter: a 16-bit one would wrap past the last of 32,767 accounts.
+  for (int i = 1; i <= PlayerCount && !text.empty() && !HangUpPending(); ++i) {
+    ReadPlayer(int16_t(i));
     if (!SearchMatches(byHandle ? CurrentPlayer.handle.get() : CurrentPlayer.bbsName.get(), text)) continue;
     WriteCodes("  `0" + CurrentPlayer.handle.get() + "`2? (`2Real name `0" + CurrentPlayer.bbsName.get() +
                "`2) [`0Y`2] : `%");

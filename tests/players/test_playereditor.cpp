@@ -266,6 +266,14 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
   EXPECT_EQ(none.end.Row(13), "  [MORE]");
 }
 
+// The most accounts the 16-bit count holds: the search goes through all of
+// them and ends (its counter once wrapped past the last one).
+TEST_F(PlayerEditorTest, SearchEndsAfterTheLastOfTheMostAccounts) {
+  std::filesystem::resize_file(Path("TRADER.DAT"), uintmax_t(INT16_MAX) * sizeof(PlayerRecord));
+  Edit("SHnobody\rx" "Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 32,767)");
+}
+
 // The search reads other records into the current one; an edit made before
 // it is written first instead of being lost.
 TEST_F(PlayerEditorTest, SearchKeepsTheEditOfTheCurrentAccount) {
