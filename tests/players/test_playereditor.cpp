@@ -267,7 +267,7 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
 }
 
 // The most accounts the 16-bit count holds: the search goes through all of
-// them and ends (its counter once wrapped past the last one).
+// them and ends, where a 16-bit counter would wrap past the last one.
 TEST_F(PlayerEditorTest, SearchEndsAfterTheLastOfTheMostAccounts) {
   std::filesystem::resize_file(Path("TRADER.DAT"), uintmax_t(INT16_MAX) * sizeof(PlayerRecord));
   Edit("SHnobody\rx" "Q");
