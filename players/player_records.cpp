@@ -102,10 +102,13 @@ void ReadPlayer(int16_t n) {
 
 void WritePlayer(int16_t n) {
   DosFile f;
-  int code = OpenTrader(WriteDenyAll, f);
+  SetShareMode(WriteDenyAll);
+  const uint8_t mode = ShareMode;
+  const std::string path = TraderPath();
+  int code = SaveRetry([&] { return DosOpen(path, mode, f); });
   if (code == 5) StopWriteError(code, n, f);
   if (code != 0) StopNotFound(MessageStyle::Codes);
-  code = AccessRetry([&] {
+  code = SaveRetry([&] {
     if (n < 1) return 100;
     int c = DosSeek(f, (int64_t(n) - 1) * RecordBytes);
     if (c != 0) return c;

@@ -111,11 +111,11 @@ void WriteMapScreen(int16_t n) {
   SetShareMode(WriteDenyAll);
   const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
+  int rc = SaveRetry([&] { return DosOpen(path, mode, f); });
   if (rc != 0) RuntimeError(rc);
   rc = DosSeek(f, RecordOffset(n));
   if (rc != 0) RuntimeError(rc);
-  rc = AccessRetry([&] { return WriteRecord(f); });
+  rc = SaveRetry([&] { return WriteRecord(f); });
   if (rc != 0) RuntimeError(rc);
   rc = DosClose(f);
   if (rc != 0) RuntimeError(rc);
@@ -132,7 +132,7 @@ int16_t AppendMapScreen() {
   SetShareMode(WriteDenyAll);
   const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
+  int rc = SaveRetry([&] { return DosOpen(path, mode, f); });
   if (rc != 0 && rc != 5) {
     WriteLineCodes("MAP.DAT not found!");
     WriteLineCodes("Halting!");
@@ -147,7 +147,7 @@ int16_t AppendMapScreen() {
   if (s >= LastRecordNumber) AppendWriteFailed(f);
   rc = DosSeek(f, s * MapScreenSize);
   if (rc != 0) RuntimeError(rc);
-  rc = AccessRetry([&] { return WriteRecord(f); });
+  rc = SaveRetry([&] { return WriteRecord(f); });
   if (rc != 0) {
     // Leave no cut record behind (a full disk); the screens before it stay.
     DosTruncate(f, size);

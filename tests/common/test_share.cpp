@@ -276,6 +276,7 @@ TEST_F(SecondsClockTest, AccessRetryWaitsHalfSecondsForTenSeconds) {
       {{2026, 5, 21, 12, 0, 0, 0}, {5, 5, 101}, 101, 3},
       {{2026, 5, 21, 12, 0, 0, 0}, {5}, 5, 21},            // 0, 0.5, ... 10 seconds
       {{2026, 5, 21, 23, 59, 55, 0}, {5}, 5, 21},          // across midnight the same
+      {{2026, 5, 21, 12, 0, 0, 0}, {-5}, 5, 1},            // a directory: reported at once
   };
   for (const Case& c : cases) {
     UseVirtualClock(c.start, 1);
@@ -285,7 +286,9 @@ TEST_F(SecondsClockTest, AccessRetryWaitsHalfSecondsForTenSeconds) {
       times.push_back(ClockSeconds());
       int r = c.results[std::min<size_t>(attempts, c.results.size() - 1)];
       ++attempts;
-      return r;
+      // 5 is another program's share markers; -5 the refusal of a directory.
+      if (r == 5 || r == -5) LastRefusal.kind = r == 5 ? DosRefusalKind::Share : DosRefusalKind::Directory;
+      return r < 0 ? -r : r;
     });
     EXPECT_EQ(rc, c.expectResult);
     EXPECT_EQ(attempts, c.expectAttempts);

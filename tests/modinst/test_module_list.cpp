@@ -1,6 +1,7 @@
 #include <string>
 
 #include "modinst/module_list.h"
+#include "platform/clock.h"
 #include "tests/modinst/program_fixture.h"
 
 namespace programtest {
@@ -68,7 +69,8 @@ TEST_F(ModuleListDeathTest, DeleteLineIsRefusedWhileANodeHoldsTheList) {
   WriteText("3rdparty.dat", "  `0One\r\n  `0Two\r\n");
   Holder node("3rdparty.dat", DosReadDenyNone);
   ASSERT_TRUE(node.Held());
-  EXPECT_EXIT(DeleteLine(1, "3rdparty.dat"), ::testing::ExitedWithCode(5), "Runtime error 5");
+  EXPECT_EXIT((UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}), DeleteLine(1, "3rdparty.dat")), ::testing::ExitedWithCode(1),
+              "Runtime error 5\n.*3rdparty.dat is held by another program \\(DOS error 5, access denied\\)");
   EXPECT_EQ(ReadText("3rdparty.dat"), "  `0One\r\n  `0Two\r\n");
   EXPECT_FALSE(Exists("temp.tmp"));
 }
