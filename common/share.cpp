@@ -1,11 +1,13 @@
 #include "common/share.h"
 
+#include <iterator>
+
 #include "display/console.h"
 #include "display/popup.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 
-uint8_t ShareMode = DosReadWriteCompat;
+DosOpenMode ShareMode = DosReadWriteCompat;
 uint16_t LastDosError = 0;
 
 namespace {
@@ -14,7 +16,7 @@ constexpr uint8_t CtrlZ = 0x1A;
 constexpr int BlockSize = 128;
 
 // The mode byte for each SetShareMode argument (file sharing is always there).
-constexpr uint8_t ShareModeBytes[] = {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat,
+constexpr DosOpenMode ShareModeBytes[] = {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat,
                                       DosReadDenyNone, DosWriteDenyNone};
 
 void ResetBuffer(SharedText& t) {
@@ -89,8 +91,13 @@ int SeekEndMark(DosFile& f) {
 
 }  // namespace
 
-void SetShareMode(uint8_t argument) {
-  if (argument < sizeof ShareModeBytes) ShareMode = ShareModeBytes[argument];
+void SetShareMode(ShareArgument argument) {
+  if (size_t(argument) < std::size(ShareModeBytes)) ShareMode = ShareModeBytes[argument];
+}
+
+int OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
+  SetShareMode(share);
+  return DosOpen(name, ShareMode, f);
 }
 
 void AssignShared(SharedText& t, std::string_view name) {
@@ -102,8 +109,7 @@ void AssignShared(SharedText& t, std::string_view name) {
 
 int SharedOpenRead(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
-  SetShareMode(ReadDenyNone);
-  return FinishOpen(t, DosOpen(t.name, ShareMode, t.file), SharedText::Mode::Input);
+  return FinishOpen(t, OpenShared(t.name, ReadDenyNone, t.file), SharedText::Mode::Input);
 }
 
 int SharedCreate(SharedText& t) {
@@ -113,8 +119,7 @@ int SharedCreate(SharedText& t) {
 
 int SharedOpenAppend(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
-  SetShareMode(ReadWriteCompat);
-  int rc = DosOpen(t.name, ShareMode, t.file);
+  int rc = OpenShared(t.name, ReadWriteCompat, t.file);
   if (rc == 2) {
     // Only a missing file is created: a file another node holds must not be
     // truncated, its lines would be lost.
@@ -128,7 +133,7 @@ int SharedOpenAppend(SharedText& t) {
 
 void SharedClose(SharedText& t) {
   if (t.mode == SharedText::Mode::Output) SendBuffer(t);
-  if (t.file.fd >= 0) DosClose(t.file);
+  if (DosIsOpen(t.file)) DosClose(t.file);
   t.mode = SharedText::Mode::Closed;
   ResetBuffer(t);
   SetShareMode(ReadWriteCompat);

@@ -3,7 +3,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/writer.h"
 #include "modinst/module_list.h"
 #include "modinst/module_script.h"

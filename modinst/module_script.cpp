@@ -9,7 +9,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -65,9 +65,7 @@ int WholeRecords(DosFile& f, int32_t& count) {
 ScreenSource& Opened(ScreenSource& s, bool strict = false) {
   if (s.checked) return s;
   s.checked = true;
-  SetShareMode(ReadDenyWrite);
-  const uint8_t mode = ShareMode;
-  const int rc = AccessRetry([&] { return DosOpen(s.name, mode, s.file); });
+  const int rc = AccessRetry([&] { return OpenShared(s.name, ReadDenyWrite, s.file); });
   const bool held = LastRefusal.kind == DosRefusalKind::Share;
   if (rc == 5 && (strict || held)) RuntimeError(rc);  // there, but held past the retry
   s.exists = rc == 0;
@@ -251,10 +249,8 @@ void WriteMapRecords(ScriptRun& run) {
   if (run.mapWrites.empty()) return;
   std::sort(run.mapWrites.begin(), run.mapWrites.end(),
             [](const PlannedScreen& a, const PlannedScreen& b) { return a.record < b.record; });
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = SaveRetry([&] { return DosOpen(GameFile("MAP.DAT"), mode, f); });
+  int rc = SaveRetry([&] { return OpenShared(GameFile("MAP.DAT"), WriteDenyAll, f); });
   if (rc != 0) RuntimeError(rc);
   int64_t size = 0;
   rc = DosFileSize(f, size);
@@ -310,7 +306,9 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   run.map.name = GameFile("MAP.DAT");
   const bool install = mode == ScriptMode::Install;
   const std::string backup = ModuleFileName(script, "sav");
-  if (!LoadWorld()) Halt(1);
+  // Without a world file nothing may be written: a world built from
+  // contents that were never loaded would replace the game's layout.
+  if (!LoadWorld(MissingFile::Report)) Halt(1);
   // Nothing is created before MAP.DAT is known to be there: an install that
   // stopped after making its backup would make the next run an uninstall.
   if (!Opened(run.map, true).exists) {

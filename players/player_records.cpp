@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/console.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
@@ -57,11 +57,9 @@ std::string TraderPath() { return GameFile("TRADER.DAT"); }
 
 // Opens TRADER.DAT with the given share mode, retrying while another node
 // holds it (error 5) for up to 10 seconds. Returns 0 or the last DOS error.
-int OpenTrader(uint8_t shareArgument, DosFile& f) {
-  SetShareMode(shareArgument);
-  const uint8_t mode = ShareMode;
+int OpenTrader(ShareArgument share, DosFile& f) {
   const std::string path = TraderPath();
-  return AccessRetry([&] { return DosOpen(path, mode, f); });
+  return AccessRetry([&] { return OpenShared(path, share, f); });
 }
 
 // Reads record n (from 1) into rec with the access retry. The position is
@@ -102,10 +100,8 @@ void ReadPlayer(int16_t n) {
 
 void WritePlayer(int16_t n) {
   DosFile f;
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   const std::string path = TraderPath();
-  int code = SaveRetry([&] { return DosOpen(path, mode, f); });
+  int code = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (code == 5) StopWriteError(code, n, f);
   if (code != 0) StopNotFound(MessageStyle::Codes);
   code = SaveRetry([&] {

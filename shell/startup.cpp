@@ -1,6 +1,6 @@
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/input.h"
 #include "display/writer.h"
@@ -9,6 +9,9 @@
 #include "shell/mainmenu.h"
 #include "shell/program.h"
 #include "world/mapscreen.h"
+#include "world/worldpaths.h"
+
+bool NodeFileFound = false;
 
 void StartConfigProgram(const std::string& programDirectory) {
   ChooserPos = 1;
@@ -16,7 +19,6 @@ void StartConfigProgram(const std::string& programDirectory) {
   SeedRandom();
   ResetAnsiState();
 
-  CurrentProgram = ProgramKind::ConfigProgram;
   GameDir = programDirectory;
   ExtractFilePath = GameDir + "CRAP.DAT";
   MapFilePath = GameDir + "MAP.DAT";

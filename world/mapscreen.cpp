@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -52,10 +52,8 @@ int WriteRecord(DosFile& f) {
 // CheckFileError, which ends the program when a step keeps failing.
 void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
   DosFile f;
-  SetShareMode(ReadDenyWrite);
-  const uint8_t mode = ShareMode;
   CheckFileError(0, 0, "");
-  while (!CheckFileError(300, DosOpen(path, mode, f), label)) {
+  while (!CheckFileError(300, OpenShared(path, ReadDenyWrite, f), label)) {
   }
   CheckFileError(0, 0, "");
   // Below record 1 DOS would seek to a wrapped position and fail in the read.
@@ -108,10 +106,8 @@ void WriteMapScreen(int16_t n) {
   // a wrapped position far beyond the screens.
   if (n < 1) RuntimeError(RangeCheckError);
   const std::string path = MapPath();
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = SaveRetry([&] { return DosOpen(path, mode, f); });
+  int rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) RuntimeError(rc);
   rc = DosSeek(f, RecordOffset(n));
   if (rc != 0) RuntimeError(rc);
@@ -121,18 +117,16 @@ void WriteMapScreen(int16_t n) {
   if (rc != 0) RuntimeError(rc);
 }
 
-int16_t AppendMapScreen() {
+int16_t AppendMapScreen(MissingFile missing) {
   const std::string path = MapPath();
-  const bool configProgram = CurrentProgram == ProgramKind::ConfigProgram;
+  const bool configProgram = missing == MissingFile::Create;
   if (configProgram && !FileExists(path) && CreateMapFile(path)) {
     MapRecordLimit = 1;
     return 1;
   }
 
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = SaveRetry([&] { return DosOpen(path, mode, f); });
+  int rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0 && rc != 5) {
     WriteLineCodes("MAP.DAT not found!");
     WriteLineCodes("Halting!");
@@ -174,7 +168,7 @@ void FillBlankScreen(MapScreen& s, int16_t block) {
 
 int16_t CreateMapScreen(int16_t block) {
   FillBlankScreen(CurrentScreen, block);
-  return AppendMapScreen();
+  return AppendMapScreen(MissingFile::Create);
 }
 
 int16_t MapRecordCount(std::string_view file) {

@@ -2,7 +2,7 @@
 
 #include "modinst/module_list.h"
 #include "platform/clock.h"
-#include "tests/modinst/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace programtest {
 namespace {

@@ -94,7 +94,7 @@ TEST_F(DosSafetyTest, RefusalsSayWhy) {
   ASSERT_TRUE(node.Start(dir + "HELD.DAT", "11"));
   struct Case {
     const char* name;
-    uint8_t mode;
+    DosOpenMode mode;
     DosRefusalKind kind;
   } cases[] = {
       {"GAME.DAT", DosReadDenyNone, DosRefusalKind::Directory},
@@ -140,7 +140,7 @@ TEST_F(DosSafetyTest, UpdateLockKeepsOutOnlyOtherUpdaters) {
   DosUpdateLock lock;
   EXPECT_EQ(DosTryUpdateLock(world, lock), 5);
   EXPECT_EQ(LastRefusal.kind, DosRefusalKind::Updating);
-  for (uint8_t mode : {DosReadDenyWrite, DosReadDenyNone, DosWriteDenyAll, DosReadWriteCompat}) {
+  for (DosOpenMode mode : {DosReadDenyWrite, DosReadDenyNone, DosWriteDenyAll, DosReadWriteCompat}) {
     DosFile f;
     EXPECT_EQ(DosOpen(world, mode, f), 0) << int(mode);
     DosClose(f);

@@ -6,7 +6,7 @@
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace std::string_literals;
 
