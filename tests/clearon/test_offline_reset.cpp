@@ -8,6 +8,7 @@
 #include "clearon/offline_reset.h"
 #include "common/share.h"
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "players/player_records.h"
 #include "tests/support/program_fixture.h"
 
@@ -211,13 +212,16 @@ TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingCh
   ASSERT_TRUE(node.Held());
   EXPECT_EXIT(
       {
+        SetProgramName("CLEARON");
         UseVirtualClock({2026, 1, 1, 12, 0, 0, 0});
         ClearPlayersOffline();
       },
-      ::testing::ExitedWithCode(5), "Runtime error 5");
+      ::testing::ExitedWithCode(5),
+      "^Runtime error 5\nCLEARON: TRADER.DAT is held by another program \\(DOS error 5, access denied\\)\n$");
   node.Release();
   EXPECT_EQ(ReadAll("TRADER.DAT"), players);
   EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
+  EXPECT_EQ(Leftovers(), "");  // no scratch file left behind
 }
 
 }  // namespace
