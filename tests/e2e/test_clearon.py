@@ -216,6 +216,16 @@ def test_terminal_run():
             expect_eq(s.wait_exit(), 0)
             assert "Working......Done!  I've also deleted the UPDATE.TMP file." in s.text(), s.text()
             assert s.terminal_sane()
+    # On a terminal an error report starts on a line of its own, not after
+    # "Working...".
+    with temp_dir() as d:
+        os.mkdir(os.path.join(d, "TRADER.DAT"))
+        with Session([CLEARON], cwd=d) as s:
+            expect_eq(s.wait_exit(), 5)
+            rows = [r.rstrip() for r in s.text().split("\n")]
+            i = rows.index("Working...")
+            expect_eq(rows[i + 1:i + 3], ["Runtime error 5",
+                                          "CLEARON: TRADER.DAT is a directory (DOS error 5, access denied)"])
 
 
 def test_crash_at_every_write():
