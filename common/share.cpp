@@ -283,8 +283,10 @@ UpdateGuard::UpdateGuard(const std::string& file) {
   // Another updater: wait for it as long as it takes (a live one finishes,
   // a dead one's lock went with it), saying so once.
   if (SaveWait == SaveWaitKind::UntilFreeOrEscape) {
+    // Escape gives up the change, not the program: nothing was changed yet,
+    // and the sysop's other edits are still to be saved at the quit.
     int rc = result;
-    if (!WaitOnScreen([&] { return DosTryUpdateLock(file, lock); }, rc)) RuntimeErrorExit(5, 1);
+    WaitOnScreen([&] { return DosTryUpdateLock(file, lock); }, rc);
     result = rc;
     return;
   }

@@ -88,12 +88,15 @@ int SaveRetry(const std::function<int()>& attempt);
 // The update lock of a file (the file layer's marker B+4): held by our
 // programs for every read-modify-write of WORLD.DAT and of 3rdparty.dat,
 // never in the way of a node's plain open. The guard waits while another of
-// our programs updates the file (with the wait notice, and in V2CFG with the
-// line of the save wait, Escape giving up as there) and releases at the end
-// of its scope. A missing file has nothing to guard: `result` is then 2 or 3
-// and the caller goes on (it may create the file).
+// our programs updates the file, as long as it takes (with the wait notice;
+// in V2CFG with the line of the save wait), and releases at the end of its
+// scope. `result`: 0 held; 2 or 3 the file is missing, nothing to guard,
+// the caller goes on (it may create the file); 5 only in V2CFG, when the
+// sysop pressed Escape during the wait: the caller leaves the change undone.
 //
-//   { UpdateGuard guard(GameFile("WORLD.DAT")); LoadWorld(); ...; SaveWorld(); }
+//   { UpdateGuard guard(GameFile("WORLD.DAT"));
+//     if (guard.result == 5) return;  // given up, nothing changed
+//     LoadWorld(MissingFile::Create); ...; SaveWorld(); }
 struct UpdateGuard {
   explicit UpdateGuard(const std::string& file);
   ~UpdateGuard();
