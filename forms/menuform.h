@@ -11,6 +11,8 @@
 // lines, the ChooseKey key string and the bar rows all come from the table:
 // entry i (from 0) is drawn on row firstRow + i, its bar is there, and its
 // input field is on that row too. Texts are the editor's own, word for word.
+// tests/shell/test_menu_forms.cpp holds every menu form of the program to
+// this: add each new form to its table.
 //
 // One pass: (reset the ANSI state,) draw the heading lines, one line per
 // entry (label + shown value, WriteLineCodes), the footer; (hide the cursor;)
@@ -43,9 +45,9 @@ enum class MenuChange : uint8_t {
   NumberField,  // InputNumber at (column, row), width, from the value; StoreNumber
   Toggle,       // 0 becomes 1, any other value 0
   ToggleOne,    // 1 becomes 0, any other value 1
-  Action,       // action(record) runs and says what follows
-  PageBack,     // the form's pager steps back (no step: ChooseAgain, else ReadAgain)
-  PageForward,  // the pager steps forward (then ReadAgain)
+  Action,       // action(record) runs and says what follows (none set: `then` follows)
+  PageBack,     // the pager steps back, its hooks save and read: Redraw (no step: ChooseAgain)
+  PageForward,  // the pager steps forward, the same
   Leave         // the pager's save-on-leave hook (when there is a pager), then Leave
 };
 

@@ -7,12 +7,12 @@
 #include "common/share.h"
 #include "display/writer.h"
 #include "text/text.h"
+#include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
 namespace {
 
-constexpr int DiskWriteError = 101;
 constexpr uint8_t CtrlZ = 0x1A;
 constexpr uint32_t BlockBytes = 65536;
 // A line longer than this cannot name a module (a name has at most 255

@@ -8,9 +8,11 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
+#include "common/recordfile.h"
 #include "common/share.h"
 #include "text/text.h"
 #include "display/writer.h"
+#include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "world/mapscreen.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-constexpr int DiskWriteError = 101;
 constexpr int32_t BlockCount = 1600;
 constexpr int32_t LastRecordNumber = 32767;  // record numbers are 16-bit signed
 

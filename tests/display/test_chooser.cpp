@@ -6,6 +6,7 @@
 #include "display/console.h"
 #include "display/popup.h"
 #include "display/writer.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -39,6 +40,7 @@ TEST_F(ChooserTest, KeysAndResults) {
       {"Down wraps to the first", 8, Down + "\r", 'G', 1},
       {"Down twice", 1, Down + Down + "\r", 'W', 3},
       {"other extended key: no key of the set", 5, Home, 0, 5},
+      {"hang-up", 3, std::string("\0\xff", 2), KeyHangUp, 3},
   };
   for (const ChooseCase& c : cases) {
     FreshHeadlessConsole();
@@ -46,23 +48,32 @@ TEST_F(ChooserTest, KeysAndResults) {
     AddHeadlessKeys(c.keys);
     EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, 0), c.result) << c.name;
     EXPECT_EQ(ChooserPos, c.posAfter) << c.name;
-    EXPECT_FALSE(KeyPressed()) << c.name << ": keys left over";
+    EXPECT_FALSE(KeyPressed() && !HangUpPending()) << c.name << ": keys left over";
     // The bar is gone from every row it can stand on.
     for (int row = 5; row <= 12; ++row) EXPECT_NE(CharAt(1, row), 251) << c.name;
   }
 }
 
 TEST_F(ChooserTest, BarStandsOnTheRowOfItsPosition) {
-  // Running out of keys shows the screen as it waits: Up from the first
-  // entry puts the bar on row 12, the eighth.
-  AddHeadlessKeys(Up);
-  EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 1), ::testing::ExitedWithCode(86),
-              "script\n( {80}\n){11}√ {79}\n");
-  ClearHeadlessKeys();  // the child used the Up, this process still holds it
-  ChooserPos = 8;
-  AddHeadlessKeys(Down);
-  EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 0), ::testing::ExitedWithCode(86),
-              "script\n( {80}\n){4}√ {79}\n");
+  // Up from the first entry puts the bar on row 12, the eighth; Down from
+  // there (the position kept, start 0) brings it back to row 5.
+  struct {
+    int16_t pos;
+    int8_t start;
+    std::string key;
+    int row, nextRow;
+  } cases[] = {{1, 1, Up, 5, 12}, {8, 0, Down, 12, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ChooserPos = c.pos;
+    EditorRun run = RunEditorOnKeys([&] { ChooseKey(MainMenuKeys, 1, 5, c.start); }, c.key);
+    ASSERT_FALSE(run.returned);
+    ASSERT_EQ(run.waits.size(), 2u);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(run.waits[0].CharAt(1, row) == 251, row == c.row) << row;
+      EXPECT_EQ(run.waits[1].CharAt(1, row) == 251, row == c.nextRow) << row;
+    }
+  }
 }
 
 TEST_F(ChooserTest, BarIsErasedWithBackspaceAndSpace) {
@@ -116,7 +127,10 @@ TEST_F(ChooserTest, MorePauseShowsThePromptAndLeavesAScanCodeWaiting) {
   MorePause();
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(ReadKey(), 72);
-  EXPECT_EXIT(MorePause(), ::testing::ExitedWithCode(86), "\n  \\[MORE\\] {72}\n");
+  EditorRun run = RunEditorOnKeys(MorePause, "");
+  ASSERT_FALSE(run.returned);
+  EXPECT_EQ(run.end.Row(1), "  [MORE]");  // where the first one began
+  EXPECT_EQ(run.end.cursorX, 9);
 }
 
 TEST_F(ChooserTest, CursorShapesAndScreenBase) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,7 +9,7 @@
 #include "display/console.h"
 #include "display/input.h"
 #include "display/writer.h"
-#include "platform/exit.h"
+#include "tests/support/editor_run.h"
 
 namespace {
 
@@ -21,6 +18,7 @@ std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
 const std::string Home = Ext(71), PgUp = Ext(73), Left = Ext(75), Right = Ext(77),
                   End = Ext(79), PgDn = Ext(81), Ins = Ext(82), Del = Ext(83);
 const std::string Enter = "\r", Esc = "\x1b", Bs = "\b";
+const std::string HangUp = Ext(0xFF);  // the connection dropped
 
 std::string Repeat(const std::string& key, int n) {
   std::string s;
@@ -47,59 +45,21 @@ struct EditSnapshot {
   std::vector<uint8_t> attrs;     // 80 attributes of the row
 };
 
-int SnapshotPipe = -1;
-
-void WriteSnapshot() {
-  uint8_t out[4 + 2 * ScreenColumns];
-  out[0] = uint8_t(Console.cursorX);
-  out[1] = uint8_t(Console.cursorY);
-  out[2] = uint8_t(Console.cursorShape);
-  out[3] = 1;
-  for (int c = 0; c < ScreenColumns; c++) {
-    out[4 + c] = Console.cells[Console.cursorY - 1][c].ch;
-    out[4 + ScreenColumns + c] = Console.cells[Console.cursorY - 1][c].attr;
-  }
-  if (write(SnapshotPipe, out, sizeof out) != ssize_t(sizeof out)) _exit(3);
-}
-
-// Runs an edit in a child process on the headless console with the given
-// keys; when the keys run out the console ends the child, and its exit hook
-// reports the field as it stood waiting for the next key.
+// Runs an edit on the headless console with the given keys and gives the
+// field as it stood waiting for the key after the script.
 EditSnapshot SnapshotWhenKeysRunOut(const std::string& keys, const std::function<void()>& edit) {
-  int fds[2];
   EditSnapshot snap;
-  if (pipe(fds) != 0) return snap;
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    SnapshotPipe = fds[1];
-    FILE* quiet = std::freopen("/dev/null", "w", stderr);
-    (void)quiet;
-    ClearHeadlessKeys();
-    AddHeadlessKeys(keys);
-    SetExitHook(WriteSnapshot);
-    edit();
-    _exit(0);  // the edit ended before the keys ran out
-  }
-  close(fds[1]);
-  uint8_t in[4 + 2 * ScreenColumns];
-  size_t got = 0;
-  for (;;) {
-    ssize_t n = read(fds[0], in + got, sizeof in - got);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 86) return snap;
+  EditorRun run = RunEditorOnKeys(edit, keys);
+  if (run.returned) return snap;  // the edit ended before the keys ran out
+  const ScreenShot& s = run.end;
   snap.ranOut = true;
-  snap.cursorX = in[0];
-  snap.cursorY = in[1];
-  snap.shape = CursorShape(in[2]);
-  snap.chars.assign(reinterpret_cast<const char*>(in + 4), ScreenColumns);
-  snap.attrs.assign(in + 4 + ScreenColumns, in + 4 + 2 * ScreenColumns);
+  snap.cursorX = s.cursorX;
+  snap.cursorY = s.cursorY;
+  snap.shape = s.cursorShape;
+  for (int c = 1; c <= ScreenColumns; c++) {
+    snap.chars += char(s.CharAt(c, s.cursorY));
+    snap.attrs.push_back(s.AttrAt(c, s.cursorY));
+  }
   return snap;
 }
 
@@ -151,6 +111,9 @@ TEST_F(InputTest, TextFieldKeyScripts) {
       {"overwrite in the last cell", "abc", 3, End + Ins + "Q" + Enter, "abQ"},
       {"other extended keys do nothing", "abc", 10, Ext(72) + Ext(59) + Enter, "abc"},
       {"colour codes stay in the text", "`2Hi", 10, Enter, "`2Hi"},
+      // a hang-up ends the field as Enter does, keeping what was typed
+      {"hang-up keeps the typed text", path, 40, "ne" + Left + "w" + HangUp, "nwe"},
+      {"hang-up at once keeps the text", path, 40, HangUp, path},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,6 +309,7 @@ TEST_F(InputTest, NumberFieldKeyScripts) {
       {"Home works", 100, 6, Right + Right + Home + "5" + Enter, 5100, "5100   "},
       {"overwrite", 100, 6, Ins + "7" + Enter, 700, "700    "},
       {"last cell rule", 123456, 6, Repeat(Right, 6) + "9" + Enter, 123459, "123459 "},
+      {"hang-up keeps the typed value", 100, 6, "42" + HangUp, 42, "42     "},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);

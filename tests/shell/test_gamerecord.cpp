@@ -12,6 +12,7 @@
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/file_holder.h"
 #include "world/mapscreen.h"
@@ -71,24 +72,22 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   EXPECT_EQ(ChooserPos, 1);
 }
 
-// Each creation message ends with its own MORE pause: with no key left the
-// headless run stops there, on that message, with the [MORE] prompt showing
-// (below the empty line that ends the GAME.DAT screen).
+// Each creation message ends with its own MORE pause: at each wait the
+// screen shows that message with the [MORE] prompt after it (below the
+// empty line that ends the GAME.DAT screen), and no key is taken before.
 TEST_F(GameRecordTest, EachCreationMessageWaitsForItsOwnKey) {
-  struct {
-    const char* keys;
-    const char* lastLines;
-  } cases[] = {
-      {"", "\\(runs the node 1 configuration\\)[ ]*\n[ ]*\n"},
-      {" ", "Better put some in, eh\\.[ ]*\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("keys \"") + c.keys + "\"");
-    std::filesystem::remove(Path("GAME.DAT"));
-    std::filesystem::remove(Path("ITEMS.DAT"));
-    EXPECT_EXIT((AddHeadlessKeys(c.keys), StartConfigProgram(dir)), ::testing::ExitedWithCode(86),
-                std::string("no key left in the script[^$]*") + c.lastLines + "[ ]*\\[MORE\\]");
-  }
+  EditorRun run = RunEditorOnKeys([&] { StartConfigProgram(dir); }, "  ");
+  ASSERT_TRUE(run.returned);
+  ASSERT_EQ(run.waits.size(), 2u);
+  const ScreenShot& game = run.waits[0];
+  EXPECT_EQ(game.Row(9), "  EXAMPLE:  CALL VALE2 1  (runs the node 1 configuration)");
+  EXPECT_EQ(game.Row(10), "");
+  EXPECT_EQ(game.Row(11), "  [MORE]");
+  EXPECT_EQ(game.cursorY, 11);
+  const ScreenShot& items = run.waits[1];
+  EXPECT_EQ(items.cursorY, 12);
+  EXPECT_EQ(items.Row(11), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
+  EXPECT_EQ(items.Row(12), "  [MORE]");
 }
 
 TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {

@@ -6,6 +6,7 @@
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/shell_fixture.h"
 
 using namespace std::string_literals;
@@ -92,17 +93,17 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   } cases[] = {
       {"G", "G\x1b\x1b", 1},
       {"game options moved its bar", "G\0P\0P\x1b\x1b"s, 1},
-      {"S", "S\x1b", 2},
+      {"S, node 0 created from node 1", "S Q\x1b", 2},
       {"W", "W\x1b", 3},
       {"U", "u\x1b", 4},
       {"D", "D\x1b", 5},
       {"I", "i\x1b", 6},
-      {"R", "R\x1b", 7},
+      {"R answered no", "R\x1b\x1b", 7},
       {"key outside the menu", "xZ7\x1b", 1},
       {"Up wraps to Quit", "\0H\x1b"s, 8},
       {"Down wraps back", "\0H\0P\x1b"s, 1},
       {"Enter on the bar", "\0P\0P\r\x1b"s, 3},
-      {"Space on the bar", "\0H\0H "s + "\x1b", 7},
+      {"Space on the bar", "\0H\0H "s + "\x1b\x1b", 7},
       {"Delete on the bar", "\0P\0P\0P\0S\x1b"s, 4},
       {"Enter on Quit quits", "\0H\0P\0H\r"s, 8},
   };
@@ -131,6 +132,25 @@ TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
   EXPECT_EQ(Console.cursorY, 25);
   EXPECT_EQ(Console.attr & 0x0F, 0x0F);
   EXPECT_EQ(Console.cursorShape, CursorShape::Underline);
+}
+
+TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
+  // In the options editor's field, at its menu, and at the main menu: the
+  // typed value is kept, both menus are left, and the quit saves it.
+  for (const std::string& keys :
+       {"GB250"s + HangUpKey(), "GB250\r"s + HangUpKey(), "\x1b"s, HangUpKey()}) {
+    SCOPED_TRACE(keys);
+    StartWith(true);
+    EditorRun run = RunEditorOnKeys(
+        [] {
+          RunMainMenu();
+          ShowQuitAndSave();
+        },
+        keys);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Row(23), "  Saving changes.  Thanks for using this product.");
+    EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], keys[0] == 'G' ? 250 : 100);
+  }
 }
 
 TEST_F(MainMenuTest, MainMenuEndsTheProgramWithExitCodeZero) {
