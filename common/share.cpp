@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/popup.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -223,13 +224,14 @@ bool WaitOnScreen(const std::function<int()>& attempt, int& rc) {
   ConsoleGotoXY(left, 12);
   ConsoleWriteText(text);
   bool gaveUp = false;
+  bool hungUp = false;  // a dropped connection keeps waiting: the save loses nothing
   while (WorthWaiting(rc)) {
     ConsolePresent();
-    while (KeyPressed()) {
+    while (!hungUp && KeyPressed()) {
       const int key = ReadKey();
       if (key == 0) {
-        ReadKey();  // the scan code of an extended key
-      } else if (key == 27) {
+        hungUp = ReadKey() == ScanHangUp;  // else the scan code of another extended key
+      } else if (key == KeyEscape) {
         gaveUp = true;
       }
     }

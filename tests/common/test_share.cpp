@@ -362,6 +362,24 @@ TEST(SaveRetryTest, InteractiveSaveWaitsWithALineUntilTheFileIsFree) {
   EXPECT_NE(during.find("GAME.DAT is held by another program.  Waiting... (Esc gives up)"), std::string::npos)
       << during;
   EXPECT_EQ(ScreenRowText(12).substr(0, 17), "editor row twelve");  // the box is gone
+  // A dropped connection is no Escape: the save still waits for the file.
+  StartHeadlessConsole();
+  SetHangUpPending();
+  UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  attempts = 0;
+  EXPECT_EQ(SaveRetry([&] {
+              if (++attempts < 30) {
+                LastRefusal = DosRefusal{DosRefusalKind::Share, "GAME.DAT"};
+                return 5;
+              }
+              return 0;
+            }),
+            0);
+  SetSaveWait(SaveWaitKind::RetryOnly);
+  UseRealClock();
+  EXPECT_EQ(attempts, 30);
+  StartHeadlessConsole();
   // A directory is no held file: reported at once, no wait.
   SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
   attempts = 0;
