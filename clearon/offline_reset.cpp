@@ -87,7 +87,9 @@ int ClearPlayersOffline() {
   int rc = DosFlush(temp);
   const int closed = DosClose(temp);
   Check(rc != 0 ? rc : closed);
-  Check(DosRenameOver(ScratchPath, "TRADER.DAT", &players));
+  // A node's open that is just probing meets our swap too; the retry rides
+  // out that moment as it does for any open.
+  Check(AccessRetry([&] { return DosRenameOver(ScratchPath, "TRADER.DAT", &players); }));
   ScratchPath.clear();
   DosClose(players);
 
