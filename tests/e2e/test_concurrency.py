@@ -242,6 +242,29 @@ def test_random_pairs():
     assert failed == 0, "%d of %d rounds lost or misreported an update" % (failed, rounds)
 
 
+def test_second_updater_waits_saying_so():
+    # Another program updating the world (the lock holder tool stands for a
+    # MODINST or the world map editor): MODINST waits with one line, then
+    # installs; a node's read of the world is never in its way.
+    with temp_dir() as d:
+        game = Game(d)
+        holder = subprocess.Popen([os.path.join(BIN, "tools", "sharehold"), "WORLD.DAT", "update", "1.5"], cwd=d,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        assert holder.stdout.readline().strip() == b"HELD"
+        node = subprocess.run([os.path.join(BIN, "tools", "sharehold"), "WORLD.DAT", "20", "0"], cwd=d,
+                              stdout=subprocess.PIPE, timeout=10)
+        assert node.stdout.strip() == b"HELD", node.stdout
+        began = time.time()
+        p, _ = start(game, "A", 0)
+        out, _ = p.communicate(timeout=30)
+        holder.wait()
+        waited = time.time() - began
+        assert p.returncode == 0 and 0.3 < waited < 10, (p.returncode, waited)
+        out = out.decode()
+        assert out.count("  Waiting for WORLD.DAT, being updated by another program...\n") == 1, out
+        assert "has been installed." in out, out
+
+
 def slow_rename(argv):
     """argv under strace, every rename held up 300 ms at its start: the
     moment between a finished scratch file and its rename made long."""
