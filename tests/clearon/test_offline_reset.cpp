@@ -10,7 +10,9 @@
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "players/player_records.h"
-#include "tests/support/program_fixture.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace programtest {
 namespace {
@@ -28,13 +30,13 @@ Bytes RandomPlayers(size_t records, size_t extraBytes, unsigned seed) {
   return b;
 }
 
-class OfflineResetTest : public ProgramDirTest {
+class OfflineResetTest : public CurrentDirTest {
  protected:
   // Runs CLEARON on `players` and checks the result record by record.
   void ExpectCleared(const Bytes& players, const std::string& name = "TRADER.DAT") {
-    WriteAll(name, players.data(), players.size());
+    WriteBytes(name, players.data(), players.size());
     EXPECT_EQ(ClearPlayersOffline(), 0);
-    const Bytes after = ReadAll(name);
+    const Bytes after = ReadBytes(name);
     const size_t whole = players.size() / PlayerRecordSize * PlayerRecordSize;
     ASSERT_EQ(after.size(), whole);
     for (size_t i = 0; i < whole; ++i) {
@@ -68,7 +70,7 @@ TEST_F(OfflineResetTest, FivePlayersOneMarkedOnNowBusyAndBattling) {
   }
   WriteText("UPDATE.TMP", "1234567");
   ExpectCleared(players);
-  EXPECT_FALSE(Exists("UPDATE.TMP"));
+  EXPECT_FALSE(PathExists("UPDATE.TMP"));
   const std::string first = ScreenLines()[0] + "|" + ScreenLines()[1] + "|" + ScreenLines()[2] + "|" +
                             ScreenLines()[3] + "|" + ScreenLines()[4];
   EXPECT_EQ(first,
@@ -100,11 +102,11 @@ TEST_F(OfflineResetTest, FileSizesAndLeftovers) {
     StartHeadlessConsole();
     if (c.oldTemp) {
       Bytes old(c.oldTemp, 0xEE);
-      WriteAll("TEMP.DAT", old.data(), old.size());
+      WriteBytes("TEMP.DAT", old.data(), old.size());
     }
     ExpectCleared(RandomPlayers(c.records, c.extra, unsigned(c.records + c.extra)));
     if (c.oldTemp) {
-      EXPECT_EQ(ReadAll("TEMP.DAT"), Bytes(c.oldTemp, 0xEE));
+      EXPECT_EQ(ReadBytes("TEMP.DAT"), Bytes(c.oldTemp, 0xEE));
       std::remove("TEMP.DAT");
     }
     if (c.records < 50) {
@@ -116,10 +118,10 @@ TEST_F(OfflineResetTest, FileSizesAndLeftovers) {
 
 TEST_F(OfflineResetTest, PlayerFileInAnotherLetterCase) {
   ExpectCleared(RandomPlayers(2, 0, 3), "trader.dat");
-  EXPECT_FALSE(Exists("TRADER.DAT"));  // the game's file keeps its name
+  EXPECT_FALSE(PathExists("TRADER.DAT"));  // the game's file keeps its name
   WriteText("update.tmp", "x");
   ExpectCleared(RandomPlayers(2, 0, 4), "trader.dat");
-  EXPECT_FALSE(Exists("update.tmp"));
+  EXPECT_FALSE(PathExists("update.tmp"));
 }
 
 TEST_F(OfflineResetTest, NoPlayerFileTouchesNothing) {
@@ -128,8 +130,8 @@ TEST_F(OfflineResetTest, NoPlayerFileTouchesNothing) {
   EXPECT_TRUE(ScreenShows("No trader.dat file, aborting."));
   EXPECT_FALSE(ScreenShows("Working"));
   EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
-  EXPECT_FALSE(Exists("TEMP.DAT"));
-  EXPECT_FALSE(Exists("TRADER.DAT"));
+  EXPECT_FALSE(PathExists("TEMP.DAT"));
+  EXPECT_FALSE(PathExists("TRADER.DAT"));
 }
 
 TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
@@ -139,7 +141,7 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
     Holder node("UPDATE.TMP", DosReadDenyNone);
     ASSERT_TRUE(node.Held());
     ExpectCleared(players);
-    EXPECT_TRUE(Exists("UPDATE.TMP"));
+    EXPECT_TRUE(PathExists("UPDATE.TMP"));
     EXPECT_TRUE(ScreenShows("Working.....Done!  Players cleared, but UPDATE.TMP is still there."));
     EXPECT_FALSE(ScreenShows("I've also deleted"));
   }
@@ -152,7 +154,7 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
 
 TEST_F(OfflineResetTest, WaitsForANodeThatHoldsThePlayerFile) {
   const Bytes players = RandomPlayers(3, 0, 6);
-  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteBytes("TRADER.DAT", players.data(), players.size());
   Holder node("TRADER.DAT", DosReadDenyNone, 1200);
   ASSERT_TRUE(node.Held());
   const auto start = std::chrono::steady_clock::now();
@@ -169,7 +171,7 @@ TEST_F(OfflineResetTest, NodeWritesDuringTheRunAreKept) {
   constexpr size_t Records = 20000;
   constexpr int Writes = 60;
   const Bytes players = RandomPlayers(Records, 0, 7);
-  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteBytes("TRADER.DAT", players.data(), players.size());
   const pid_t node = fork();
   if (node == 0) {
     for (int k = 0; k < Writes; ++k) {
@@ -192,7 +194,7 @@ TEST_F(OfflineResetTest, NodeWritesDuringTheRunAreKept) {
   int status = 0;
   waitpid(node, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const Bytes after = ReadAll("TRADER.DAT");
+  const Bytes after = ReadBytes("TRADER.DAT");
   ASSERT_EQ(after.size(), players.size());
   for (int k = 0; k < Writes; ++k) {
     const PlayerRecord* p = reinterpret_cast<const PlayerRecord*>(after.data() + size_t(k) * 300 * PlayerRecordSize);
@@ -206,7 +208,7 @@ using OfflineResetDeathTest = OfflineResetTest;
 // with error 5 and leaves TRADER.DAT and UPDATE.TMP as they were.
 TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingChanged) {
   const Bytes players = RandomPlayers(3, 0, 8);
-  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteBytes("TRADER.DAT", players.data(), players.size());
   WriteText("UPDATE.TMP", "1234567");
   Holder node("TRADER.DAT", DosReadDenyWrite);
   ASSERT_TRUE(node.Held());
@@ -219,7 +221,7 @@ TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingCh
       ::testing::ExitedWithCode(5),
       "^Runtime error 5\nCLEARON: TRADER.DAT is held by another program \\(DOS error 5, access denied\\)\n$");
   node.Release();
-  EXPECT_EQ(ReadAll("TRADER.DAT"), players);
+  EXPECT_EQ(ReadBytes("TRADER.DAT"), players);
   EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
   EXPECT_EQ(Leftovers(), "");  // no scratch file left behind
 }

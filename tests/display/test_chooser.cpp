@@ -7,12 +7,15 @@
 #include "display/popup.h"
 #include "display/writer.h"
 #include "tests/support/editor_run.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
 const std::string MainMenuKeys = "GSWUDIRQ";
-const std::string Up("\0H", 2), Down("\0P", 2), Del("\0S", 2), Home("\0G", 2);
+using key::Down;
+using key::Home;
+using key::Up;
 
 class ChooserTest : public ::testing::Test {
  protected:
@@ -34,7 +37,7 @@ TEST_F(ChooserTest, KeysAndResults) {
       {"keys outside the set are ignored", 1, "x5\x01z" "d", 'D', 1},
       {"Enter takes the key under the bar", 3, "\r", 'W', 3},
       {"Space too", 6, " ", 'I', 6},
-      {"Delete too", 2, Del, 'S', 2},
+      {"Delete too", 2, key::Delete, 'S', 2},
       {"Escape", 4, "\x1b", 27, 4},
       {"Up wraps to the last", 1, Up + "\r", 'Q', 8},
       {"Down wraps to the first", 8, Down + "\r", 'G', 1},

@@ -10,6 +10,7 @@
 #include "display/input.h"
 #include "display/writer.h"
 #include "tests/support/editor_run.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ std::string Repeat(const std::string& key, int n) {
   for (int i = 0; i < n; i++) s += key;
   return s;
 }
-
-// The characters of screen cells first..last of a row, as bytes.
-std::string CellChars(int row, int first, int last) {
-  std::string s;
-  for (int c = first; c <= last; c++) s += char(Console.cells[row - 1][c - 1].ch);
-  return s;
-}
-
-uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
 
 // What a field shows while it waits for a key: the cursor, its shape and the
 // cells of the cursor's row.
@@ -132,7 +124,7 @@ TEST_F(InputTest, FieldCellsAfterTheEdit) {
   SetForeground(7);
   AddHeadlessKeys("d" + Enter);
   EXPECT_EQ(InputField(37, 5, 40, 1, 15, "C:\\WINDOWS\\COMMAND\\EDIT.COM"), "d");
-  EXPECT_EQ(CellChars(5, 37, 78), "d" + std::string(40, ' ') + " ");
+  EXPECT_EQ(CellBytes(5, 37, 78), "d" + std::string(40, ' ') + " ");
   for (int c = 37; c <= 77; c++) EXPECT_EQ(AttrAt(c, 5), 0x0F) << "column " << c;
   EXPECT_EQ(AttrAt(78, 5), 0x07);  // the cell after the field is untouched
   EXPECT_EQ(AttrAt(36, 5), 0x07);
@@ -145,7 +137,7 @@ TEST_F(InputTest, ColourCodesShowInColourAfterTheEdit) {
   AddHeadlessKeys(Enter);
   EXPECT_EQ(InputField(10, 2, 8, 1, 15, "`2Hi`%Yo"), "`2Hi`%Yo");
   // Visible length 4: four characters then 8 - 4 + 1 spaces.
-  EXPECT_EQ(CellChars(2, 10, 18), "HiYo     ");
+  EXPECT_EQ(CellBytes(2, 10, 18), "HiYo     ");
   EXPECT_EQ(AttrAt(10, 2), 0x02);
   EXPECT_EQ(AttrAt(11, 2), 0x02);
   EXPECT_EQ(AttrAt(12, 2), 0x0F);
@@ -156,7 +148,7 @@ TEST_F(InputTest, ColourCodesShowInColourAfterTheEdit) {
 TEST_F(InputTest, EscapeWritesTheUncutTextBeyondTheField) {
   AddHeadlessKeys("x" + Esc);
   EXPECT_EQ(InputField(10, 2, 5, 1, 15, "ABCDEFGH"), "ABCDEFGH");
-  EXPECT_EQ(CellChars(2, 10, 18), "ABCDEFGH ");
+  EXPECT_EQ(CellBytes(2, 10, 18), "ABCDEFGH ");
   EXPECT_EQ(Console.cursorX, 18);  // no padding: the text is longer than the field
 }
 
@@ -164,13 +156,13 @@ TEST_F(InputTest, CurrentCursorWhenColumnOrRowIsZero) {
   ConsoleGotoXY(20, 9);
   AddHeadlessKeys("ok" + Enter);
   EXPECT_EQ(InputField(0, 3, 4, 1, 15, "old"), "ok");
-  EXPECT_EQ(CellChars(9, 20, 24), "ok   ");
-  EXPECT_EQ(CellChars(3, 1, 10), std::string(10, ' '));
+  EXPECT_EQ(CellBytes(9, 20, 24), "ok   ");
+  EXPECT_EQ(CellBytes(3, 1, 10), std::string(10, ' '));
 
   ConsoleGotoXY(30, 12);
   AddHeadlessKeys(Enter);
   EXPECT_EQ(InputNumber(7, 0, 4, 1, 15, 42), 42);
-  EXPECT_EQ(CellChars(12, 30, 34), "42   ");
+  EXPECT_EQ(CellBytes(12, 30, 34), "42   ");
 }
 
 TEST_F(InputTest, ZeroBackgroundUsesTheCurrentColours) {
@@ -318,7 +310,7 @@ TEST_F(InputTest, NumberFieldKeyScripts) {
     InsertMode = true;
     AddHeadlessKeys(c.keys);
     EXPECT_EQ(InputNumber(10, 3, c.maxLength, 1, 15, c.initial), c.result);
-    EXPECT_EQ(CellChars(3, 10, 10 + int(c.shown.size()) - 1), c.shown);
+    EXPECT_EQ(CellBytes(3, 10, 10 + int(c.shown.size()) - 1), c.shown);
     EXPECT_EQ(AttrAt(10, 3), 0x0F);
   }
 }

@@ -44,16 +44,16 @@ TEST(CopyDirectoryPath, BackslashesAndTheEndingSeparator) {
 // Only a directory in which a file can be made passes, and the test leaves
 // nothing behind; a file, a FIFO or a missing path is refused without a hang.
 TEST_F(NodeCopyTest, WriteTestOfTheDirectory) {
-  const std::string other = dir_ + "/other/";
+  const std::string other = dir + "other/";
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
-  Touch(dir_ + "/plain");
-  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0644), 0);
+  Touch(dir + "plain");
+  ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
   EXPECT_TRUE(CopyDirectoryWritable(other));
-  EXPECT_TRUE(CopyDirectoryWritable(dir_ + "/OTHER/"));  // letter case ignored
+  EXPECT_TRUE(CopyDirectoryWritable(dir + "OTHER/"));  // letter case ignored
   EXPECT_TRUE(Listing(other).empty());
-  EXPECT_FALSE(CopyDirectoryWritable(dir_ + "/missing/"));
-  EXPECT_FALSE(CopyDirectoryWritable(dir_ + "/plain/"));
-  EXPECT_FALSE(CopyDirectoryWritable(dir_ + "/fifo/"));
+  EXPECT_FALSE(CopyDirectoryWritable(dir + "missing/"));
+  EXPECT_FALSE(CopyDirectoryWritable(dir + "plain/"));
+  EXPECT_FALSE(CopyDirectoryWritable(dir + "fifo/"));
 
   // A planted HOTMAMA.TMP (here a FIFO, which an open would wait on) is
   // neither opened nor removed.
@@ -69,7 +69,7 @@ TEST_F(NodeCopyTest, NodeFilesAreFoundInAnyLetterCase) {
   ASSERT_EQ(mkdir((GameDir + "NODE9.DAT").c_str(), 0755), 0);       // a directory is no node file
   ASSERT_EQ(mkfifo((GameDir + "NODE8.DAT").c_str(), 0644), 0);      // nor is a FIFO
   EXPECT_EQ(FindNodeFiles(GameDir), (std::vector<std::string>{"NODE.DAT", "NODE1.DAT", "Node10.Dat", "node2.dat"}));
-  EXPECT_TRUE(FindNodeFiles(dir_ + "/missing/").empty());
+  EXPECT_TRUE(FindNodeFiles(dir + "missing/").empty());
 }
 
 }  // namespace

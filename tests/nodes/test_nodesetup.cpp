@@ -311,7 +311,7 @@ TEST_F(NodeSetupTest, HangUpSavesTheNode) {
   EXPECT_EQ(ReadAll(Node(0)), Crlf(expected));
 
   // In the copy's field: nothing is copied, and the edit made before is saved.
-  const std::string other = dir_ + "/other/";
+  const std::string other = dir + "other/";
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
   WriteAll(other + "NODE0.DAT", Crlf(Defaults(0)));
   WriteAll(Node(0), Crlf(FarBoard(0)));
@@ -325,7 +325,7 @@ class NodeCopySetupTest : public NodeSetupTest {
  protected:
   void SetUp() override {
     NodeSetupTest::SetUp();
-    other_ = dir_ + "/other/";
+    other_ = dir + "other/";
     ASSERT_EQ(mkdir(other_.c_str(), 0755), 0);
   }
   // Names in the game directory, hidden ones included.
@@ -355,7 +355,7 @@ TEST_F(NodeCopySetupTest, CopiesTheNodeFilesAndReadsTheCurrentNodeAgain) {
   WriteAll(other_ + "Node12.Dat", "twelve\r\n");
   WriteAll(other_ + "GAME.DAT", "not a node file");
   // Typed with DOS backslashes, through "..", and no separator at the end.
-  std::string typed = dir_ + "/other/../other";
+  std::string typed = dir + "other/../other";
   for (char& ch : typed) {
     if (ch == '/') ch = '\\';
   }
@@ -386,8 +386,8 @@ TEST_F(NodeCopySetupTest, CopiesTheNodeFilesAndReadsTheCurrentNodeAgain) {
 TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
   WriteAll(Node(0), Crlf(FarBoard(0)));
   WriteAll(other_ + "README.TXT", "no node files here");
-  WriteAll(dir_ + "/plain", "a file");
-  ASSERT_EQ(mkfifo((dir_ + "/fifo").c_str(), 0644), 0);
+  WriteAll(dir + "plain", "a file");
+  ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
 
   // No node files: the warning, nothing copied.
   EditorRun run = Run("C" + other_ + "\r" " Q");
@@ -398,7 +398,7 @@ TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
 
   // A missing directory, a file and a FIFO: asked again in place, with the
   // path as it was read; an empty answer leaves without copying.
-  for (const std::string& bad : {dir_ + "/missing", dir_ + "/plain", dir_ + "/fifo", dir_ + "/plain/../other"}) {
+  for (const std::string& bad : {dir + "missing", dir + "plain", dir + "fifo", dir + "plain/../other"}) {
     SCOPED_TRACE(bad);
     run = Run("C" + bad + "\r" " \r" "Q");
     ASSERT_EQ(run.waits.size(), bad.size() + 5);
@@ -416,10 +416,10 @@ TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
 TEST_F(NodeCopySetupTest, CopyingFromTheGameDirectoryItself) {
   WriteAll(Node(0), Crlf(FarBoard(0)));
   WriteAll(Node(1), Crlf(FarBoard(1)));
-  ASSERT_EQ(symlink(dir_.c_str(), (dir_ + "_link").c_str()), 0);
-  std::string upper = dir_;
+  ASSERT_EQ(symlink(dir.c_str(), BesideDir("_link").c_str()), 0);
+  std::string upper = dir;
   for (char& ch : upper) ch = char(toupper(ch));
-  for (const std::string& same : {dir_, upper, dir_ + "/./", "/tmp/../" + dir_.substr(1), dir_ + "_link"}) {
+  for (const std::string& same : {dir, upper, dir + "./", "/tmp/../" + dir.substr(1), BesideDir("_link")}) {
     SCOPED_TRACE(same);
     const EditorRun run = Run("C" + same + "\r" " Q");
     ASSERT_EQ(run.waits.size(), same.size() + 4);
@@ -430,7 +430,7 @@ TEST_F(NodeCopySetupTest, CopyingFromTheGameDirectoryItself) {
     EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
     EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT"}));
   }
-  unlink((dir_ + "_link").c_str());
+  unlink(BesideDir("_link").c_str());
 }
 
 // A copy that fails (the source held against reading by a node of the

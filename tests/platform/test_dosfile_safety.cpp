@@ -20,9 +20,9 @@ class DosSafetyTest : public ::testing::Test {
     dir = MakeTempDir();
     outside = dir + "outside/";
     mkdir(outside.c_str(), 0755);
-    WriteFile(outside + "victim", "precious");
+    WriteText(outside + "victim", "precious");
   }
-  void TearDown() override { RemoveTree(dir); }
+  void TearDown() override { RemoveTempDir(dir); }
   std::string dir, outside;
 };
 
@@ -48,7 +48,7 @@ TEST_F(DosSafetyTest, LinksAreNeverFollowedOnWrite) {
       LastRefusal = DosRefusal{};
       EXPECT_EQ(c.change(link), 5) << c.what << " " << target;
       EXPECT_EQ(LastRefusal.kind, DosRefusalKind::SymbolicLink) << c.what << " " << target;
-      EXPECT_EQ(ReadFile(outside + "victim"), "precious") << c.what;
+      EXPECT_EQ(ReadText(outside + "victim"), "precious") << c.what;
       EXPECT_NE(access((outside + "missing").c_str(), F_OK), 0) << c.what << " created the link's target";
       struct stat st;
       ASSERT_EQ(lstat(link.c_str(), &st), 0);
@@ -68,13 +68,13 @@ TEST_F(DosSafetyTest, LinksAreReadThroughAndDeletedThemselves) {
   EXPECT_EQ(std::string(buf, got), "precious");
   DosClose(f);
   // A temporary file renamed over the link is refused; the link stays.
-  WriteFile(dir + "tmp", "x");
+  WriteText(dir + "tmp", "x");
   EXPECT_EQ(DosRenameOver(dir + "tmp", link), 5);
   EXPECT_EQ(DosRename(dir + "tmp", link), 5);
   // A delete removes the link, dangling or not, never what it points to.
   EXPECT_EQ(DosDelete(link), 0);
   EXPECT_NE(access(link.c_str(), F_OK), 0);
-  EXPECT_EQ(ReadFile(outside + "victim"), "precious");
+  EXPECT_EQ(ReadText(outside + "victim"), "precious");
   ASSERT_EQ(symlink((outside + "none").c_str(), link.c_str()), 0);
   EXPECT_EQ(DosDelete(link), 0);
   struct stat st;
@@ -86,10 +86,10 @@ TEST_F(DosSafetyTest, LinksAreReadThroughAndDeletedThemselves) {
 TEST_F(DosSafetyTest, RefusalsSayWhy) {
   mkdir((dir + "GAME.DAT").c_str(), 0755);
   mkfifo((dir + "MAP.DAT").c_str(), 0644);
-  WriteFile(dir + "LOCKED.DAT", "x");
+  WriteText(dir + "LOCKED.DAT", "x");
   chmod((dir + "LOCKED.DAT").c_str(), 0);
   symlink("/dev/zero", (dir + "ZERO.DAT").c_str());
-  WriteFile(dir + "HELD.DAT", "x");
+  WriteText(dir + "HELD.DAT", "x");
   Holder node;
   ASSERT_TRUE(node.Start(dir + "HELD.DAT", "11"));
   struct Case {
@@ -132,7 +132,7 @@ bool OtherUpdaterGetsIt(const std::string& path) {
 
 TEST_F(DosSafetyTest, UpdateLockKeepsOutOnlyOtherUpdaters) {
   const std::string world = dir + "WORLD.DAT";
-  WriteFile(world, "old world");
+  WriteText(world, "old world");
   Holder first;
   ASSERT_TRUE(first.Start(world, "update"));
   ASSERT_TRUE(first.Held());
@@ -152,7 +152,7 @@ TEST_F(DosSafetyTest, UpdateLockKeepsOutOnlyOtherUpdaters) {
 
 TEST_F(DosSafetyTest, UpdateLockMovesWithTheReplacedFile) {
   const std::string world = dir + "WORLD.DAT";
-  WriteFile(world, "old world");
+  WriteText(world, "old world");
   DosUpdateLock lock;
   ASSERT_EQ(DosTryUpdateLock(world, lock), 0);
   // An update inside the update: the outer lock stands guard.
@@ -167,7 +167,7 @@ TEST_F(DosSafetyTest, UpdateLockMovesWithTheReplacedFile) {
   }
   DosUpdateUnlock(lock);
   EXPECT_TRUE(OtherUpdaterGetsIt(world));
-  EXPECT_EQ(ReadFile(world), "newer world");
+  EXPECT_EQ(ReadText(world), "newer world");
 }
 
 }  // namespace

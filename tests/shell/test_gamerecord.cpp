@@ -13,14 +13,22 @@
 #include "shell/mainmenu.h"
 #include "shell/program.h"
 #include "tests/support/editor_run.h"
-#include "tests/support/shell_fixture.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/file_holder.h"
 #include "world/mapscreen.h"
 #include "world/worldpaths.h"
 
 namespace {
 
-using GameRecordTest = GameDirTest;
+// On the test clock: windows and retries pass at once.
+class GameRecordTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    UseTestClock();
+  }
+};
 
 Bytes DefaultBytes() {
   Bytes b(2222, 0);
@@ -58,7 +66,7 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
       "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.",
       "",
   };
-  for (int row = 1; row <= 12; ++row) EXPECT_EQ(Row(row), expected[row - 1]) << "row " << row;
+  for (int row = 1; row <= 12; ++row) EXPECT_EQ(RowText(row), expected[row - 1]) << "row " << row;
   EXPECT_EQ(AttrAt(3, 3), 0x0F);   // white title
   EXPECT_EQ(AttrAt(3, 5), 0x02);   // green text
   EXPECT_EQ(AttrAt(24, 6), 0x0B);  // the S in light cyan
@@ -97,8 +105,8 @@ TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
   WriteBytes(Path("NODE1.DAT"), Bytes{'x'});
   StartConfigProgram(dir);  // no keys: a MORE pause would end the test
 
-  EXPECT_EQ(Row(1), "  \u25AC Initializing Varibles");
-  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(RowText(1), "  \u25AC Initializing Varibles");
+  EXPECT_EQ(RowText(2), "");
   EXPECT_TRUE(NodeFileFound);
   EXPECT_EQ(BytesOf(&Game, sizeof Game), game);
   EXPECT_EQ(BytesOf(&ItemTable, sizeof ItemTable), items);
@@ -279,7 +287,7 @@ TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
     c.load();  // no keys: a creation screen's MORE pause would end the test
     EXPECT_EQ(BytesOf(c.record, c.size), bytes);
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
-    UseVirtualClock(ClockTime{2026, 5, 21, 15, 7, 0, 0});
+    UseTestClock();
   }
 }
 
