@@ -248,8 +248,6 @@ void AddCopiesToBackup(ScriptRun& run, const std::string& backup) {
 // the other programs out, then flushed.
 void WriteMapRecords(ScriptRun& run) {
   if (run.mapWrites.empty()) return;
-  std::sort(run.mapWrites.begin(), run.mapWrites.end(),
-            [](const PlannedScreen& a, const PlannedScreen& b) { return a.record < b.record; });
   DosFile f;
   int rc = SaveRetry([&] { return OpenShared(GameFile("MAP.DAT"), WriteDenyAll, f); });
   if (rc != 0) RuntimeError(rc);
@@ -264,7 +262,10 @@ void WriteMapRecords(ScriptRun& run) {
     WriteLineCodes("Halting!!!");
     Halt(1);
   }
-  for (const PlannedScreen& p : run.mapWrites) {
+  // In record order (the index is ordered by it), so the appended records
+  // follow each other at the end.
+  for (const auto& [record, index] : run.mapIndex) {
+    const PlannedScreen& p = run.mapWrites[index];
     rc = SaveRetry([&] { return WriteScreenAt(f, p.record, p.screen); });
     if (rc != 0) {
       if (p.record > run.mapRecords) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
