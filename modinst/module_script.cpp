@@ -192,7 +192,7 @@ int WriteScreenAt(DosFile& f, int16_t record, const MapScreen& screen) {
   return rc;
 }
 
-// Writes the planned backup records of one kind into f; true when all went.
+// Writes the planned backup records of one kind into f; 0 or the DOS error.
 int WriteBackupRecords(ScriptRun& run, DosFile& f, bool added) {
   for (const PlannedScreen& p : run.backupWrites) {
     if (p.added != added) continue;
@@ -228,6 +228,8 @@ void WriteBackupFile(ScriptRun& run, const std::string& backup) {
 // leave those blocks alone, instead of adding the module's screens to a
 // world that never had them.
 void AddCopiesToBackup(ScriptRun& run, const std::string& backup) {
+  if (std::none_of(run.backupWrites.begin(), run.backupWrites.end(), [](const PlannedScreen& p) { return p.added; }))
+    return;
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(backup, DosReadWriteCompat, f); });
   if (rc == 0) rc = WriteBackupRecords(run, f, true);
