@@ -6,6 +6,7 @@
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/program.h"
+#include "world/worldmapeditor.h"
 
 namespace {
 
@@ -14,12 +15,13 @@ constexpr char MenuKeys[] = "GSWUDIRQ";
 
 
 // Runs the action of a menu key; false for a key that is no entry.
-// The editors behind S, W, U, D, I and R come later; their keys return to
+// The editors behind S, U, D, I and R come later; their keys return to
 // the menu at once.
 bool RunMenuAction(uint8_t key) {
   switch (key) {
     case 'G': GameOptionsEditor(); return true;
-    case 'S': case 'W': case 'U': case 'D': case 'I': case 'R': return true;
+    case 'W': WorldMapEditor(Game.editorPath.get()); return true;
+    case 'S': case 'U': case 'D': case 'I': case 'R': return true;
     default: return false;
   }
 }
