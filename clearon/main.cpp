@@ -5,7 +5,6 @@
 
 // CLEARON: works on TRADER.DAT and UPDATE.TMP of the current directory.
 int main() {
-  CurrentProgram = ProgramKind::OfflineReset;
   GameDir.clear();
   StartStreamConsole();
   Halt(ClearPlayersOffline());

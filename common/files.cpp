@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/console.h"
 #include "display/writer.h"
 #include "platform/clock.h"
@@ -123,7 +123,7 @@ uint8_t CopyFileBytes(std::string_view source, std::string_view destination) {
   DosClose(in);
   // A flush or close that fails means the bytes never reached the disk.
   if (result == 0 && fatal == 0 && (DosFlush(out) != 0 || DosClose(out) != 0)) result = 4;
-  if (out.fd >= 0) DosClose(out);
+  if (DosIsOpen(out)) DosClose(out);
   if (result == 0 && fatal == 0) {
     if (DosRenameOver(tempName, to) != 0) result = 3;
   }

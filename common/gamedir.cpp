@@ -1,4 +1,3 @@
 #include "common/gamedir.h"
 
-ProgramKind CurrentProgram = ProgramKind::ConfigProgram;
 std::string GameDir;

@@ -125,7 +125,7 @@ int SharedOpenAppend(SharedText& t) {
 
 void SharedClose(SharedText& t) {
   if (t.mode == SharedText::Mode::Output) SendBuffer(t);
-  if (t.file.fd >= 0) DosClose(t.file);
+  if (DosIsOpen(t.file)) DosClose(t.file);
   t.mode = SharedText::Mode::Closed;
   ResetBuffer(t);
   SetShareMode(ReadWriteCompat);

@@ -3,6 +3,7 @@
 #include "display/console.h"
 #include "display/popup.h"
 #include "display/writer.h"
+#include "text/text.h"
 
 int16_t ChooserPos = 1;
 uint16_t ScreenBufferSegment = 0xB800;

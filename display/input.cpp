@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/writer.h"

@@ -275,16 +275,3 @@ void ResetAnsiState() {
   AnsiState.bold = false;
   AnsiState.blink = false;
 }
-
-std::string StripCodes(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '`') {
-      out += text[i];
-      continue;
-    }
-    ++i;  // the code character
-    if (i < text.size() && (text[i] == 'r' || text[i] == 'R')) ++i;
-  }
-  return out;
-}

@@ -26,7 +26,6 @@ void WriteCodes(std::string_view text);      // cut to 255 characters
 void WriteLineCodes(std::string_view text);  // WriteCodes, then a line end
 void WriteCharAnsi(uint8_t ch);
 void ResetAnsiState();
-std::string StripCodes(std::string_view text);
 // The foreground that a colour code character selects ("`1".."`9", "`0",
 // "`!", "`@", "`#", "`$", "`%", "`*", "`b"), or -1 for any other character.
 int ColourCodeForeground(uint8_t code);

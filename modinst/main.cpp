@@ -5,7 +5,6 @@
 
 // MODINST: every file it uses lies in the current directory.
 int main(int argc, char** argv) {
-  CurrentProgram = ProgramKind::ModuleInstaller;
   GameDir.clear();
   StartStreamConsole();
   Halt(RunModuleInstaller(argc - 1, argv + 1));

@@ -1,7 +1,7 @@
 #include "modinst/module_installer.h"
 
 #include "common/files.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/writer.h"
 #include "modinst/module_list.h"
 #include "modinst/module_script.h"

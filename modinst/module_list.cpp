@@ -6,6 +6,7 @@
 #include "common/files.h"
 #include "common/share.h"
 #include "display/writer.h"
+#include "text/text.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 

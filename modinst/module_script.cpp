@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -30,7 +30,7 @@ struct ScriptRun {
 // written: a world built from contents that were never loaded would
 // replace the game's layout.
 void LoadWorldOrStop() {
-  if (!LoadWorld()) Halt(1);
+  if (!LoadWorld(MissingFile::Report)) Halt(1);
 }
 
 // Whole screen records of a file, waiting out a node that holds it; returns
@@ -125,7 +125,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     WriteLineCodes("  `2Adding screen `0" + b + "`2 with record `0" + rText + "`2 from`0 " + from + "`2.");
     ReadMapScreenFrom(from, r);
     World.hidden[block - 1] = hidden;
-    World.blockMap[block - 1].set(AppendMapScreen());
+    World.blockMap[block - 1].set(AppendMapScreen(MissingFile::Report));
     SaveWorld();
     if (install) WriteBackupRecord(run, r);
   } else {

@@ -31,6 +31,10 @@ struct DosFile {
   std::string path;      // the name as resolved on disk
 };
 
+// True while the handle is open (between a successful open or create and
+// its close).
+inline bool DosIsOpen(const DosFile& f) { return f.fd >= 0; }
+
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int err);
 

@@ -6,7 +6,7 @@
 #include "common/gamedir.h"
 #include "display/chooser.h"
 #include "display/writer.h"
-#include "shell/recordfile.h"
+#include "common/recordfile.h"
 
 ItemTableRecord ItemTable;
 

@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/console.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"

@@ -1,6 +1,6 @@
 #include "shell/gameoptions.h"
 
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/input.h"
 #include "display/writer.h"

@@ -5,11 +5,11 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "platform/exit.h"
-#include "shell/recordfile.h"
+#include "common/recordfile.h"
 
 GameRecord Game;
 

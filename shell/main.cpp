@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "display/console.h"
+#include "platform/program.h"
 #include "shell/mainmenu.h"
-#include "shell/program.h"
 
 int main() {
   // A full-screen program on a pipe or a file would only write garbage.

@@ -1,6 +1,6 @@
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/input.h"
 #include "display/writer.h"
@@ -10,6 +10,9 @@
 #include "shell/program.h"
 #include "world/mapscreen.h"
 #include "world/screenfiles.h"
+#include "world/worldpaths.h"
+
+bool NodeFileFound = false;
 
 void StartConfigProgram(const std::string& programDirectory) {
   ChooserPos = 1;
@@ -17,7 +20,6 @@ void StartConfigProgram(const std::string& programDirectory) {
   SeedRandom();
   ResetAnsiState();
 
-  CurrentProgram = ProgramKind::ConfigProgram;
   GameDir = programDirectory;
   // Offered in 40-character fields: the shortest name of the same file.
   ExtractFilePath = ShortestFileName(GameDir + "CRAP.DAT");

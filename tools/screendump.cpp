@@ -10,7 +10,7 @@
 #include <string>
 
 #include "display/console.h"
-#include "display/textfile.h"
+#include "common/textfile.h"
 #include "display/writer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/input.h"
 #include "display/popup.h"

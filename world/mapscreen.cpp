@@ -6,7 +6,7 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/share.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -121,9 +121,9 @@ void WriteMapScreen(int16_t n) {
   if (rc != 0) RuntimeError(rc);
 }
 
-int16_t AppendMapScreen() {
+int16_t AppendMapScreen(MissingFile missing) {
   const std::string path = MapPath();
-  const bool configProgram = CurrentProgram == ProgramKind::ConfigProgram;
+  const bool configProgram = missing == MissingFile::Create;
   if (configProgram && !FileExists(path) && CreateMapFile(path)) {
     MapRecordLimit = 1;
     return 1;
@@ -174,7 +174,7 @@ void FillBlankScreen(MapScreen& s, int16_t block) {
 
 int16_t CreateMapScreen(int16_t block) {
   FillBlankScreen(CurrentScreen, block);
-  return AppendMapScreen();
+  return AppendMapScreen(MissingFile::Create);
 }
 
 int16_t MapRecordCount(std::string_view file) {

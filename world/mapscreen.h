@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/gamedir.h"
 #include "common/record_fields.h"
 
 // Map screens: one 80 x 20 picture of coloured cells with terrain, ten hot
@@ -83,10 +84,12 @@ void ReadMapScreenFrom(std::string_view file, int16_t n);
 // run-time error report.
 void WriteMapScreen(int16_t n);
 // Adds CurrentScreen at the end of MAP.DAT and returns its record number.
-// V2CFG creates a missing MAP.DAT with it as record 1 and sets
-// MapRecordLimit; MODINST stops with "MAP.DAT not found!".
-int16_t AppendMapScreen();
-// Fills CurrentScreen as the blank screen of `block` and appends it.
+// V2CFG (MissingFile::Create) creates a missing MAP.DAT with it as record 1
+// and keeps MapRecordLimit at the record appended; MODINST
+// (MissingFile::Report) stops with "MAP.DAT not found!" and leaves the
+// limit alone.
+int16_t AppendMapScreen(MissingFile missing);
+// Fills CurrentScreen as the blank screen of `block` and appends it (V2CFG).
 int16_t CreateMapScreen(int16_t block);
 // The blank screen: zeros, the name "Screen <block with commas>", every cell
 // cyan shade block (176) on black, terrain 0.

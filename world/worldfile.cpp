@@ -24,7 +24,7 @@ void FillFreshWorld(WorldRecord& w) {
   w.title.set("VALE II:  Far Reach, by Ewan K. Tolkmann");
 }
 
-bool LoadWorld() {
+bool LoadWorld(MissingFile missing) {
   const std::string path = WorldPath();
   // Read access that denies nothing, so the nodes reading the world are
   // never in the way. Whether the file is missing is decided by the open
@@ -35,7 +35,7 @@ bool LoadWorld() {
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
   if (rc == 2 || rc == 3) {
-    if (CurrentProgram != ProgramKind::ConfigProgram) {
+    if (missing == MissingFile::Report) {
       WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");
       return false;
     }

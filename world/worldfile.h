@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 
+#include "common/gamedir.h"
 #include "common/record_fields.h"
 
 // The world file WORLD.DAT: one 6231-byte record that lays map screens out
@@ -28,10 +29,11 @@ static_assert(offsetof(WorldRecord, title) == 0 && offsetof(WorldRecord, blockMa
 // The program's one world record.
 extern WorldRecord World;
 
-// WORLD.DAT -> World. V2CFG builds and saves a fresh world when the file is
-// missing and returns true; MODINST writes the missing-file line, leaves
-// World unchanged and returns false. Read errors are fatal.
-bool LoadWorld();
+// WORLD.DAT -> World. A missing file is either created (V2CFG): a fresh
+// world is built and saved, and the result is true; or reported (MODINST):
+// the missing-file line is written, World stays unchanged and the result is
+// false. Read errors are fatal.
+bool LoadWorld(MissingFile missing);
 // World -> WORLD.DAT, replaced whole (never left empty or half written), with
 // the access retry against other nodes; failure ends the program with the
 // run-time error report.

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "common/gamedir.h"
-#include "common/text.h"
+#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
-#include "shell/program.h"
+#include "world/worldpaths.h"
 #include "world/editkeys.h"
 #include "world/mapscreen.h"
 #include "world/screeneditor.h"
@@ -51,7 +51,7 @@ void ShowScreenName(int x, int y) {
 }
 
 void ToggleVisibility(int b) {
-  LoadWorld();
+  LoadWorld(MissingFile::Create);
   Byte& hidden = World.hidden[b - 1];
   hidden = hidden != 0 ? 0 : 1;
   SaveWorld();
@@ -61,7 +61,7 @@ void ForceReference(int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
   const std::string typed = InputField(0, 0, 5, 5, 15, FormatInt(MapOf(b)));
-  LoadWorld();
+  LoadWorld(MissingFile::Create);
   // A map number is 16-bit signed: a number beyond it is refused and the
   // block keeps its reference.
   const int32_t m = ParseNumber(typed);
@@ -77,10 +77,10 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
     ReadMapScreen(m);
     EditMapScreen(editorPath);
     WriteMapScreen(m);
-    LoadWorld();
+    LoadWorld(MissingFile::Create);
     return;
   }
-  LoadWorld();
+  LoadWorld(MissingFile::Create);
   World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
   SaveWorld();
 }
@@ -137,7 +137,7 @@ void DrawWorldMap(int x, int y) {
 
 void WorldMapEditor(const std::string& editorPath) {
   bool showNames = false;
-  LoadWorld();
+  LoadWorld(MissingFile::Create);
   int x = 1, y = 1;
   DrawWorldMap(x, y);
   for (;;) {

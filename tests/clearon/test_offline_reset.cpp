@@ -9,7 +9,7 @@
 #include "common/share.h"
 #include "platform/clock.h"
 #include "players/player_records.h"
-#include "tests/modinst/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace programtest {
 namespace {
@@ -29,14 +29,6 @@ Bytes RandomPlayers(size_t records, size_t extraBytes, unsigned seed) {
 
 class OfflineResetTest : public ProgramDirTest {
  protected:
-  void SetUp() override {
-    ProgramDirTest::SetUp();
-    CurrentProgram = ProgramKind::OfflineReset;
-  }
-  void TearDown() override {
-    ProgramDirTest::TearDown();
-    CurrentProgram = ProgramKind::ConfigProgram;
-  }
   // Runs CLEARON on `players` and checks the result record by record.
   void ExpectCleared(const Bytes& players, const std::string& name = "TRADER.DAT") {
     WriteAll(name, players.data(), players.size());

@@ -6,6 +6,7 @@
 
 #include "display/console.h"
 #include "display/writer.h"
+#include "text/text.h"
 #include "tests/support/screen_text.h"
 
 namespace {

@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready) {
     char name[] = "/tmp/vale_fuzz_modscript_XXXXXX";
     if (!mkdtemp(name) || chdir(name) != 0) abort();
-    CurrentProgram = ProgramKind::ModuleInstaller;
     GameDir.clear();
     StartHeadlessConsole();
     ready = true;

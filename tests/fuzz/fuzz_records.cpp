@@ -82,7 +82,7 @@ void FuzzMap(const uint8_t* data, size_t size) {
 void FuzzWorld(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> b = Sized(data, size, WorldRecordSize);
   WriteFile("WORLD.DAT", b.data(), b.size());
-  Check(LoadWorld());
+  Check(LoadWorld(MissingFile::Create));
   CheckText(World.title);
   SaveWorld();
   Check(ReadFile("WORLD.DAT") == b);
@@ -130,7 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char name[] = "/tmp/vale_fuzz_records_XXXXXX";
     Check(mkdtemp(name) != nullptr);
     Dir = std::string(name) + "/";
-    CurrentProgram = ProgramKind::ConfigProgram;
     GameDir = Dir;
   }
   if (size > 4 * MapScreenSize) size = 4 * MapScreenSize;

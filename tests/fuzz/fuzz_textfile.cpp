@@ -10,7 +10,7 @@
 #include <stdlib.h>
 
 #include "display/console.h"
-#include "display/textfile.h"
+#include "common/textfile.h"
 #include "display/writer.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "display/console.h"
 #include "display/screen_output.h"
 #include "display/writer.h"
+#include "text/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/modinst/program_fixture.h"
+#include "tests/support/program_fixture.h"
 #include "world/mapscreen.h"
 #include "world/worldfile.h"
 
@@ -63,12 +63,7 @@ class ModuleDirTest : public ProgramDirTest {
  protected:
   void SetUp() override {
     ProgramDirTest::SetUp();
-    CurrentProgram = ProgramKind::ModuleInstaller;
     MakeGame({{100, 12}, {300, 5}});
-  }
-  void TearDown() override {
-    ProgramDirTest::TearDown();
-    CurrentProgram = ProgramKind::ConfigProgram;
   }
 
   // MAP.DAT "Map 1" .. "Map 12"; WORLD.DAT with the given blocks, reserved

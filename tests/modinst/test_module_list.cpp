@@ -1,7 +1,7 @@
 #include <string>
 
 #include "modinst/module_list.h"
-#include "tests/modinst/program_fixture.h"
+#include "tests/support/program_fixture.h"
 
 namespace programtest {
 namespace {

@@ -1,6 +1,6 @@
 #include "players/items.h"
 
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "display/chooser.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace std::string_literals;
 

@@ -11,10 +11,12 @@
 #include "players/items.h"
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
+#include "platform/program.h"
 #include "shell/program.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 #include "tests/support/file_holder.h"
 #include "world/mapscreen.h"
+#include "world/worldpaths.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 
 using namespace std::string_literals;
 
@@ -93,7 +93,7 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
       {"G", "G\x1b\x1b", 1},
       {"game options moved its bar", "G\0P\0P\x1b\x1b"s, 1},
       {"S", "S\x1b", 2},
-      {"W", "W\x1b", 3},
+      {"W: Q leaves the world map editor", "WQ\x1b", 3},
       {"U", "u\x1b", 4},
       {"D", "D\x1b", 5},
       {"I", "i\x1b", 6},
@@ -101,7 +101,7 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
       {"key outside the menu", "xZ7\x1b", 1},
       {"Up wraps to Quit", "\0H\x1b"s, 8},
       {"Down wraps back", "\0H\0P\x1b"s, 1},
-      {"Enter on the bar", "\0P\0P\r\x1b"s, 3},
+      {"Enter on the bar", "\0P\0P\rq\x1b"s, 3},
       {"Space on the bar", "\0H\0H "s + "\x1b", 7},
       {"Delete on the bar", "\0P\0P\0P\0S\x1b"s, 4},
       {"Enter on Quit quits", "\0H\0P\0H\r"s, 8},

@@ -10,7 +10,7 @@
 
 #include "players/items.h"
 #include "shell/gamerecord.h"
-#include "tests/shell/shell_fixture.h"
+#include "tests/support/shell_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "display/console.h"
 #include "display/input.h"
-#include "shell/program.h"
+#include "world/worldpaths.h"
 #include "tests/support/screen_text.h"
 #include "tests/world/world_support.h"
 #include "world/mapscreen.h"

@@ -75,15 +75,16 @@ class GameDirTest : public ::testing::Test {
     std::error_code ec;
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
     std::filesystem::remove_all(dir, ec);
-    CurrentProgram = ProgramKind::ConfigProgram;
     GameDir.clear();
   }
+  // The policy for a missing file that the program in use passes.
+  MissingFile missing = MissingFile::Create;
   void UseConfigProgram() {
-    CurrentProgram = ProgramKind::ConfigProgram;
+    missing = MissingFile::Create;
     GameDir = dir + "/";
   }
   void UseModuleInstaller() {
-    CurrentProgram = ProgramKind::ModuleInstaller;
+    missing = MissingFile::Report;
     GameDir.clear();
   }
   std::string Path(const std::string& name) const { return dir + "/" + name; }

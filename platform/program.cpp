@@ -1,12 +1,8 @@
-#include "shell/program.h"
+#include "platform/program.h"
 
 #include <unistd.h>
 
 #include <climits>
-
-std::string ExtractFilePath;
-std::string MapFilePath;
-bool NodeFileFound = false;
 
 std::string DirectoryOfPath(std::string_view path) {
   size_t slash = path.rfind('/');

@@ -65,16 +65,16 @@ TEST(WorldFields, TitleLengthAboveMaximumIsClamped) {
 
 TEST_F(WorldFileTest, ConfigProgramCreatesFreshWorld) {
   std::memset(&World, 0x55, sizeof World);
-  EXPECT_TRUE(LoadWorld());
+  EXPECT_TRUE(LoadWorld(missing));
   EXPECT_EQ(ReadAll(Path("WORLD.DAT")), FreshWorldBytes());
   EXPECT_EQ(WorldBytes(World), FreshWorldBytes());
 }
 
 TEST_F(WorldFileTest, ModuleInstallerReportsMissingWorld) {
   UseModuleInstaller();
-  const ChildResult r = RunChild([] {
+  const ChildResult r = RunChild([this] {
     std::memset(&World, 0x55, sizeof World);
-    const bool loaded = LoadWorld();
+    const bool loaded = LoadWorld(missing);
     Bytes untouched(WorldRecordSize, 0x55);
     Halt(loaded ? 10 : WorldBytes(World) == untouched ? 0 : 11);
   });
@@ -84,10 +84,10 @@ TEST_F(WorldFileTest, ModuleInstallerReportsMissingWorld) {
 }
 
 TEST_F(WorldFileTest, LoadSaveRoundTripKeepsEveryByte) {
-  for (ProgramKind kind : {ProgramKind::ConfigProgram, ProgramKind::ModuleInstaller}) {
-    if (kind == ProgramKind::ModuleInstaller) UseModuleInstaller();
+  for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
+    if (kind == MissingFile::Report) UseModuleInstaller();
     const Bytes original = MakeWorld(WorldRecordSize, unsigned(kind) + 3);
-    ASSERT_TRUE(LoadWorld());
+    ASSERT_TRUE(LoadWorld(missing));
     EXPECT_EQ(WorldBytes(World), original);
     SaveWorld();
     EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
@@ -96,7 +96,7 @@ TEST_F(WorldFileTest, LoadSaveRoundTripKeepsEveryByte) {
 
 TEST_F(WorldFileTest, SavingALongerFileLeavesOneRecord) {
   const Bytes original = MakeWorld(WorldRecordSize + 777);
-  ASSERT_TRUE(LoadWorld());
+  ASSERT_TRUE(LoadWorld(missing));
   World.blockMap[1599].set(12);
   World.hidden[1599] = 1;
   SaveWorld();
@@ -115,7 +115,7 @@ TEST_F(WorldFileTest, SavingALongerFileLeavesOneRecord) {
 TEST_F(WorldFileTest, ShortWorldFileIsARunTimeError) {
   for (size_t size : {size_t(0), size_t(100), size_t(WorldRecordSize - 1)}) {
     const Bytes original = MakeWorld(size);
-    const ChildResult r = RunChild([] { LoadWorld(); });
+    const ChildResult r = RunChild([this] { LoadWorld(missing); });
     EXPECT_EQ(r.exitCode, 100) << size;
     EXPECT_NE(r.err.find("Runtime error 100"), std::string::npos) << r.err;
     EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
@@ -125,8 +125,8 @@ TEST_F(WorldFileTest, ShortWorldFileIsARunTimeError) {
 TEST_F(WorldFileTest, DirectoryInPlaceOfWorldFile) {
   std::filesystem::create_directory(Path("WORLD.DAT"));
   for (int op = 0; op < 2; ++op) {
-    const ChildResult r = RunChild([op] {
-      if (op == 0) LoadWorld();
+    const ChildResult r = RunChild([this, op] {
+      if (op == 0) LoadWorld(missing);
       FillFreshWorld(World);
       SaveWorld();
     });
@@ -139,7 +139,7 @@ TEST_F(WorldFileTest, DirectoryInPlaceOfWorldFile) {
 TEST_F(WorldFileTest, SaveKeepsPermissionBits) {
   MakeWorld();
   chmod(Path("WORLD.DAT").c_str(), 0640);
-  ASSERT_TRUE(LoadWorld());
+  ASSERT_TRUE(LoadWorld(missing));
   SaveWorld();
   struct stat st;
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &st), 0);
@@ -175,12 +175,12 @@ TEST_F(WorldFileTest, SaveGivesUpAfterTenSeconds) {
 // A world file held exclusively (another editor saving it) is there: it is
 // waited for and read, never taken for missing and replaced by a fresh one.
 TEST_F(WorldFileTest, HeldWorldIsNotTakenForMissing) {
-  for (ProgramKind kind : {ProgramKind::ConfigProgram, ProgramKind::ModuleInstaller}) {
-    if (kind == ProgramKind::ModuleInstaller) UseModuleInstaller();
+  for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
+    if (kind == MissingFile::Report) UseModuleInstaller();
     const Bytes original = MakeWorld(WorldRecordSize, unsigned(kind) + 20);
     Holder other(Path("WORLD.DAT"), DosWriteDenyAll, 1500);
     ASSERT_EQ(other.openResult, 0);
-    ASSERT_TRUE(LoadWorld());
+    ASSERT_TRUE(LoadWorld(missing));
     EXPECT_EQ(WorldBytes(World), original);
     EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
   }
@@ -190,7 +190,7 @@ TEST_F(WorldFileTest, NoPermissionIsReportedNotCrashed) {
   if (RerunUnprivileged()) return;
   const Bytes original = MakeWorld();
   chmod(Path("WORLD.DAT").c_str(), 0);
-  const ChildResult load = RunChild([] { LoadWorld(); });
+  const ChildResult load = RunChild([this] { LoadWorld(missing); });
   EXPECT_EQ(load.exitCode, 5);
   chmod(Path("WORLD.DAT").c_str(), 0600);
   chmod(dir.c_str(), 0500);  // the directory takes no new file
@@ -209,7 +209,6 @@ TEST_F(WorldFileTest, NoPermissionIsReportedNotCrashed) {
 TEST(WorldSaveChild, DISABLED_SaveDistinctWorld) {
   const char* target = std::getenv("VALE_WORLD_SAVE_DIR");
   ASSERT_NE(target, nullptr);
-  CurrentProgram = ProgramKind::ConfigProgram;
   GameDir = std::string(target) + "/";
   const Bytes b = RandomBytes(WorldRecordSize, 99);
   std::memcpy(&World, b.data(), b.size());

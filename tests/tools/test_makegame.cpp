@@ -52,7 +52,7 @@ TEST_F(MakeGameTest, SameBytesEveryRunAndWholeRecords) {
 
 TEST_F(MakeGameTest, WorldScreensPlayersAndModuleFitTogether) {
   Make(dir);
-  ASSERT_TRUE(LoadWorld());
+  ASSERT_TRUE(LoadWorld(missing));
   const int16_t screens = MapRecordCount(Path("MAP.DAT"));
   int placed = 0, hidden = 0;
   for (int b = 1; b <= 1600; ++b) {

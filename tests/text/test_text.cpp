@@ -2,9 +2,8 @@
 
 #include <set>
 
-#include "common/text.h"
-#include "display/console.h"
 #include "platform/clock.h"
+#include "text/text.h"
 
 namespace {
 
@@ -205,8 +204,7 @@ TEST_F(ClockHelpers, WaitEndsAfterItsTimeAcrossMidnight) {
   EXPECT_LE(end, 33);
 }
 
-TEST(SoundAndRandom, SweepIsSilentHeadlessAndRandomStaysInRange) {
-  StartHeadlessConsole();
+TEST(Random, StaysInRange) {
   SeedRandom();
   std::set<int32_t> seen;
   for (int i = 0; i < 1000; ++i) {
@@ -217,7 +215,6 @@ TEST(SoundAndRandom, SweepIsSilentHeadlessAndRandomStaysInRange) {
   }
   EXPECT_EQ(seen.size(), 20u);
   EXPECT_EQ(RandomNumber(0), 0);
-  SweepSound();  // never an error, never output from a test
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "shell/recordfile.h"
+#include "common/recordfile.h"
 
 #include <system_error>
 

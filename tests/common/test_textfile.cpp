@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "display/console.h"
-#include "display/textfile.h"
+#include "common/textfile.h"
 #include "common/share.h"
 #include "display/writer.h"
 
 namespace {
 
-const std::string DataDir = std::string(VALE_SOURCE_DIR) + "/tests/display/data/";
+const std::string DataDir = std::string(VALE_SOURCE_DIR) + "/tests/common/data/";
 
 std::string CellChars(int row, int first, int last) {
   std::string s;

@@ -114,7 +114,7 @@ TEST_F(MapScreenTest, AppendToThirtySevenRecordsGivesThirtyEight) {
   const Bytes original = MakeMap(37, 3);
   FillBlankScreen(CurrentScreen, 5);
   MapRecordLimit = 1601;
-  EXPECT_EQ(AppendMapScreen(), 38);
+  EXPECT_EQ(AppendMapScreen(missing), 38);
   EXPECT_EQ(MapRecordLimit, 38);
   const Bytes after = ReadAll(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(38) * MapScreenSize);
@@ -129,7 +129,7 @@ TEST_F(MapScreenTest, AppendAfterCutRecordCountsWholeRecords) {
   const Bytes original = MakeMap(2, 4, 500);
   EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), 2);
   FillBlankScreen(CurrentScreen, 9);
-  EXPECT_EQ(AppendMapScreen(), 3);
+  EXPECT_EQ(AppendMapScreen(missing), 3);
   const Bytes after = ReadAll(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(3) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2 * MapScreenSize, after.begin()));
@@ -145,7 +145,7 @@ TEST_F(MapScreenTest, AppendStopsAtTheLastRecordNumber) {
     WriteAll(path, {});
     std::filesystem::resize_file(path, uintmax_t(records) * MapScreenSize);
     ASSERT_EQ(MapRecordCount(path), records);
-    const ChildResult r = RunChild([] { Halt(AppendMapScreen() == 32767 ? 0 : 2); });
+    const ChildResult r = RunChild([this] { Halt(AppendMapScreen(missing) == 32767 ? 0 : 2); });
     if (records == 32766) {
       EXPECT_EQ(r.exitCode, 0) << r.out;
       EXPECT_EQ(std::filesystem::file_size(path), uintmax_t(32767) * MapScreenSize);
@@ -174,14 +174,14 @@ TEST_F(MapScreenTest, ModuleInstallerAppendsWithoutTouchingTheLimit) {
   UseModuleInstaller();
   MapRecordLimit = 1601;
   FillBlankScreen(CurrentScreen, 3);
-  EXPECT_EQ(AppendMapScreen(), 5);
+  EXPECT_EQ(AppendMapScreen(missing), 5);
   EXPECT_EQ(MapRecordLimit, 1601);
   EXPECT_EQ(MapRecordCount("MAP.DAT"), 5);
 }
 
 TEST_F(MapScreenTest, ModuleInstallerStopsWhenMapFileIsMissing) {
   UseModuleInstaller();
-  const ChildResult r = RunChild([] { AppendMapScreen(); });
+  const ChildResult r = RunChild([this] { AppendMapScreen(missing); });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "MAP.DAT not found!\nHalting!\n");
   EXPECT_FALSE(std::filesystem::exists(Path("MAP.DAT")));
@@ -191,9 +191,9 @@ TEST_F(MapScreenTest, ModuleInstallerStopsWhenMapFileIsMissing) {
 // written anywhere.
 TEST_F(MapScreenTest, DirectoryInPlaceOfMapFile) {
   std::filesystem::create_directory(Path("MAP.DAT"));
-  for (ProgramKind kind : {ProgramKind::ConfigProgram, ProgramKind::ModuleInstaller}) {
-    if (kind == ProgramKind::ModuleInstaller) UseModuleInstaller();
-    const ChildResult r = RunChild([] { AppendMapScreen(); });
+  for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
+    if (kind == MissingFile::Report) UseModuleInstaller();
+    const ChildResult r = RunChild([this] { AppendMapScreen(missing); });
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(std::filesystem::is_directory(Path("MAP.DAT")));
     EXPECT_TRUE(std::filesystem::is_empty(Path("MAP.DAT")));
@@ -258,7 +258,7 @@ TEST_F(MapScreenTest, AppendWaitsForANodeReadingTheFile) {
   Holder node(Path("MAP.DAT"), DosReadDenyWrite, 1500);
   ASSERT_EQ(node.openResult, 0);
   FillBlankScreen(CurrentScreen, 2);
-  EXPECT_EQ(AppendMapScreen(), 4);
+  EXPECT_EQ(AppendMapScreen(missing), 4);
 }
 
 // Held for longer than the ten seconds of the retry: the run-time error
@@ -268,10 +268,10 @@ TEST_F(MapScreenTest, WriteAndAppendGiveUpAfterTenSeconds) {
   Holder node(Path("MAP.DAT"), DosReadDenyNone, 60000);
   ASSERT_EQ(node.openResult, 0);
   for (int op = 0; op < 2; ++op) {
-    const ChildResult r = RunChild([op] {
+    const ChildResult r = RunChild([this, op] {
       FillBlankScreen(CurrentScreen, 1);
       if (op == 0) WriteMapScreen(1);
-      else AppendMapScreen();
+      else AppendMapScreen(missing);
     });
     EXPECT_EQ(r.exitCode, 5) << op;
     EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << r.err;
@@ -303,7 +303,7 @@ TEST_F(MapScreenTest, HeldMapFileIsNotCreatedAnew) {
   Holder node(Path("MAP.DAT"), DosWriteDenyAll, 1500);
   ASSERT_EQ(node.openResult, 0);
   FillBlankScreen(CurrentScreen, 4);
-  EXPECT_EQ(AppendMapScreen(), 6);
+  EXPECT_EQ(AppendMapScreen(missing), 6);
   const Bytes after = ReadAll(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(6) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
@@ -328,12 +328,11 @@ TEST(MapChild, DISABLED_AppendOrWrite) {
   const char* target = std::getenv("VALE_MAP_CHILD_DIR");
   const char* op = std::getenv("VALE_MAP_CHILD_OP");
   ASSERT_TRUE(target && op);
-  CurrentProgram = ProgramKind::ConfigProgram;
   GameDir = std::string(target) + "/";
   StartStreamConsole();
   SetExitHook(StopConsole);
   FillBlankScreen(CurrentScreen, 77);
-  if (std::string(op) == "append") AppendMapScreen();
+  if (std::string(op) == "append") AppendMapScreen(MissingFile::Create);
   else WriteMapScreen(2);
 }
 

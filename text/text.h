@@ -3,8 +3,13 @@
 #include <string>
 #include <string_view>
 
-// Text, number and clock helpers. Texts are CP437 byte strings of at most
-// 255 characters; a result that would grow longer keeps its first 255.
+// Text, number and clock helpers, below the display: they write nothing.
+// Texts are CP437 byte strings of at most 255 characters; a result that
+// would grow longer keeps its first 255.
+
+// The text without its colour codes (a backtick and one character; "`r"
+// and "`R" take one more).
+std::string StripCodes(std::string_view text);
 
 void TrimTrailing(std::string& text);
 void TrimLeadingSpaces(std::string& text);
@@ -24,7 +29,6 @@ std::string WordOfText(std::string_view text, int16_t n);
 std::string YesNoText(bool flag);
 int32_t ClockHundredths();
 int32_t WaitHundredths(int32_t count);
-void SweepSound();
 void SeedRandom();  // from the clock, at start-up
 // A random number from 0 to k - 1 (0 when k < 1), from the seeded generator.
 int32_t RandomNumber(int32_t k);

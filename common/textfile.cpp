@@ -1,4 +1,4 @@
-#include "display/textfile.h"
+#include "common/textfile.h"
 
 #include <string>
 

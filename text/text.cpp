@@ -1,11 +1,8 @@
-#include "common/text.h"
+#include "text/text.h"
 
 #include <cstdio>
 
-#include "display/console.h"
-#include "display/writer.h"
 #include "platform/clock.h"
-#include "platform/sound.h"
 
 namespace {
 
@@ -22,6 +19,19 @@ struct RandomState {
 RandomState Random;
 
 }  // namespace
+
+std::string StripCodes(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '`') {
+      out += text[i];
+      continue;
+    }
+    ++i;  // the code character
+    if (i < text.size() && (text[i] == 'r' || text[i] == 'R')) ++i;
+  }
+  return out;
+}
 
 void TrimTrailing(std::string& text) {
   while (!text.empty() && uint8_t(text.back()) <= 32) text.pop_back();
@@ -204,23 +214,4 @@ int32_t RandomNumber(int32_t k) {
 void SeedRandom() {
   ClockTime t = ReadClockTime();
   Random.seed = uint64_t(ClockHundredths()) * 2654435761ULL + uint64_t(t.day * 31 + t.month);
-}
-
-void SweepSound() {
-  int32_t frequency = RandomNumber(2000) + 50;
-  int32_t target = RandomNumber(2000) + 50;
-  int32_t step = RandomNumber(30) + 2;
-  int32_t tones = RandomNumber(20) + 20;
-  // Tests run headless: nothing may reach a terminal from them.
-  if (Console.backend == ConsoleBackend::Headless) return;
-  if (!SpeakerTonesAvailable()) {
-    TerminalBell();  // a terminal emulator or SSH: the bell is the beep there
-    return;
-  }
-  for (int32_t i = 0; i <= tones; ++i) {
-    SpeakerTone(frequency);
-    frequency += frequency < target ? step : -step;
-    SleepMilliseconds(10);
-    SpeakerOff();
-  }
 }

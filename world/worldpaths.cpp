@@ -1,0 +1,4 @@
+#include "world/worldpaths.h"
+
+std::string ExtractFilePath;
+std::string MapFilePath;
