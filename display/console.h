@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "display/keycodes.h"
+
 // The text console: an 80 x 25 array of cells (a CP437 character byte and a
 // PC attribute byte), the cursor, the window and the current attribute. The
 // array is the truth, like the text buffer of a PC: every display operation
@@ -71,6 +73,14 @@ void ConsoleSetCursorShape(CursorShape shape);
 
 // Keys: a key without a character gives 0, and the next read its scan code.
 int ReadKey();
+// One whole key: {character, 0}, or {0, scan code} for a key without a
+// character (both reads in one).
+KeyPair ReadKeyPair();
+// A hang-up is pending (the connection dropped, or the system is shutting
+// down): from then on every key read returns it, 0 and then ScanHangUp. A
+// headless key script gives it as those two codes.
+bool HangUpPending();
+void SetHangUpPending();
 bool KeyPressed();
 // Waits ms milliseconds on the platform clock (real, or the virtual clock
 // that tests switch on).
@@ -89,7 +99,14 @@ void ConsoleEndOfText();
 // one prints the screen to standard error and ends the process with code 86;
 // so does polling KeyPressed twenty million times in a row with none left.
 void AddHeadlessKeys(std::string_view keys);
-void ClearHeadlessKeys();
+void ClearHeadlessKeys();  // also clears a pending hang-up
+// Headless backend: the hook is called wherever a key read would block on a
+// terminal (every ReadKey except the scan code half of an extended key),
+// before the key is taken, so a test can look at cells, attributes and
+// cursor while the program waits. The hook may add keys; when none is left
+// after it, the out-of-keys end above follows. Null turns it off.
+using KeyWaitHook = void (*)(void* context);
+void SetKeyWaitHook(KeyWaitHook hook, void* context);
 
 // Screen text helpers (UTF-8). NUL shows as a space.
 const char* Cp437Glyph(uint8_t ch);          // UTF-8 of one CP437 byte

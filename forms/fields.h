@@ -1,0 +1,71 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "common/record_fields.h"
+
+// Bindings of form fields to members of packed records. A binding is the
+// member's byte offset in its record and its type, so an editor's table is
+// plain data and the same table works on any record it is given (the
+// program's working record, or a local one in a test).
+
+enum class FieldType : uint8_t { Text, S8, U8, S16, U16, S32, U32 };
+
+struct FieldRef {
+  uint32_t offset = 0;
+  FieldType type = FieldType::Text;
+  uint8_t maxLength = 0;  // Text: the N of PString<N>
+};
+
+template <int N>
+constexpr FieldRef MakeFieldRef(size_t offset, const PString<N>*) {
+  return {uint32_t(offset), FieldType::Text, uint8_t(N)};
+}
+constexpr FieldRef MakeFieldRef(size_t offset, const int8_t*) {
+  return {uint32_t(offset), FieldType::S8, 0};
+}
+constexpr FieldRef MakeFieldRef(size_t offset, const uint8_t*) {
+  return {uint32_t(offset), FieldType::U8, 0};
+}
+constexpr FieldRef MakeFieldRef(size_t offset, const LittleEndian<int16_t>*) {
+  return {uint32_t(offset), FieldType::S16, 0};
+}
+constexpr FieldRef MakeFieldRef(size_t offset, const LittleEndian<uint16_t>*) {
+  return {uint32_t(offset), FieldType::U16, 0};
+}
+constexpr FieldRef MakeFieldRef(size_t offset, const LittleEndian<int32_t>*) {
+  return {uint32_t(offset), FieldType::S32, 0};
+}
+constexpr FieldRef MakeFieldRef(size_t offset, const LittleEndian<uint32_t>*) {
+  return {uint32_t(offset), FieldType::U32, 0};
+}
+
+// The binding of Record::member; member may name an array element
+// (longVars[1]).
+#define VALE_FIELD(Record, member)                                        \
+  MakeFieldRef(offsetof(Record, member),                                  \
+               static_cast<const std::remove_reference_t<decltype(       \
+                   std::declval<Record&>().member)>*>(nullptr))
+
+// The text of a Text field (clamped to its maximum, as PString reads it).
+std::string LoadText(const void* record, FieldRef field);
+// Stores a text cut to the field's maximum length.
+void StoreText(void* record, FieldRef field, std::string_view text);
+
+// The value of a number field.
+int64_t LoadNumber(const void* record, FieldRef field);
+// The one number store: a value that fits the field's width and sign is
+// stored; one that does not is refused and the old value stays. Returns
+// whether it was stored.
+bool StoreNumber(void* record, FieldRef field, int64_t value);
+// What the sysop typed as text: ParseNumber (commas dropped, anything
+// unreadable is 0), then StoreNumber.
+bool StoreNumberText(void* record, FieldRef field, std::string_view typed);
+
+// How a number is written: FormatInt or FormatCommas.
+enum class NumberFormat : uint8_t { Int, Commas };
+std::string FormatNumber(int64_t value, NumberFormat format);

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+
+// A record pager: the number of the record being edited and the rule for
+// stepping from one record to the next. Save-on-leave is one hook, called
+// whenever the current record is left: by the back and forward keys, by a
+// jump to a typed number and by the editor's own way out (its Q, or a
+// hang-up). The enter hook makes the new current record the one edited
+// (reads it from its file, or points the form at it).
+
+enum class PagerBounds : uint8_t {
+  Wrap,       // 1..count: below 1 is count, above count is 1
+  StopAtZero  // 0 and up: back at 0 does nothing, forward has no limit
+};
+
+struct RecordPager;
+using PagerHook = void (*)(RecordPager& pager);
+
+struct RecordPager {
+  int32_t current = 1;
+  int32_t count = 0;  // Wrap: the last record number
+  PagerBounds bounds = PagerBounds::Wrap;
+  PagerHook enter = nullptr;  // current is the new record: read it
+  PagerHook leave = nullptr;  // current is about to be left: save it
+  // The record a form edits while `current` is shown; null keeps the
+  // record the form was given (one buffer that enter reads into). The item
+  // editor points it into the item table.
+  void* (*recordAt)(int32_t number) = nullptr;
+};
+
+// Each returns false, having done nothing, when the bounds rule forbids the
+// step (back at 0 under StopAtZero). Otherwise: leave hook, step, enter hook.
+bool PageBack(RecordPager& pager);
+bool PageForward(RecordPager& pager);
+// Leave hook, current := number, enter hook (any number the caller allows).
+void PageTo(RecordPager& pager, int32_t number);
+// Calls the leave hook of the current record (the editor's way out).
+void PageLeave(RecordPager& pager);
+// Calls the enter hook of the current record (entering the editor, or
+// reading the current record again).
+void PageEnter(RecordPager& pager);

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "forms/fields.h"
+
+// Prompts at the cursor, after a question the editor has written.
+
+// Reads one key, upper-cases it (a to z), and writes it followed by `after`
+// as a line (WriteLineCodes). Enter is given and echoed as `enterAs` when
+// that is not 0 (a question whose default is Y). An extended key gives 0 and
+// writes `after` alone; a hang-up gives KeyHangUp and writes nothing.
+uint8_t AskKeyLine(std::string_view after = "", uint8_t enterAs = 0);
+
+// InputNumber at the cursor, maxLength digits, from `initial`.
+int32_t AskNumber(int maxLength, int32_t initial, int background = 1, int foreground = 15);
+// InputField at the cursor.
+std::string AskText(int maxLength, std::string_view initial, int background = 1,
+                    int foreground = 15);
+// InputNumber at the cursor from the field's value; the result goes through
+// StoreNumber (a value that does not fit is refused, the old one stays).
+// Returns what was typed.
+int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background = 1,
+                      int foreground = 15);

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "display/console.h"
+
+// Runs an editor on a key script in this process and keeps the screen at
+// every key wait, so a test can look at the editor in the middle of its
+// work.
+
+// The console as it stood at one wait.
+struct ScreenShot {
+  Cell cells[ScreenRows][ScreenColumns];
+  int cursorX = 1, cursorY = 1;
+  CursorShape cursorShape = CursorShape::Underline;
+
+  // Row text (1-based) as UTF-8, trailing spaces dropped.
+  std::string Row(int row) const;
+  uint8_t AttrAt(int column, int row) const;
+  uint8_t CharAt(int column, int row) const;
+};
+
+struct EditorRun {
+  // waits[k] is the screen while the editor waited for key k of the script
+  // (a key without a character counts once); the last one is the wait at
+  // which the script had run out, when the editor did not return.
+  std::vector<ScreenShot> waits;
+  bool returned = false;  // the editor returned before the script ran out
+  ScreenShot end;         // the screen when it returned, or at the last wait
+};
+
+// Gives `keys` to the headless console and runs `editor`. When the script
+// runs out while the editor still waits, the editor is abandoned at that
+// wait (unwound by the helper; the process goes on) and returned is false.
+EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys);
+
+// The two codes of a hang-up, for key scripts.
+inline std::string HangUpKey() { return std::string{'\0', char(ScanHangUp)}; }
