@@ -79,11 +79,10 @@ constexpr int RetryPauseMs = 5;
 }  // namespace
 
 bool FileExists(std::string_view name) {
-  SetShareMode(ReadDenyNone);
   // Read with deny none: only a missing file, or an open of another program
   // that denies reading, makes a file look absent.
   DosFile f;
-  if (DosOpen(std::string(name), DosReadDenyNone, f) != 0) return false;
+  if (OpenShared(std::string(name), ReadDenyNone, f) != 0) return false;
   DosClose(f);
   return true;
 }

@@ -1,8 +1,10 @@
 #include "common/share.h"
 
+#include <iterator>
+
 #include "platform/clock.h"
 
-uint8_t ShareMode = DosReadWriteCompat;
+DosOpenMode ShareMode = DosReadWriteCompat;
 uint16_t LastDosError = 0;
 
 namespace {
@@ -11,7 +13,7 @@ constexpr uint8_t CtrlZ = 0x1A;
 constexpr int BlockSize = 128;
 
 // The mode byte for each SetShareMode argument (file sharing is always there).
-constexpr uint8_t ShareModeBytes[] = {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat,
+constexpr DosOpenMode ShareModeBytes[] = {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat,
                                       DosReadDenyNone, DosWriteDenyNone};
 
 void ResetBuffer(SharedText& t) {
@@ -86,8 +88,13 @@ int SeekEndMark(DosFile& f) {
 
 }  // namespace
 
-void SetShareMode(uint8_t argument) {
-  if (argument < sizeof ShareModeBytes) ShareMode = ShareModeBytes[argument];
+void SetShareMode(ShareArgument argument) {
+  if (size_t(argument) < std::size(ShareModeBytes)) ShareMode = ShareModeBytes[argument];
+}
+
+int OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
+  SetShareMode(share);
+  return DosOpen(name, ShareMode, f);
 }
 
 void AssignShared(SharedText& t, std::string_view name) {
@@ -99,8 +106,7 @@ void AssignShared(SharedText& t, std::string_view name) {
 
 int SharedOpenRead(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
-  SetShareMode(ReadDenyNone);
-  return FinishOpen(t, DosOpen(t.name, ShareMode, t.file), SharedText::Mode::Input);
+  return FinishOpen(t, OpenShared(t.name, ReadDenyNone, t.file), SharedText::Mode::Input);
 }
 
 int SharedCreate(SharedText& t) {
@@ -110,8 +116,7 @@ int SharedCreate(SharedText& t) {
 
 int SharedOpenAppend(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
-  SetShareMode(ReadWriteCompat);
-  int rc = DosOpen(t.name, ShareMode, t.file);
+  int rc = OpenShared(t.name, ReadWriteCompat, t.file);
   if (rc == 2) {
     // Only a missing file is created: a file another node holds must not be
     // truncated, its lines would be lost.

@@ -9,15 +9,23 @@
 // Share modes, the shared text-file driver, the seconds clock and the access
 // retry against other nodes.
 
-constexpr uint8_t ReadDenyWrite = 0;
-constexpr uint8_t WriteDenyAll = 1;
-constexpr uint8_t ReadWriteCompat = 2;
-constexpr uint8_t ReadDenyNone = 3;
-constexpr uint8_t WriteDenyNone = 4;
+// The share argument (0..4) that callers name; the open-mode byte it
+// stands for is a DosOpenMode, a distinct type: the one cannot be passed
+// for the other.
+enum ShareArgument : uint8_t {
+  ReadDenyWrite = 0,
+  WriteDenyAll = 1,
+  ReadWriteCompat = 2,
+  ReadDenyNone = 3,
+  WriteDenyNone = 4,
+};
 
 // The process-wide DOS open-mode byte used to open existing record files.
-extern uint8_t ShareMode;
-void SetShareMode(uint8_t argument);  // other arguments change nothing
+extern DosOpenMode ShareMode;
+void SetShareMode(ShareArgument argument);  // other arguments change nothing
+// Sets the share mode from the argument and opens an existing file with
+// it; the mode stays in force afterwards. 0 or the DOS error.
+int OpenShared(const std::string& name, ShareArgument share, DosFile& f);
 
 // Last DOS error of a failed open or create of the shared text driver.
 extern uint16_t LastDosError;

@@ -1,6 +1,7 @@
 #include "display/chooser.h"
 
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/popup.h"
 #include "display/writer.h"
 #include "text/text.h"
@@ -11,7 +12,6 @@ uint16_t ScreenBufferSegment = 0xB800;
 namespace {
 
 constexpr uint8_t BarChar = 251;
-constexpr int KeyUp = 72, KeyDown = 80, KeyDelete = 83;
 
 uint8_t UpperCase(int c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c); }
 
@@ -45,28 +45,30 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
     bool moved = false;
     for (;;) {
       uint8_t key = UpperCase(ReadKey());
-      if (key == 27) {
-        result = 27;
+      if (key == KeyEscape) {
+        result = KeyEscape;
         break;
       }
       if (keys.find(char(key)) != std::string_view::npos) {
         result = key;
         break;
       }
-      if (key == ' ' || key == 13) {
+      if (key == ' ' || key == KeyEnter) {
         result = uint8_t(keys[ChooserPos - 1]);
         break;
       }
       if (key != 0) continue;  // not a key of this menu: keep waiting
       uint8_t scan = UpperCase(ReadKey());
-      if (scan == KeyUp) {
+      if (scan == ScanUp) {
         ChooserPos = int16_t(ChooserPos == 1 ? count : ChooserPos - 1);
         moved = true;
-      } else if (scan == KeyDown) {
+      } else if (scan == ScanDown) {
         ChooserPos = int16_t(ChooserPos == count ? 1 : ChooserPos + 1);
         moved = true;
-      } else if (scan == KeyDelete) {
+      } else if (scan == ScanDelete) {
         result = uint8_t(keys[ChooserPos - 1]);
+      } else if (scan == ScanHangUp) {
+        result = KeyHangUp;
       }
       // Any other extended key ends the choice with 0, which is no key of
       // any set (the scan code itself could be: Home is "G").

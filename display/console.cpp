@@ -27,6 +27,8 @@ struct BackendState {
   std::string keys;      // decoded PC key codes waiting to be read
   size_t keyRead = 0;    // index of the next one
   unsigned idlePolls = 0;  // KeyPressed answers "no" in a row (headless)
+  bool scanNext = false;   // the last key read was 0: the next is its scan code
+  bool hangUp = false;     // a hang-up is pending: every read returns it
   // terminal
   OutputCapabilities output;
   bool alternateScreen = true;
@@ -44,6 +46,11 @@ struct BackendState {
   int streamAttr = -1;
 };
 BackendState Backend;
+
+// The test hook at key waits; kept apart from the backend state so that a
+// console started afresh inside a test keeps it.
+KeyWaitHook WaitHook = nullptr;
+void* WaitHookContext = nullptr;
 
 void FillCells(int left, int top, int right, int bottom) {
   for (int y = top; y <= bottom; ++y)
@@ -359,13 +366,25 @@ void SetBackground(int v) {
 void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
 
 int ReadKey() {
+  if (Backend.hangUp) {
+    // 0 and ScanHangUp, over and over: every form's key read sees it.
+    Backend.scanNext = !Backend.scanNext;
+    return Backend.scanNext ? 0 : ScanHangUp;
+  }
+  // A program waits here as it would on a terminal; the scan code half of
+  // an extended key is no wait.
+  if (Console.backend == ConsoleBackend::Headless && WaitHook && !Backend.scanNext)
+    WaitHook(WaitHookContext);
   for (;;) {
     if (KeyWaiting()) {
       // Output after a key is one frame: the frame clock starts now, so a
       // screen drawn at once is sent at the next read, not in parts.
       if (Console.backend == ConsoleBackend::Terminal) Backend.lastPresent = TerminalMillis();
       Backend.idlePolls = 0;
-      return uint8_t(Backend.keys[Backend.keyRead++]);
+      uint8_t key = uint8_t(Backend.keys[Backend.keyRead++]);
+      if (Backend.scanNext && key == ScanHangUp) Backend.hangUp = true;
+      Backend.scanNext = !Backend.scanNext && key == 0;
+      return key;
     }
     switch (Console.backend) {
       case ConsoleBackend::Headless:
@@ -394,8 +413,21 @@ int ReadKey() {
   }
 }
 
+KeyPair ReadKeyPair() {
+  KeyPair key;
+  key.ch = uint8_t(ReadKey());
+  if (key.ch == 0) key.scan = uint8_t(ReadKey());
+  return key;
+}
+
+bool HangUpPending() { return Backend.hangUp; }
+
+void SetHangUpPending() {
+  Backend.hangUp = true;
+}
+
 bool KeyPressed() {
-  if (KeyWaiting()) return true;
+  if (Backend.hangUp || KeyWaiting()) return true;
   if (Console.backend == ConsoleBackend::Headless && ++Backend.idlePolls > HeadlessIdlePollLimit)
     HeadlessOutOfKeys();
   if (Console.backend != ConsoleBackend::Terminal) return false;
@@ -447,6 +479,13 @@ void AddHeadlessKeys(std::string_view keys) {
 void ClearHeadlessKeys() {
   Backend.keys.clear();
   Backend.keyRead = 0;
+  Backend.scanNext = false;
+  Backend.hangUp = false;
+}
+
+void SetKeyWaitHook(KeyWaitHook hook, void* context) {
+  WaitHook = hook;
+  WaitHookContext = context;
 }
 
 std::string ScreenRowText(int row) {

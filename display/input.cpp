@@ -5,23 +5,12 @@
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/writer.h"
 
 bool InsertMode = true;
 
 namespace {
-
-constexpr int KeyBackspace = 8;
-constexpr int KeyEnter = 13;
-constexpr int KeyEscape = 27;
-constexpr int ScanHome = 71;
-constexpr int ScanPgUp = 73;
-constexpr int ScanLeft = 75;
-constexpr int ScanRight = 77;
-constexpr int ScanEnd = 79;
-constexpr int ScanPgDn = 81;
-constexpr int ScanInsert = 82;
-constexpr int ScanDelete = 83;
 
 // Underline cursor for insert, block cursor for overwrite.
 void ShowInsertCursor() {
@@ -126,7 +115,9 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
       continue;
     }
     if (key == 0) {
-      switch (ReadKey()) {
+      int scan = ReadKey();
+      if (scan == ScanHangUp) break;  // the connection is gone: keep what was typed
+      switch (scan) {
         case ScanDelete:
           if (pos < length) {
             f.text.erase(size_t(pos), 1);

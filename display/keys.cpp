@@ -3,19 +3,9 @@
 #include <cstring>
 
 #include "display/console.h"
+#include "display/keycodes.h"
 
 namespace {
-
-constexpr uint8_t Esc = 27;
-
-// PC scan codes of the keys without a character.
-enum Scan : uint8_t {
-  ScanF1 = 59, ScanHome = 71, ScanUp = 72, ScanPgUp = 73, ScanLeft = 75, ScanRight = 77,
-  ScanEnd = 79, ScanDown = 80, ScanPgDn = 81, ScanIns = 82, ScanDel = 83,
-  ScanShiftF1 = 84, ScanCtrlF1 = 94, ScanAltF1 = 104, ScanShiftTab = 15,
-  ScanCtrlLeft = 115, ScanCtrlRight = 116, ScanCtrlEnd = 117, ScanCtrlPgDn = 118,
-  ScanCtrlHome = 119, ScanAlt1 = 120, ScanCtrlPgUp = 132, ScanF11 = 133, ScanF12 = 134,
-};
 
 void Extended(std::string& keys, int scan) {
   keys += char(0);
@@ -29,9 +19,9 @@ int AltLetterScan(uint8_t c) {
   if (c >= 'a' && c <= 'z') return Letters[c - 'a'];
   if (c >= 'A' && c <= 'Z') return Letters[c - 'A'];
   if (c >= '1' && c <= '9') return ScanAlt1 + (c - '1');
-  if (c == '0') return ScanAlt1 + 9;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
+  if (c == '0') return ScanAlt0;
+  if (c == '-') return ScanAltMinus;
+  if (c == '=') return ScanAltEquals;
   return -1;
 }
 
@@ -74,8 +64,8 @@ int LetterKeyScan(uint8_t final) {
 int TildeKeyScan(int n, int modifier) {
   switch (n) {
     case 1: case 7: return CursorKeyScan(ScanHome, modifier);
-    case 2: return ScanIns;
-    case 3: return ScanDel;
+    case 2: return ScanInsert;
+    case 3: return ScanDelete;
     case 4: case 8: return CursorKeyScan(ScanEnd, modifier);
     case 5: return CursorKeyScan(ScanPgUp, modifier);
     case 6: return CursorKeyScan(ScanPgDn, modifier);
@@ -238,7 +228,7 @@ void Drain(KeyDecoder& d, std::string& keys) {
   while (d.pendingCount > 0) {
     uint8_t c = d.pending[0];
     int used = 0;
-    if (c == Esc) {
+    if (c == KeyEscape) {
       if (d.pendingCount < 2) return;  // maybe a lone Escape: wait
       uint8_t n = d.pending[1];
       if (n == '[' || n == 'O') {
@@ -249,14 +239,14 @@ void Drain(KeyDecoder& d, std::string& keys) {
         }
       } else if (d.inPaste) {
         used = 1;  // an ESC inside a paste is dropped
-      } else if (n == Esc) {
-        keys += char(Esc);
+      } else if (n == KeyEscape) {
+        keys += char(KeyEscape);
         used = 1;
       } else if (int scan = AltLetterScan(n); scan >= 0) {
         Extended(keys, scan);
         used = 2;
       } else if (n < 32 || n == 127) {
-        keys += char(Esc);  // Escape, then the control key on its own
+        keys += char(KeyEscape);  // Escape, then the control key on its own
         used = 1;
       } else {
         // Alt with a key the PC has no Alt code for: dropped; a non-ASCII
@@ -322,7 +312,7 @@ void DecodeKeyTimeout(KeyDecoder& d, int64_t nowMs, std::string& keys) {
   if (d.pendingCount == 0 || nowMs - d.pendingSince < EscapeTimeoutMs) return;
   // Only an ESC on its own is the Escape key; anything longer that stopped
   // half way is a sequence cut short and is dropped.
-  if (d.pendingCount == 1 && d.pending[0] == Esc) keys += char(Esc);
+  if (d.pendingCount == 1 && d.pending[0] == KeyEscape) keys += char(KeyEscape);
   d.pendingCount = 0;
 }
 

@@ -29,7 +29,7 @@ struct RecordPager {
 };
 
 // Each returns false, having done nothing, when the bounds rule forbids the
-// step (back at 0 under StopAtZero). Otherwise: leave hook, step, enter hook.
+// step (back at 0 under StopAtZero, or past the largest 32-bit number). Otherwise: leave hook, step, enter hook.
 bool PageBack(RecordPager& pager);
 bool PageForward(RecordPager& pager);
 // Leave hook, current := number, enter hook (any number the caller allows).

@@ -8,9 +8,10 @@
 // Prompts at the cursor, after a question the editor has written.
 
 // Reads one key, upper-cases it (a to z), and writes it followed by `after`
-// as a line (WriteLineCodes). Enter is given and echoed as `enterAs` when
-// that is not 0 (a question whose default is Y). An extended key gives 0 and
-// writes `after` alone; a hang-up gives KeyHangUp and writes nothing.
+// as a line (WriteLineCodes); a control character is not echoed. Enter
+// gives `enterAs` when that is not 0 (a question whose default is Y). An
+// extended key gives 0 and writes `after` alone; a hang-up gives KeyHangUp
+// and writes nothing.
 uint8_t AskKeyLine(std::string_view after = "", uint8_t enterAs = 0);
 
 // InputNumber at the cursor, maxLength digits, from `initial`.

@@ -25,7 +25,7 @@ struct MarkerRange {
 };
 
 struct ModeRule {
-  uint8_t mode;
+  DosOpenMode mode;
   int openFlags;
   MarkerRange publish;
   MarkerRange probe;
@@ -42,7 +42,7 @@ constexpr ModeRule ModeRules[] = {
 };
 constexpr const ModeRule& CompatRule = ModeRules[2];
 
-const ModeRule* FindRule(uint8_t mode) {
+const ModeRule* FindRule(DosOpenMode mode) {
   for (const ModeRule& r : ModeRules)
     if (r.mode == mode) return &r;
   return nullptr;
@@ -336,7 +336,7 @@ std::string ResolveName(const std::string& name) {
   return name;
 }
 
-int DosOpen(const std::string& name, uint8_t mode, DosFile& f) {
+int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   const ModeRule* rule = FindRule(mode);
   if (!rule) return 12;  // invalid file access code
   std::string path = ResolveName(name);

@@ -15,16 +15,25 @@
 // found, 4 too many open files, 5 access denied / share conflict, 6 invalid
 // handle, ...). Nothing here ever ends the program.
 
-// DOS open-mode bytes (access in bits 0-2, sharing in bits 4-6).
-constexpr uint8_t DosReadDenyWrite = 0x20;
-constexpr uint8_t DosWriteDenyAll = 0x11;
-constexpr uint8_t DosReadWriteCompat = 0x02;
-constexpr uint8_t DosReadDenyNone = 0x40;
-constexpr uint8_t DosWriteDenyNone = 0x41;
+// DOS open-mode bytes (access in bits 0-2, sharing in bits 4-6): a type of
+// their own, so that a share argument of the file layer (0..4) cannot be
+// passed for one. Any other byte is refused by DosOpen with error 12.
+enum class DosOpenMode : uint8_t {
+  ReadDenyWrite = 0x20,
+  WriteDenyAll = 0x11,
+  ReadWriteCompat = 0x02,
+  ReadDenyNone = 0x40,
+  WriteDenyNone = 0x41,
+};
+constexpr DosOpenMode DosReadDenyWrite = DosOpenMode::ReadDenyWrite;
+constexpr DosOpenMode DosWriteDenyAll = DosOpenMode::WriteDenyAll;
+constexpr DosOpenMode DosReadWriteCompat = DosOpenMode::ReadWriteCompat;
+constexpr DosOpenMode DosReadDenyNone = DosOpenMode::ReadDenyNone;
+constexpr DosOpenMode DosWriteDenyNone = DosOpenMode::WriteDenyNone;
 
 struct DosFile {
   int fd = -1;           // -1 while closed
-  uint8_t mode = 0;      // the open-mode byte it was opened with
+  DosOpenMode mode{};    // the open-mode byte it was opened with
   bool canRead = false;  // write-only modes refuse reads (error 5)
   bool canWrite = false; // read-only modes refuse writes (error 5)
   uint64_t dev = 0, ino = 0;
@@ -45,7 +54,7 @@ int DosErrorFromErrno(int err);
 std::string ResolveName(const std::string& name);
 
 // Opens an existing file with the mode byte (any of the five above).
-int DosOpen(const std::string& name, uint8_t mode, DosFile& f);
+int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f);
 // Creates a file, or truncates an existing one (found in any letter case),
 // open for reading and writing with compatibility sharing. Refused with 5
 // while another process holds the file.

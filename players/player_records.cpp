@@ -57,11 +57,9 @@ std::string TraderPath() { return GameFile("TRADER.DAT"); }
 
 // Opens TRADER.DAT with the given share mode, retrying while another node
 // holds it (error 5) for up to 10 seconds. Returns 0 or the last DOS error.
-int OpenTrader(uint8_t shareArgument, DosFile& f) {
-  SetShareMode(shareArgument);
-  const uint8_t mode = ShareMode;
+int OpenTrader(ShareArgument share, DosFile& f) {
   const std::string path = TraderPath();
-  return AccessRetry([&] { return DosOpen(path, mode, f); });
+  return AccessRetry([&] { return OpenShared(path, share, f); });
 }
 
 // Reads record n (from 1) into rec with the access retry. The position is

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     bool known = false;
     for (const char* m : modes) known = known || mode == m;
     if (!known) return Usage();
-    rc = DosOpen(name, uint8_t(std::strtoul(mode.c_str(), nullptr, 16)), f);
+    rc = DosOpen(name, DosOpenMode(std::strtoul(mode.c_str(), nullptr, 16)), f);
   }
   if (rc != 0) {
     std::printf("ERR%d\n", rc);

@@ -52,10 +52,8 @@ int WriteRecord(DosFile& f) {
 // CheckFileError, which ends the program when a step keeps failing.
 void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
   DosFile f;
-  SetShareMode(ReadDenyWrite);
-  const uint8_t mode = ShareMode;
   CheckFileError(0, 0, "");
-  while (!CheckFileError(300, DosOpen(path, mode, f), label)) {
+  while (!CheckFileError(300, OpenShared(path, ReadDenyWrite, f), label)) {
   }
   CheckFileError(0, 0, "");
   // Below record 1 DOS would seek to a wrapped position and fail in the read.
@@ -108,10 +106,8 @@ void WriteMapScreen(int16_t n) {
   // a wrapped position far beyond the screens.
   if (n < 1) RuntimeError(RangeCheckError);
   const std::string path = MapPath();
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
+  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) RuntimeError(rc);
   rc = DosSeek(f, RecordOffset(n));
   if (rc != 0) RuntimeError(rc);
@@ -129,10 +125,8 @@ int16_t AppendMapScreen(MissingFile missing) {
     return 1;
   }
 
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
+  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0 && rc != 5) {
     WriteLineCodes("MAP.DAT not found!");
     WriteLineCodes("Halting!");

@@ -30,10 +30,8 @@ bool LoadWorld(MissingFile missing) {
   // never in the way. Whether the file is missing is decided by the open
   // itself: a file that another program holds while saving it is there, and
   // must not be taken for a missing one and replaced by a fresh world.
-  SetShareMode(ReadDenyNone);
-  const uint8_t mode = ShareMode;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(path, mode, f); });
+  int rc = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
   if (rc == 2 || rc == 3) {
     if (missing == MissingFile::Report) {
       WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");

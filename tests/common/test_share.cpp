@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/share.h"
@@ -43,17 +45,25 @@ class SharedTextTest : public ::testing::Test {
   }
 };
 
+// A share argument passed where an open-mode byte belongs (or the other
+// way round) does not compile.
+static_assert(!std::is_convertible_v<ShareArgument, DosOpenMode>);
+static_assert(!std::is_convertible_v<DosOpenMode, ShareArgument>);
+static_assert(!std::is_invocable_v<decltype(&DosOpen), const std::string&, ShareArgument, DosFile&>);
+static_assert(!std::is_invocable_v<decltype(&OpenShared), const std::string&, DosOpenMode, DosFile&>);
+
 TEST(ShareModeTest, ArgumentsSetTheModeByte) {
   struct Case {
-    uint8_t argument, mode;
+    ShareArgument argument;
+    uint8_t mode;
   } cases[] = {{ReadDenyWrite, 0x20}, {WriteDenyAll, 0x11}, {ReadWriteCompat, 0x02},
                {ReadDenyNone, 0x40},  {WriteDenyNone, 0x41}};
   for (const Case& c : cases) {
     SetShareMode(c.argument);
-    EXPECT_EQ(ShareMode, c.mode);
+    EXPECT_EQ(uint8_t(ShareMode), c.mode);
     for (uint8_t other : {5, 7, 255}) {
-      SetShareMode(other);
-      EXPECT_EQ(ShareMode, c.mode) << int(other);  // other arguments change nothing
+      SetShareMode(ShareArgument(other));
+      EXPECT_EQ(uint8_t(ShareMode), c.mode) << int(other);  // other arguments change nothing
     }
   }
   SetShareMode(ReadWriteCompat);

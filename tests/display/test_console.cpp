@@ -179,6 +179,54 @@ TEST_F(ConsoleTest, HeadlessEndsWithTheScreenWhenKeysRunOut) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ConsoleTest, WaitHookSeesEachKeyWaitAndMayFeedKeys) {
+  struct Seen {
+    std::vector<int> cursorColumns;
+  } seen;
+  // At each wait the hook records where the cursor is and, while the
+  // script is empty, types the next key itself.
+  SetKeyWaitHook(
+      [](void* context) {
+        auto* s = static_cast<Seen*>(context);
+        s->cursorColumns.push_back(Console.cursorX);
+        if (s->cursorColumns.size() == 3) AddHeadlessKeys("z");
+      },
+      &seen);
+  AddHeadlessKeys(std::string("a\0H", 3));
+  ConsoleWriteText("ab");
+  EXPECT_EQ(ReadKey(), 'a');
+  ConsoleWriteText("c");
+  KeyPair up = ReadKeyPair();  // one wait for both halves
+  EXPECT_EQ(up.ch, 0);
+  EXPECT_EQ(up.scan, ScanUp);
+  KeyPair z = ReadKeyPair();
+  EXPECT_EQ(z.ch, 'z');
+  EXPECT_EQ(z.scan, 0);
+  SetKeyWaitHook(nullptr, nullptr);
+  EXPECT_EQ(seen.cursorColumns, (std::vector<int>{3, 4, 4}));
+}
+
+TEST_F(ConsoleTest, AHangUpInTheScriptStaysPendingForEveryLaterRead) {
+  AddHeadlessKeys(std::string("\0\xFF" "after", 7));
+  EXPECT_FALSE(HangUpPending());
+  KeyPair k = ReadKeyPair();
+  EXPECT_EQ(k.ch, 0);
+  EXPECT_EQ(k.scan, ScanHangUp);
+  EXPECT_TRUE(HangUpPending());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_EQ(ReadKey(), ScanHangUp);
+  }
+  ClearHeadlessKeys();
+  EXPECT_FALSE(HangUpPending());
+  // The scan code of Delete (83) is no hang-up, nor is a typed 0xFF.
+  AddHeadlessKeys(std::string("\xFF\0S", 3));
+  EXPECT_EQ(ReadKey(), 0xFF);
+  EXPECT_EQ(ReadKeyPair().scan, ScanDelete);
+  EXPECT_FALSE(HangUpPending());
+}
+
 // --- escape output -------------------------------------------------------
 
 // Counts control bytes outside escape sequences.

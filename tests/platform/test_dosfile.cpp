@@ -65,7 +65,7 @@ bool Allowed(const char* const table[], int first, int second) {
 int OpenHere(const std::string& path, int mode, DosFile& f) {
   std::string m = Modes[mode];
   if (m == "create") return DosCreate(path, f);
-  return DosOpen(path, uint8_t(std::stoul(m, nullptr, 16)), f);
+  return DosOpen(path, DosOpenMode(std::stoul(m, nullptr, 16)), f);
 }
 
 TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
@@ -141,7 +141,7 @@ TEST_F(DosFileTest, AccessRefusedOutsideTheOpenMode) {
   const std::string path = dir + "F.DAT";
   WriteFile(path, "abcdef");
   struct Case {
-    uint8_t mode;
+    DosOpenMode mode;
     bool canRead, canWrite;
   } cases[] = {{DosReadDenyWrite, true, false},  {DosWriteDenyAll, false, true},
                {DosReadWriteCompat, true, true}, {DosReadDenyNone, true, false},
@@ -313,7 +313,7 @@ TEST_F(DosFileTest, BadPathsGiveDosErrors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.substr(0, 80));
-    for (uint8_t mode : {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat, DosReadDenyNone,
+    for (DosOpenMode mode : {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat, DosReadDenyNone,
                          DosWriteDenyNone}) {
       DosFile f;
       EXPECT_EQ(DosOpen(c.name, mode, f), c.error);
@@ -327,7 +327,7 @@ TEST_F(DosFileTest, BadPathsGiveDosErrors) {
     }
   }
   DosFile f;
-  EXPECT_EQ(DosOpen(dir + "FILE", 0x33, f), 12);
+  EXPECT_EQ(DosOpen(dir + "FILE", DosOpenMode(0x33), f), 12);
   EXPECT_TRUE(PathExists(dir + "ADIR"));
 }
 

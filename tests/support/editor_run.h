@@ -19,6 +19,8 @@ struct ScreenShot {
 
   // Row text (1-based) as UTF-8, trailing spaces dropped.
   std::string Row(int row) const;
+  // `length` cells from (column, row) as UTF-8, spaces kept.
+  std::string Text(int column, int row, int length) const;
   uint8_t AttrAt(int column, int row) const;
   uint8_t CharAt(int column, int row) const;
 };

@@ -20,7 +20,7 @@ struct Holder {
   pid_t pid = -1;
   int openResult = -1;
 
-  Holder(const std::string& path, uint8_t mode, int holdMs = 120000) {
+  Holder(const std::string& path, DosOpenMode mode, int holdMs = 120000) {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::fflush(nullptr);

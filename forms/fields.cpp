@@ -1,0 +1,87 @@
+#include "forms/fields.h"
+
+#include <limits>
+
+#include "text/text.h"
+
+namespace {
+
+const uint8_t* At(const void* record, FieldRef field) {
+  return static_cast<const uint8_t*>(record) + field.offset;
+}
+uint8_t* At(void* record, FieldRef field) { return static_cast<uint8_t*>(record) + field.offset; }
+
+template <typename T>
+int64_t Get(const void* p) {
+  return reinterpret_cast<const LittleEndian<T>*>(p)->get();
+}
+
+template <typename T>
+bool Put(void* p, int64_t value) {
+  if (value < int64_t(std::numeric_limits<T>::min()) ||
+      value > int64_t(std::numeric_limits<T>::max()))
+    return false;
+  reinterpret_cast<LittleEndian<T>*>(p)->set(T(value));
+  return true;
+}
+
+}  // namespace
+
+std::string LoadText(const void* record, FieldRef field) {
+  const uint8_t* p = At(record, field);
+  int n = p[0] > field.maxLength ? field.maxLength : p[0];
+  return std::string(reinterpret_cast<const char*>(p + 1), size_t(n));
+}
+
+void StoreText(void* record, FieldRef field, std::string_view text) {
+  uint8_t* p = At(record, field);
+  size_t n = text.size() > field.maxLength ? field.maxLength : text.size();
+  for (size_t i = 0; i < n; ++i) p[1 + i] = uint8_t(text[i]);
+  p[0] = uint8_t(n);  // the bytes after the text stay as they were
+}
+
+int64_t LoadNumber(const void* record, FieldRef field) {
+  const uint8_t* p = At(record, field);
+  switch (field.type) {
+    case FieldType::S8: return int8_t(p[0]);
+    case FieldType::U8: return p[0];
+    case FieldType::S16: return Get<int16_t>(p);
+    case FieldType::U16: return Get<uint16_t>(p);
+    case FieldType::S32: return Get<int32_t>(p);
+    case FieldType::U32: return Get<uint32_t>(p);
+    case FieldType::Text: break;
+  }
+  return 0;
+}
+
+bool StoreNumber(void* record, FieldRef field, int64_t value) {
+  uint8_t* p = At(record, field);
+  switch (field.type) {
+    case FieldType::S8: return Put<int8_t>(p, value);
+    case FieldType::U8: return Put<uint8_t>(p, value);
+    case FieldType::S16: return Put<int16_t>(p, value);
+    case FieldType::U16: return Put<uint16_t>(p, value);
+    case FieldType::S32: return Put<int32_t>(p, value);
+    case FieldType::U32: return Put<uint32_t>(p, value);
+    case FieldType::Text: break;
+  }
+  return false;
+}
+
+bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
+  return StoreNumber(record, field, ParseNumber(typed));
+}
+
+std::string FormatNumber(int64_t value, NumberFormat format) {
+  if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+    return format == NumberFormat::Commas ? FormatCommas(int32_t(value)) : FormatInt(int32_t(value));
+  // An unsigned 32-bit value above the signed range: the same digits.
+  std::string digits = std::to_string(value);
+  if (format == NumberFormat::Int) return digits;
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}

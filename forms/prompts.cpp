@@ -1,0 +1,39 @@
+#include "forms/prompts.h"
+
+#include <algorithm>
+
+#include "display/console.h"
+#include "display/input.h"
+#include "display/keycodes.h"
+#include "display/writer.h"
+
+uint8_t AskKeyLine(std::string_view after, uint8_t enterAs) {
+  KeyPair k = ReadKeyPair();
+  if (k.ch == 0 && k.scan == ScanHangUp) return KeyHangUp;
+  if (k.ch == 0) {
+    WriteLineCodes(after);
+    return 0;
+  }
+  uint8_t key = k.ch >= 'a' && k.ch <= 'z' ? uint8_t(k.ch - 32) : k.ch;
+  // A control key (Enter, Escape, Backspace) is not echoed: it would move
+  // the cursor instead of showing.
+  std::string echo = key < 32 ? std::string() : std::string(1, char(key));
+  WriteLineCodes(echo + std::string(after));
+  return key == KeyEnter && enterAs != 0 ? enterAs : key;
+}
+
+int32_t AskNumber(int maxLength, int32_t initial, int background, int foreground) {
+  return InputNumber(0, 0, maxLength, background, foreground, initial);
+}
+
+std::string AskText(int maxLength, std::string_view initial, int background, int foreground) {
+  return InputField(0, 0, maxLength, background, foreground, initial);
+}
+
+int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
+                      int foreground) {
+  int64_t old = std::clamp<int64_t>(LoadNumber(record, field), INT32_MIN, INT32_MAX);
+  int32_t typed = AskNumber(maxLength, int32_t(old), background, foreground);
+  StoreNumber(record, field, typed);
+  return typed;
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display/chooser.h"
+#include "display/writer.h"
+#include "forms/prompts.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/screen_text.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+class PromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshHeadlessConsole(); }
+};
+
+TEST_F(PromptTest, AskKeyLineEchoesTheKeyUpperCasedAsALine) {
+  struct {
+    std::string keys;
+    uint8_t enterAs;
+    uint8_t result;
+    const char* echoed;
+  } cases[] = {
+      {"h", 0, 'H', "  Search? H!"},
+      {"7", 0, '7', "  Search? 7!"},
+      {"\r", 'Y', 'Y', "  Search? !"},
+      {"\0H"s, 0, 0, "  Search? !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.echoed);
+    FreshHeadlessConsole();
+    WriteCodes("  Search? ");
+    uint8_t got = 0;
+    RunEditorOnKeys([&] { got = AskKeyLine("!", c.enterAs); }, c.keys);
+    EXPECT_EQ(got, c.result);
+    EXPECT_EQ(RowText(1), c.echoed);
+    EXPECT_EQ(Console.cursorY, 2);
+  }
+  FreshHeadlessConsole();
+  uint8_t got = 0;
+  RunEditorOnKeys([&] { got = AskKeyLine("!"); }, HangUpKey());
+  EXPECT_EQ(got, KeyHangUp);
+  EXPECT_EQ(RowText(1), "");
+}
+
+TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
+#pragma pack(push, 1)
+  struct Vars {
+    Byte byteVar;
+    Int16 amount;
+  } v{};
+#pragma pack(pop)
+  v.byteVar = 9;
+  struct {
+    std::string keys;
+    FieldRef field;
+    int64_t expected;
+  } cases[] = {
+      {"255\r", VALE_FIELD(Vars, byteVar), 255},
+      {"256\r", VALE_FIELD(Vars, byteVar), 255},  // the old value stays
+      {"-1\r", VALE_FIELD(Vars, amount), -1},
+      {"40000\r", VALE_FIELD(Vars, amount), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    MoveCursor(10, 3);
+    RunEditorOnKeys([&] { AskNumberInto(&v, c.field, 5); }, c.keys);
+    EXPECT_EQ(LoadNumber(&v, c.field), c.expected);
+  }
+  // At the cursor, from the current value, white on blue.
+  MoveCursor(10, 3);
+  EditorRun run = RunEditorOnKeys([&] { AskNumberInto(&v, VALE_FIELD(Vars, byteVar), 3); }, "");
+  EXPECT_EQ(run.waits[0].Text(10, 3, 4), "255 ");
+  EXPECT_EQ(run.waits[0].AttrAt(10, 3), 0x1F);
+}
+
+}  // namespace
