@@ -40,17 +40,16 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
 }
 
 int32_t AppendScreenToFile(const std::string& file) {
-  SetShareMode(WriteDenyAll);
-  const uint8_t mode = ShareMode;
   DosFile f;
   int64_t size = 0;
   int rc = 0;
   if (FileExists(file)) {
-    rc = AccessRetry([&] { return DosOpen(file, mode, f); });
+    rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
     if (rc != 0) RuntimeError(rc);
     rc = DosFileSize(f, size);
     if (rc != 0) RuntimeError(rc);
   } else {
+    SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
     if (rc != 0) RuntimeError(rc);
   }
