@@ -1,18 +1,18 @@
 #include "world/screeneditor.h"
 
-#include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
-#include "display/input.h"
 #include "display/keycodes.h"
-#include "display/popup.h"
 #include "display/writer.h"
-#include "world/worldpaths.h"
-#include "world/editkeys.h"
+#include "forms/grid.h"
+#include "forms/popupform.h"
+#include "forms/prompts.h"
+#include "text/text.h"
 #include "world/hotspots.h"
 #include "world/mapscreen.h"
 #include "world/refeditor.h"
 #include "world/screenfiles.h"
+#include "world/worldpaths.h"
 
 BlockBufferRecord BlockBuffer;
 
@@ -80,34 +80,35 @@ void CopyFromBuffer(MapCell& cell) {
   cell.terrain = BlockBuffer.terrain;
 }
 
-constexpr const char* HelpLines[] = {
-    "  `%g = Grass, r = Rocky, w = Water, f = forest           ",
-    "  `%<Escape> = text entry mode toggle, z = Edit general screen info",
-    "  `%m = Create/edit a Hot Spot (run ref file, or warp)",
-    "  `%L = Load a screen or import from another map.dat file",
-    "  `%c = put block in buffer, s = copy buffer to block",
-    "  `%S = stamp block in buffer over ENTIRE screen <- be carefull!",
-    "  `%<Space> = Show hotspots, e = edit .REF file associated with spot",
-    "  `%1,2,3,4,5,6,7,8,9,0,!,@,#,$,% = Change foreground color",
-    "  `%Alt-1 through 7 =  Change background color",
-    "  `%h - Makes a block 'hard'.. n - Makes a block 'Not hard'.",
-    "  `%b - Blink toggle, H - Show all HARD spots",
+// The help box: its lines at column 3, the key waited for at (4, 17).
+constexpr PopupLine HelpLines[] = {
+    {3, 5, "  `%g = Grass, r = Rocky, w = Water, f = forest           "},
+    {3, 6, "  `%<Escape> = text entry mode toggle, z = Edit general screen info"},
+    {3, 7, "  `%m = Create/edit a Hot Spot (run ref file, or warp)"},
+    {3, 8, "  `%L = Load a screen or import from another map.dat file"},
+    {3, 9, "  `%c = put block in buffer, s = copy buffer to block"},
+    {3, 10, "  `%S = stamp block in buffer over ENTIRE screen <- be carefull!"},
+    {3, 11, "  `%<Space> = Show hotspots, e = edit .REF file associated with spot"},
+    {3, 12, "  `%1,2,3,4,5,6,7,8,9,0,!,@,#,$,% = Change foreground color"},
+    {3, 13, "  `%Alt-1 through 7 =  Change background color"},
+    {3, 14, "  `%h - Makes a block 'hard'.. n - Makes a block 'Not hard'."},
+    {3, 15, "  `%b - Blink toggle, H - Show all HARD spots"},
+    {3, 17, "  `%Commands ARE case sensitive."},
 };
 
-void ShowHelp() {
-  OpenPopup(3, 3, 14, 68, 10, 9, 1, "HELP SCREEN", 0);
-  int row = 5;
-  for (const char* line : HelpLines) {
-    MoveCursor(3, int8_t(row++));
-    WriteCodes(line);
-  }
-  MoveCursor(3, 17);
-  WriteCodes("  `%Commands ARE case sensitive.");
-  MoveCursor(4, 17);
-  ReadWorldKey();
-  WriteCodes("`r0");
-  ClosePopup();
-}
+constexpr PopupForm HelpForm = {
+    .left = 3, .top = 3, .height = 14, .width = 68, .title = "HELP SCREEN", .lines = HelpLines,
+    .waitColumn = 4, .waitRow = 17,
+};
+
+// What the editor works on beside the screen itself.
+struct ScreenEdit {
+  const std::string* editorPath;
+};
+
+const std::string& EditorPathOf(GridEditor& g) { return *static_cast<ScreenEdit*>(g.record)->editorPath; }
+
+MapCell& CursorCell(GridEditor& g) { return CellAt(g.x, g.y); }
 
 void ShowHotSpots() {
   for (const HotSpot& h : CurrentScreen.hotSpots) {
@@ -120,12 +121,106 @@ void ShowHotSpots() {
   }
 }
 
-// H: every cell that is not grass shows a red star. Leaves the cursor cell
-// at (80, 20), where the walk over the cells ended.
-void ShowHardCells(int& x, int& y) {
+// --- the grid editor's hooks ---
+
+void Status(GridEditor& g) { ShowCellStatus(g.x, g.y); }
+
+void MarkAbove(GridEditor& g) {
+  MoveCursor(int8_t(g.x), int8_t(g.y - 1));
+  WriteCodes(std::string("`r2`%") + char(DownArrowGlyph));
+  MoveCursor(int8_t(g.x), int8_t(g.y));
+}
+
+void UnmarkAbove(GridEditor& g) { DrawCell(g.x, g.y - 1); }
+
+void EndPass(GridEditor& g) {
+  MoveCursor(int8_t(g.x), int8_t(g.y));
+  DrawCell(g.x, g.y);
+  ShowCellStatus(g.x, g.y);
+}
+
+// Alt-1 to Alt-7 set the background (Alt-1 black, not blue); any other
+// extended key changes nothing. Either way the cell and status are redrawn.
+GridFollow Extended(GridEditor& g, uint8_t scan) {
+  if (scan >= ScanAlt1 && scan <= ScanAlt7) CursorCell(g).background = Int8(scan == ScanAlt1 ? 0 : scan - ScanAlt1 + 1);
+  DrawCell(g.x, g.y);
+  ShowCellStatus(g.x, g.y);
+  return GridFollow::NextPass;
+}
+
+GridFollow TextKey(GridEditor& g, uint8_t ch) {
+  if (ch == KeyBackspace || ch == KeyEnter) return GridFollow::NextPass;
+  if (ch == KeyEscape) {
+    g.textEntry = false;
+    MoveCursor(1, 23);
+    WriteCodes(FitVisible("`r0 ", 79));  // blanks the notice line
+    CursorOn();
+    return GridFollow::NextPass;
+  }
+  CursorCell(g).character = ch;
+  DrawCell(g.x, g.y);
+  GridAdvance(g);
+  ShowCellStatus(g.x, g.y);
+  return GridFollow::NextPass;
+}
+
+// --- drawing-mode commands ---
+
+GridFollow SetCell(GridEditor& g) {
+  if (const CellCommand* c = FindCellCommand(g.key)) ApplyCellCommand(CursorCell(g), *c);
+  return GridFollow::EndPass;
+}
+
+GridFollow StartTextEntry(GridEditor& g) {
+  g.textEntry = true;
+  CursorBlock();
+  MoveCursor(1, 23);
+  WriteCodes("`r1  `%Text entry mode - type or hold down Alt and enter ascii value");
+  return GridFollow::EndPass;
+}
+
+GridFollow ToggleBlink(GridEditor& g) {
+  MapCell& c = CursorCell(g);
+  c.foreground = Int8(c.foreground < 16 ? c.foreground + 16 : c.foreground - 16);
+  return GridFollow::EndPass;
+}
+
+GridFollow CopyCell(GridEditor& g) {
+  const MapCell& c = CursorCell(g);
+  BlockBuffer = {c.character, c.foreground, c.background, c.terrain};
+  return GridFollow::EndPass;
+}
+
+GridFollow PasteCell(GridEditor& g) {
+  CopyFromBuffer(CursorCell(g));
+  DrawCell(g.x, g.y);
+  return GridFollow::EndPass;
+}
+
+// S: the answer becomes the key of the pass, so q (or a hang-up) leaves.
+GridFollow Stamp(GridEditor& g) {
+  WriteCodes("You sure?");
+  const KeyPair answer = ReadKeyPair();
+  g.key = answer.ch == 0 && answer.scan == ScanHangUp ? g.leaveKey : answer.ch;
+  if (g.key == 'Y')
+    for (auto& column : CurrentScreen.cells)
+      for (MapCell& c : column) CopyFromBuffer(c);  // the reserved bytes stay
+  DrawMapScreen();
+  ShowCellStatus(g.x, g.y);
+  return GridFollow::EndPass;
+}
+
+GridFollow ShowSpots(GridEditor&) {
+  ShowHotSpots();
+  return GridFollow::EndPass;
+}
+
+// H: every cell that is not grass shows a red star. The walk over the cells
+// leaves the cursor cell at (80, 20).
+GridFollow ShowHardCells(GridEditor& g) {
   MoveCursor(1, 1);
-  for (y = 1; y <= MapRows; ++y) {
-    for (x = 1; x <= MapColumns; ++x) {
+  for (int y = 1; y <= MapRows; ++y) {
+    for (int x = 1; x <= MapColumns; ++x) {
       const MapCell& c = CellAt(x, y);
       if (c.terrain == TerrainGrass)
         WriteCellGlyph(c);
@@ -133,44 +228,62 @@ void ShowHardCells(int& x, int& y) {
         WriteCodes("`r0`4*");
     }
   }
-  x = MapColumns;
-  y = MapRows;
+  g.x = MapColumns;
+  g.y = MapRows;
   MoveCursor(3, 24);
   WriteCodes("`r0`2Ok, so these are the blocks you cannot pass.  Hit a key.");
-  ReadWorldKey();
+  ReadKeyPair();
   DrawMapScreen();
+  return GridFollow::NextPass;
+}
+
+GridFollow EditSpot(GridEditor& g) {
+  // After "A SLIGHT PROBLEM" the editor goes straight on.
+  return EditHotSpotAt(g.x, g.y) ? GridFollow::EndPass : GridFollow::NextPass;
+}
+
+GridFollow EditInfo(GridEditor&) {
+  EditScreenInfo();
+  return GridFollow::EndPass;
+}
+
+GridFollow EditRef(GridEditor& g) {
+  EditRefFile(g.x, g.y, EditorPathOf(g));
+  return GridFollow::EndPass;
 }
 
 // L: a screen of another file (or of MAP.DAT itself) replaces the current
 // one. A file or record that is not there imports nothing.
-void ImportScreen() {
+GridFollow ImportScreen(GridEditor&) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Load map record from what file? ");
-  MapFilePath = InputField(0, 0, 40, 1, 15, MapFilePath);
+  MapFilePath = AskText(40, MapFilePath, 1, 15);
   MoveCursor(3, 24);
   WriteCodes("`2`r0Ok, fine - what is the physical record # of the map to load? ");
-  const int32_t n = InputNumber(0, 0, 5, 1, 15, 0);
+  const int32_t n = AskNumber(5, 0, 1, 15);
   // Record numbers are 16-bit signed; a number beyond them names no record.
   if (n > 0 && n <= INT16_MAX && !MapRecordMissing(MapFilePath, n)) ReadMapScreenFrom(MapFilePath, int16_t(n));
   DrawMapScreen();
+  return GridFollow::EndPass;
 }
 
-void LeaveTextEntry() {
-  MoveCursor(1, 23);
-  WriteCodes(FitVisible("`r0 ", 79));
-  CursorOn();
+GridFollow Help(GridEditor&) {
+  RunPopupForm(HelpForm, nullptr);
+  return GridFollow::EndPass;
 }
 
-void MoveWrapped(int& x, int& y, uint8_t scan) {
-  switch (scan) {
-    case ScanUp: y = y == 1 ? MapRows : y - 1; break;
-    case ScanDown: y = y == MapRows ? 1 : y + 1; break;
-    case ScanLeft: x = x == 1 ? MapColumns : x - 1; break;
-    case ScanRight: x = x == MapColumns ? 1 : x + 1; break;
-  }
-}
+GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
 
-bool IsArrow(uint8_t scan) { return scan == ScanUp || scan == ScanDown || scan == ScanLeft || scan == ScanRight; }
+constexpr GridCommand Commands[] = {
+    {'`', SetCell}, {'1', SetCell}, {'2', SetCell}, {'3', SetCell}, {'4', SetCell},   {'5', SetCell},
+    {'6', SetCell}, {'7', SetCell}, {'8', SetCell}, {'9', SetCell}, {'0', SetCell},   {'!', SetCell},
+    {'@', SetCell}, {'#', SetCell}, {'$', SetCell}, {'%', SetCell}, {'^', SetCell},   {'g', SetCell},
+    {'r', SetCell}, {'f', SetCell}, {'w', SetCell}, {'i', SetCell}, {'h', SetCell},   {'n', SetCell},
+    {KeyEscape, StartTextEntry},    {'b', ToggleBlink},             {'c', CopyCell},  {'s', PasteCell},
+    {'S', Stamp},                   {' ', ShowSpots},               {'H', ShowHardCells},
+    {'m', EditSpot},                {'z', EditInfo},                {'e', EditRef},   {'L', ImportScreen},
+    {'?', Help},                    {'q', Leave},
+};
 
 }  // namespace
 
@@ -209,113 +322,18 @@ void ShowCellStatus(int x, int y) {
 }
 
 void EditMapScreen(const std::string& editorPath) {
+  ScreenEdit edit{&editorPath};
+  GridEditor g;
+  g.record = &edit;
+  g.leaveKey = 'q';
+  g.commands = Commands;
+  g.status = Status;
+  g.markAbove = MarkAbove;
+  g.unmarkAbove = UnmarkAbove;
+  g.extended = Extended;
+  g.textKey = TextKey;
+  g.endPass = EndPass;
   DrawMapScreen();
-  bool textEntry = false;
-  int x = 1, y = 1;
-  ShowCellStatus(x, y);
-  for (;;) {
-    MoveCursor(int8_t(x), int8_t(y));
-    CursorOn();
-    CursorBlock();
-    if (y > 1) {
-      MoveCursor(int8_t(x), int8_t(y - 1));
-      WriteCodes(std::string("`r2`%") + char(DownArrowGlyph));
-      MoveCursor(int8_t(x), int8_t(y));
-    }
-    KeyPair key = ReadWorldKey();
-    if (y > 1) DrawCell(x, y - 1);
-    if (IsHangUp(key)) return;  // the way out; the caller saves the screen
-    MapCell& cell = CellAt(x, y);
-
-    if (key.ch == 0) {
-      if (IsArrow(key.scan)) {
-        MoveWrapped(x, y, key.scan);
-      } else {
-        // Alt-1 is black, not blue; Alt-2 .. Alt-7 are their numbers.
-        if (key.scan >= ScanAlt1 && key.scan <= ScanAlt7)
-          cell.background = Int8(key.scan == ScanAlt1 ? 0 : key.scan - ScanAlt1 + 1);
-        DrawCell(x, y);
-      }
-      ShowCellStatus(x, y);
-      continue;
-    }
-
-    if (textEntry) {
-      if (key.ch == KeyBackspace || key.ch == KeyEnter) continue;
-      if (key.ch == KeyEscape) {
-        textEntry = false;
-        LeaveTextEntry();
-        continue;
-      }
-      cell.character = key.ch;
-      DrawCell(x, y);
-      if (++x > MapColumns) {
-        x = 1;
-        y = y == MapRows ? 1 : y + 1;
-      }
-      ShowCellStatus(x, y);
-      continue;
-    }
-
-    uint8_t current = key.ch;
-    if (const CellCommand* c = FindCellCommand(key.ch)) {
-      ApplyCellCommand(cell, *c);
-    } else {
-      switch (key.ch) {
-        case KeyEscape:
-          textEntry = true;
-          CursorBlock();
-          MoveCursor(1, 23);
-          WriteCodes("`r1  `%Text entry mode - type or hold down Alt and enter ascii value");
-          break;
-        case 'b':
-          cell.foreground = Int8(cell.foreground < 16 ? cell.foreground + 16 : cell.foreground - 16);
-          break;
-        case 'c':
-          BlockBuffer = {cell.character, cell.foreground, cell.background, cell.terrain};
-          break;
-        case 's':
-          CopyFromBuffer(cell);
-          DrawCell(x, y);
-          break;
-        case 'S': {
-          WriteCodes("You sure?");
-          const KeyPair answer = ReadWorldKey();
-          // The answer is the key of this pass: q leaves, and so does a hang-up.
-          current = IsHangUp(answer) ? uint8_t('q') : answer.ch;
-          if (current == 'Y')
-            for (auto& column : CurrentScreen.cells)
-              for (MapCell& c : column) CopyFromBuffer(c);
-          DrawMapScreen();
-          ShowCellStatus(x, y);
-          break;
-        }
-        case ' ':
-          ShowHotSpots();
-          break;
-        case 'H':
-          ShowHardCells(x, y);
-          continue;  // straight to the next pass
-        case 'm':
-          if (!EditHotSpotAt(x, y)) continue;
-          break;
-        case 'z':
-          EditScreenInfo();
-          break;
-        case 'e':
-          EditRefFile(x, y, editorPath);
-          break;
-        case 'L':
-          ImportScreen();
-          break;
-        case '?':
-          ShowHelp();
-          break;
-      }
-    }
-    MoveCursor(int8_t(x), int8_t(y));
-    DrawCell(x, y);
-    ShowCellStatus(x, y);
-    if (current == 'q') return;
-  }
+  ShowCellStatus(g.x, g.y);
+  RunGridEditor(g);
 }

@@ -6,15 +6,15 @@
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
-#include "display/input.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
-#include "world/worldpaths.h"
-#include "world/editkeys.h"
+#include "forms/grid.h"
+#include "forms/prompts.h"
 #include "world/mapscreen.h"
 #include "world/screeneditor.h"
 #include "world/screenfiles.h"
 #include "world/worldfile.h"
+#include "world/worldpaths.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ void ToggleVisibility(int b) {
 void ForceReference(int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
-  const std::string typed = InputField(0, 0, 5, 5, 15, FormatInt(MapOf(b)));
+  const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
   LoadWorld(MissingFile::Create);
   // A map number is 16-bit signed: a number beyond it is refused and the
   // block keeps its reference.
@@ -90,7 +90,7 @@ bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Save/append this map to what file? ");
   const std::string offered = ExtractFilePath;
-  std::string typed = InputField(0, 0, 40, 1, 15, offered);
+  std::string typed = AskText(40, offered, 1, 15);
   // A default longer than the field comes back cut when Enter takes it as it
   // stands; the cut name would be another file, so the whole one is kept.
   if (offered.size() > 40 && typed == offered.substr(0, 40)) typed = offered;
@@ -102,18 +102,66 @@ bool ExtractScreen(int b) {
   ReadMapScreen(m);
   const int32_t n = AppendScreenToFile(ExtractFilePath);
   WriteCodes("  `%MAP ADDED AS RECORD " + FormatInt(n) + ". `2(press a key)");
-  ReadWorldKey();
+  ReadKeyPair();
   return true;
 }
 
-void MoveWrapped(int& x, int& y, uint8_t scan) {
-  switch (scan) {
-    case ScanUp: y = y == 1 ? MapRows : y - 1; break;
-    case ScanDown: y = y == MapRows ? 1 : y + 1; break;
-    case ScanLeft: x = x == 1 ? MapColumns : x - 1; break;
-    case ScanRight: x = x == MapColumns ? 1 : x + 1; break;
-  }
+// What the editor works on beside the world record.
+struct MapEdit {
+  const std::string* editorPath;
+  bool showNames = false;
+};
+
+MapEdit& EditOf(GridEditor& g) { return *static_cast<MapEdit*>(g.record); }
+int CursorBlock(GridEditor& g) { return BlockOf(g.x, g.y); }
+
+void Status(GridEditor& g) { ShowStatusLine(g.x, g.y); }
+
+void Moved(GridEditor& g) {
+  if (EditOf(g).showNames) ShowScreenName(g.x, g.y);
 }
+
+// Extended keys besides the arrows do nothing; the status line follows.
+GridFollow Extended(GridEditor&, uint8_t) { return GridFollow::EndPass; }
+
+GridFollow ToggleNames(GridEditor& g) {
+  bool& on = EditOf(g).showNames;
+  on = !on;
+  if (!on) {
+    MoveCursor(3, 23);
+    WriteLineCodes(std::string(43, ' '));  // blanks the name line
+  }
+  return GridFollow::EndPass;
+}
+
+GridFollow Redrawn(GridEditor& g) {
+  DrawWorldMap(g.x, g.y);
+  return GridFollow::NextPass;
+}
+
+GridFollow Toggle(GridEditor& g) {
+  ToggleVisibility(CursorBlock(g));
+  return Redrawn(g);
+}
+
+GridFollow Force(GridEditor& g) {
+  ForceReference(CursorBlock(g));
+  return Redrawn(g);
+}
+
+GridFollow Extract(GridEditor& g) { return ExtractScreen(CursorBlock(g)) ? GridFollow::EndPass : Redrawn(g); }
+
+GridFollow EditScreen(GridEditor& g) {
+  EditOrCreateScreen(CursorBlock(g), *EditOf(g).editorPath);
+  return Redrawn(g);
+}
+
+GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
+
+// Keys are upper-cased first, so every command works in either case.
+constexpr GridCommand Commands[] = {
+    {'S', ToggleNames}, {'T', Toggle}, {'F', Force}, {'E', Extract}, {KeyEnter, EditScreen}, {'Q', Leave},
+};
 
 }  // namespace
 
@@ -136,56 +184,17 @@ void DrawWorldMap(int x, int y) {
 }
 
 void WorldMapEditor(const std::string& editorPath) {
-  bool showNames = false;
+  MapEdit edit{&editorPath};
   LoadWorld(MissingFile::Create);
-  int x = 1, y = 1;
-  DrawWorldMap(x, y);
-  for (;;) {
-    CursorOn();
-    CursorBlock();
-    const KeyPair key = ReadWorldKey();
-    if (IsHangUp(key)) return;  // everything is saved already
-    const uint8_t ch = key.ch >= 'a' && key.ch <= 'z' ? uint8_t(key.ch - 'a' + 'A') : key.ch;
-    const int b = BlockOf(x, y);
-    bool redraw = false;
-    switch (ch) {
-      case 0:
-        if (key.scan == ScanUp || key.scan == ScanDown || key.scan == ScanLeft || key.scan == ScanRight) {
-          MoveWrapped(x, y, key.scan);
-          if (showNames) ShowScreenName(x, y);
-        }
-        break;
-      case 'S':
-        showNames = !showNames;
-        if (!showNames) {
-          MoveCursor(3, 23);
-          WriteLineCodes(std::string(43, ' '));
-        }
-        break;
-      case 'T':
-        ToggleVisibility(b);
-        redraw = true;
-        break;
-      case 'F':
-        ForceReference(b);
-        redraw = true;
-        break;
-      case 'E':
-        if (!ExtractScreen(b)) {
-          DrawWorldMap(x, y);
-          continue;
-        }
-        break;
-      case KeyEnter:
-        EditOrCreateScreen(b, editorPath);
-        redraw = true;
-        break;
-    }
-    if (redraw) {
-      DrawWorldMap(x, y);
-      continue;
-    }
-    ShowStatusLine(x, y);
-    if (ch == 'Q') return;
-  }
+  GridEditor g;
+  g.record = &edit;
+  g.leaveKey = 'Q';
+  g.upperCaseKeys = true;
+  g.commands = Commands;
+  g.status = Status;
+  g.moved = Moved;
+  g.extended = Extended;
+  g.endPass = Status;
+  DrawWorldMap(g.x, g.y);
+  RunGridEditor(g);
 }

@@ -231,7 +231,7 @@ TEST_F(WorldMapEditorTest, HangUpLeaves) {
   Run("\r" + HangUp);
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
   // Inside the screen editor it leaves both editors, saving the screen.
-  Run("\rg" + HangUp + HangUp);
+  Run("\rg" + HangUp);
   MapScreen edited = Blank(1);
   edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
   EXPECT_EQ(ReadAll(Path("MAP.DAT")), BytesOf(edited));
