@@ -1,11 +1,37 @@
+#include <string>
+#include <vector>
+
 #include "common/gamedir.h"
 #include "display/console.h"
 #include "modinst/module_installer.h"
+#include "platform/command_line.h"
 #include "platform/exit.h"
+#include "platform/program.h"
+
+namespace {
+
+const char Usage[] =
+    "Usage: MODINST [--cp437] SCRIPT[.rud]\n"
+    "Installs the module of SCRIPT.rud and SCRIPT.dat into MAP.DAT and WORLD.DAT\n"
+    "of the current directory; run again, it uninstalls it.\n"
+    "\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n"
+    "  --cp437      send raw CP437 characters (BBS terminal programs)\n";
+
+}  // namespace
 
 // MODINST: every file it uses lies in the current directory.
 int main(int argc, char** argv) {
+  PrepareStandardDescriptors();
+  const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
+  // More than one script is left to the installer, which shows its usage.
+  const int answered = AnswerCommandLine(line, "MODINST", Usage, size_t(argc));
+  if (answered >= 0) return answered;
   GameDir.clear();
+  CommandLineConsole.cp437 = line.cp437;
   StartStreamConsole();
-  Halt(RunModuleInstaller(argc - 1, argv + 1));
+  std::vector<const char*> operands;
+  for (const std::string& s : line.operands) operands.push_back(s.c_str());
+  Halt(RunModuleInstaller(int(operands.size()), operands.data()));
 }

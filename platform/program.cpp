@@ -1,23 +1,41 @@
 #include "platform/program.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cstring>
 
-std::string DirectoryOfPath(std::string_view path) {
-  size_t slash = path.rfind('/');
-  std::string dir(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir;
-}
-
-// The program finds its data files beside itself, wherever it was started
-// from, so the path comes from the kernel rather than from argv[0].
-std::string ProgramDir() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n < 0) n = 0;
-  return DirectoryOfPath(std::string_view(path, size_t(n)));
+void PrepareStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lower descriptors are open by now, so open() returns fd itself.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      _exit(1);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
 }
 
 bool StandardStreamsAreTerminals() { return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1; }
+
+std::string ProgramDirectory(const std::string& gameDir, const std::string& startedAs) {
+  if (!gameDir.empty()) return gameDir.back() == '/' ? gameDir : gameDir + "/";
+  const size_t slash = startedAs.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return startedAs.substr(0, slash + 1);
+}
+
+std::string CheckGameDirectory(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return path + ": no such directory";
+    return path + ": " + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return path + " is not a directory";
+  return std::string();
+}

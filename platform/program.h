@@ -1,13 +1,29 @@
 #pragma once
 #include <string>
-#include <string_view>
 
-// The running program: where it lies, and what its standard streams are.
+// The running program: its standard descriptors, and where its game lies.
 
-// The directory of the running executable, ending in "/".
-std::string ProgramDir();
-// The directory part of a path, ending in "/" ("/" for a path without one).
-std::string DirectoryOfPath(std::string_view path);
+// First thing in main, before any file is opened. A descriptor 0, 1 or 2
+// that the caller left closed is opened on /dev/null: otherwise the first
+// data file opened would get it, and screen text or error reports written to
+// "standard output" would land in that file. A write to a closed pipe is made
+// to fail instead of killing the program, so that a program whose output
+// goes nowhere still finishes its save. Ends the process (code 1) in the
+// rare case that /dev/null cannot be opened.
+void PrepareStandardDescriptors();
 
 // True when standard input and standard output are both terminals.
 bool StandardStreamsAreTerminals();
+
+// V2CFG's program directory, ending in "/", or empty for the current
+// directory. gameDir (empty when none was given) names it. Otherwise it is
+// the directory of the path the program was started by (argv[0]) as typed,
+// so that a symbolic link placed in a game directory works on that
+// directory; a bare name was found through PATH, whose folders are shared
+// program folders, so it means the current directory.
+std::string ProgramDirectory(const std::string& gameDir, const std::string& startedAs);
+
+// Empty when path names an existing directory (symbolic links followed, as
+// the sysop named it); else why not, as "PATH: no such directory" or
+// "PATH is not a directory".
+std::string CheckGameDirectory(const std::string& path);

@@ -9,7 +9,8 @@ jobs=$(nproc)
 fuzz_seconds=${VALE_FUZZ_SECONDS:-20}
 
 echo "== build and run unit and end-to-end tests"
-cmake -S . -B build >/dev/null
+# VALE_TESTS=ON: the demo configures the same build folder without tests.
+cmake -S . -B build -DVALE_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

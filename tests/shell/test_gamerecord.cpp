@@ -11,7 +11,6 @@
 #include "players/items.h"
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
-#include "platform/program.h"
 #include "shell/program.h"
 #include "tests/support/shell_fixture.h"
 #include "tests/support/file_holder.h"
@@ -283,28 +282,6 @@ TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
     UseVirtualClock(ClockTime{2026, 5, 21, 15, 7, 0, 0});
   }
-}
-
-TEST(ProgramDirTest, DirectoryPartOfAPath) {
-  struct {
-    const char* path;
-    const char* dir;
-  } cases[] = {
-      {"/home/bbs/vale/V2CFG", "/home/bbs/vale/"},
-      {"/V2CFG", "/"},
-      {"/a/b/", "/a/b/"},
-      {"V2CFG", "/"},
-      {"", "/"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DirectoryOfPath(c.path), c.dir) << c.path;
-}
-
-TEST(ProgramDirTest, IsTheDirectoryOfTheRunningProgram) {
-  const std::string d = ProgramDir();
-  ASSERT_FALSE(d.empty());
-  EXPECT_EQ(d.back(), '/');
-  EXPECT_TRUE(std::filesystem::equivalent(d, VALE_BIN_DIR));
-  EXPECT_TRUE(std::filesystem::exists(d + "unit_shell"));
 }
 
 }  // namespace
