@@ -2,6 +2,7 @@
 
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "forms/menuform.h"
 #include "platform/exit.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
@@ -10,53 +11,53 @@
 
 namespace {
 
-// The menu keys in the order of their lines (rows 5 to 12).
-constexpr char MenuKeys[] = "GSWUDIRQ";
+const MenuLine Heading[] = {
+    {"`r0`c                 `r1   `%VALE II: CONFIGURE ",
+     [](void*) { return std::to_string(ProgramVersion) + "  `r0"; }},
+    {"                                     "},
+};
 
-
-// Runs the action of a menu key; false for a key that is no entry.
-// The editors behind S, U, D, I and R come later; their keys return to
-// the menu at once.
-bool RunMenuAction(uint8_t key) {
-  switch (key) {
-    case 'G': GameOptionsEditor(); return true;
-    case 'W': WorldMapEditor(Game.editorPath.get()); return true;
-    case 'S': case 'U': case 'D': case 'I': case 'R': return true;
-    default: return false;
-  }
-}
+// The editors behind S, U, D, I and R come later; until then their keys
+// return to the menu at once. Each return puts the bar back on the entry
+// just used, since the editors move the shared chooser bar.
+const MenuEntry Entries[] = {
+    {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
+     .action = [](void*) {
+       GameOptionsEditor();
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
+    {.key = 'S', .label = "  `2(`%S`2)etup Nodes With BBS", .show = MenuShow::Custom,
+     .showValue = [](void*) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
+     .change = MenuChange::Action, .barAfter = true},
+    {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
+     .action = [](void* game) {
+       // The screen editor's e command starts the sysop's text editor.
+       WorldMapEditor(static_cast<GameRecord*>(game)->editorPath.get());
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
+    {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
+     .barAfter = true},
+    {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now",
+     .change = MenuChange::Action, .barAfter = true},
+    {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action, .barAfter = true},
+    {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action, .barAfter = true},
+    {.key = 'Q', .label = "  `2(`4Q`2)uit & Save", .change = MenuChange::Leave},
+};
 
 }  // namespace
 
-void DrawMainMenu() {
-  WriteLineCodes("`r0`c                 `r1   `%VALE II: CONFIGURE " + std::to_string(ProgramVersion) + "  `r0");
-  WriteLineCodes(std::string(37, ' '));
-  WriteLineCodes("  `2(`%G`2)ame Options");
-  WriteLineCodes(NodeFileFound ? "  `2(`%S`2)etup Nodes With BBS"
-                               : "  `2(`%S`2)etup Nodes With BBS <= `4DO THIS FIRST!");
-  WriteLineCodes("  `2(`%W`2)orld Editor");
-  WriteLineCodes("  `2(`%U`2)se Player Editor");
-  WriteLineCodes("  `2(`%D`2)iagnostics on people playing now");
-  WriteLineCodes("  `2(`%I`2)tem Editor");
-  WriteLineCodes("  `2(`%R`2)eset Game");
-  WriteLineCodes("  `2(`4Q`2)uit & Save");
-}
+// The bar was placed on the first entry at start-up and stays where the
+// sysop left it; Escape quits as Q does.
+const MenuForm MainMenuForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+                            .escape = MenuFollow::Leave, .leaveKey = 'Q',
+                            .barOnFirstAtEntry = false, .resetAnsiBeforeDraw = true,
+                            .cursorOffWhileChoosing = true};
 
-void RunMainMenu() {
-  for (;;) {
-    ResetAnsiState();
-    DrawMainMenu();
-    CursorOff();
-    uint8_t key = ChooseKey(MenuKeys, 1, 5, 0);
-    if (key == 27 || key == 'Q') return;
-    if (RunMenuAction(key)) {
-      // Each return puts the bar back on the entry just used.
-      int8_t entry = 1;
-      while (MenuKeys[entry - 1] != char(key)) ++entry;
-      ChooseKey("", 0, 0, entry);
-    }
-  }
-}
+void DrawMainMenu() { DrawMenuForm(MainMenuForm, &Game); }
+
+void RunMainMenu() { RunMenuForm(MainMenuForm, &Game); }
 
 void ShowQuitAndSave() {
   CursorOn();

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "forms/menuform.h"
+
 // V2CFG's start-up, main menu and quit.
 
 // The version shown in the main menu's title.
@@ -11,11 +13,14 @@ constexpr int ProgramVersion = 100;
 // NODE1.DAT noted, the chooser bar on the first entry.
 void StartConfigProgram(const std::string& programDirectory);
 
-// Draws the menu screen: the title on row 3 and the eight entries on rows
-// 5 to 12.
+// The menu: the title on row 3 and the eight entries on rows 5 to 12.
+extern const MenuForm MainMenuForm;
+
+// Draws the menu screen.
 void DrawMainMenu();
 
-// The menu loop; returns when the sysop chooses Q or presses Escape.
+// The menu loop; returns when the sysop chooses Q or presses Escape, or the
+// connection is dropped (the quit that follows saves as Q does).
 void RunMainMenu();
 
 // The quit sequence up to the end: GAME.DAT saved, the closing lines shown.

@@ -1,6 +1,9 @@
+#include <cstring>
+
 #include "display/chooser.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/shell_fixture.h"
 
 using namespace std::string_literals;
@@ -100,6 +103,23 @@ TEST_F(GameOptionsTest, LongStoredPathIsCutToTheFieldWhenEdited) {
 TEST_F(GameOptionsTest, FieldHoldsAtMostFortyCharacters) {
   Run("A" + std::string(45, 'z') + "\r\x1b");
   EXPECT_EQ(Game.editorPath.get(), std::string(40, 'z'));
+}
+
+TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
+  GameRecord local;
+  std::memset(&local, 0x5A, sizeof local);  // reserved bytes that must stay
+  local.editorPath.set("vi");
+  local.bufferKeys = 0;
+  GameRecord before = local;
+  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42"s + HangUpKey());
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(local.inactiveDays.get(), 42);
+  before.inactiveDays.set(42);
+  EXPECT_EQ(BytesOf(&local, sizeof local), BytesOf(&before, sizeof before));
+  EXPECT_EQ(Game.inactiveDays.get(), 15);
+  // The screen at the wait before the first key, drawn from that record.
+  EXPECT_EQ(run.waits[0].Row(5), "\u221A (A) Path to favorite text editor: vi");
+  EXPECT_EQ(run.waits[0].Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
 }
 
 }  // namespace

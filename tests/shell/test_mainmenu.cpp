@@ -6,6 +6,7 @@
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
+#include "tests/support/editor_run.h"
 #include "tests/support/shell_fixture.h"
 
 using namespace std::string_literals;
@@ -131,6 +132,25 @@ TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
   EXPECT_EQ(Console.cursorY, 25);
   EXPECT_EQ(Console.attr & 0x0F, 0x0F);
   EXPECT_EQ(Console.cursorShape, CursorShape::Underline);
+}
+
+TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
+  // In the options editor's field, at its menu, and at the main menu: the
+  // typed value is kept, both menus are left, and the quit saves it.
+  for (const std::string& keys :
+       {"GB250"s + HangUpKey(), "GB250\r"s + HangUpKey(), "\x1b"s, HangUpKey()}) {
+    SCOPED_TRACE(keys);
+    StartWith(true);
+    EditorRun run = RunEditorOnKeys(
+        [] {
+          RunMainMenu();
+          ShowQuitAndSave();
+        },
+        keys);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(Row(23), "  Saving changes.  Thanks for using this product.");
+    EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], keys[0] == 'G' ? 250 : 100);
+  }
 }
 
 TEST_F(MainMenuTest, MainMenuEndsTheProgramWithExitCodeZero) {
