@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/recordfile.h"
 #include "common/share.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
@@ -13,32 +14,10 @@
 
 namespace {
 
-constexpr int DiskReadError = 100;
-constexpr int DiskWriteError = 101;
-
 // Records move in chunks of this many; it is also the number of dots per
 // write, which stays within the 255 characters of one WriteCodes.
 constexpr int64_t ChunkRecords = 255;
 PlayerRecord Chunk[ChunkRecords];
-
-void ReadWhole(DosFile& f, void* buffer, uint32_t count) {
-  uint8_t* at = static_cast<uint8_t*>(buffer);
-  while (count > 0) {
-    uint32_t got = 0;
-    int rc = DosRead(f, at, count, got);
-    if (rc == 0 && got == 0) rc = DiskReadError;
-    if (rc != 0) RuntimeError(rc);
-    at += got;
-    count -= got;
-  }
-}
-
-void WriteWhole(DosFile& f, const void* buffer, uint32_t count) {
-  uint32_t written = 0;
-  int rc = DosWrite(f, buffer, count, written);
-  if (rc == 0 && written != count) rc = DiskWriteError;
-  if (rc != 0) RuntimeError(rc);
-}
 
 void Check(int rc) {
   if (rc != 0) RuntimeError(rc);
@@ -68,22 +47,21 @@ int ClearPlayersOffline() {
   // writing to the old file and losing its change.
   DosFile players;
   Check(AccessRetry([&] { return DosOpen("TRADER.DAT", DosReadWriteCompat, players); }));
-  int64_t size = 0;
-  Check(DosFileSize(players, size));
+  int64_t records = 0;
+  Check(CountRecords(players, PlayerRecordSize, records));
 
   // Whole records only: a trailing partial record is not copied.
-  for (int64_t left = size / PlayerRecordSize; left > 0;) {
-    const int64_t n = std::min(left, ChunkRecords);
-    const uint32_t bytes = uint32_t(n * PlayerRecordSize);
-    ReadWhole(players, Chunk, bytes);
-    for (int64_t i = 0; i < n; ++i) {
+  for (int64_t first = 1; first <= records;) {
+    const uint32_t n = uint32_t(std::min(records - first + 1, ChunkRecords));
+    Check(ReadRecordAt(players, first, Chunk, PlayerRecordSize, n));
+    for (uint32_t i = 0; i < n; ++i) {
       Chunk[i].onNow = 0;
       Chunk[i].battling = 0;
       Chunk[i].busy.set(0);
     }
-    WriteWhole(temp, Chunk, bytes);
-    WriteCodes(std::string(size_t(n), '.'));
-    left -= n;
+    Check(WriteRecordAt(temp, first, Chunk, PlayerRecordSize, n));
+    WriteCodes(std::string(n, '.'));
+    first += n;
   }
   int rc = DosFlush(temp);
   const int closed = DosClose(temp);

@@ -9,7 +9,7 @@
 #include "platform/clock.h"
 #include "platform/exit.h"
 
-int32_t ErrorRetryStart = 0;
+ErrorWindowState ErrorWindow;
 
 namespace {
 
@@ -95,7 +95,7 @@ uint8_t CopyFileBytes(std::string_view source, std::string_view destination) {
   std::string from(source), to(destination);
   if (from == to || DosSameFile(from, to)) return 1;
   DosFile in;
-  if (DosOpen(from, ShareMode, in) != 0) return 2;
+  if (DosOpen(from, FileSharing.shareMode, in) != 0) return 2;
   // The copy goes into a file beside the destination and replaces it only
   // when complete: a failed copy leaves an existing destination as it was.
   DosFile out;
@@ -159,12 +159,12 @@ std::string DosErrorText(int16_t n) {
 
 bool CheckFileError(int32_t window, int32_t code, std::string_view name) {
   if (window == 0) {
-    ErrorRetryStart = ClockHundredths();
+    ErrorWindow.retryStart = ClockHundredths();
     return false;
   }
   if (code == 0) return true;
   // Hundredths since the window opened, across midnight too.
-  int32_t elapsed = (ClockHundredths() - ErrorRetryStart + HundredthsPerDay) % HundredthsPerDay;
+  int32_t elapsed = (ClockHundredths() - ErrorWindow.retryStart + HundredthsPerDay) % HundredthsPerDay;
   if (elapsed <= window) {
     SleepMilliseconds(RetryPauseMs);
     return false;

@@ -5,7 +5,13 @@
 
 // File helpers, the three-second error window and the error log.
 
-extern int32_t ErrorRetryStart;
+// The three-second error window of CheckFileError: the clock reading
+// (hundredths since midnight) when the window was opened. There is one
+// window; windows are never nested.
+struct ErrorWindowState {
+  int32_t retryStart = 0;
+};
+extern ErrorWindowState ErrorWindow;
 
 bool FileExists(std::string_view name);
 void DeleteIfExists(std::string_view name);

@@ -6,22 +6,54 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
+int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count) {
+  if (n < 1) return DiskReadError;
+  int rc = DosSeek(f, (n - 1) * int64_t(size));
+  if (rc != 0) return rc;
+  const uint32_t bytes = size * count;
+  uint32_t got = 0;
+  rc = DosRead(f, records, bytes, got);
+  if (rc != 0) return rc;
+  return got == bytes ? 0 : DiskReadError;
+}
+
+int WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count) {
+  if (n < 1) return RangeCheckError;
+  int rc = DosSeek(f, (n - 1) * int64_t(size));
+  if (rc != 0) return rc;
+  const uint32_t bytes = size * count;
+  uint32_t written = 0;
+  rc = DosWrite(f, records, bytes, written);
+  if (rc != 0) return rc;
+  return written == bytes ? 0 : DiskWriteError;
+}
+
+int CountRecords(DosFile& f, uint32_t size, int64_t& count) {
+  count = 0;
+  int64_t bytes = 0;
+  const int rc = DosFileSize(f, bytes);
+  if (rc == 0) count = bytes / size;
+  return rc;
+}
+
+int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n) {
+  int64_t bytes = 0;
+  int rc = DosFileSize(f, bytes);
+  if (rc != 0) return rc;
+  n = bytes / size + 1;
+  rc = WriteRecordAt(f, n, record, size);
+  // Leave no cut record behind (a full disk); the records before it stay.
+  if (rc != 0) DosTruncate(f, bytes);
+  return rc;
+}
+
 int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   DosFile f;
-  int rc = DosOpen(name, ShareMode, f);
+  int rc = DosOpen(name, FileSharing.shareMode, f);
   if (rc != 0) return rc;
-  uint8_t* at = static_cast<uint8_t*>(record);
-  uint32_t total = 0;
-  while (rc == 0 && total < size) {
-    uint32_t got = 0;
-    rc = DosRead(f, at + total, size - total, got);
-    if (got == 0) break;
-    total += got;
-  }
-  int closeRc = DosClose(f);
-  if (rc != 0) return rc;
-  if (total < size) return DiskReadError;
-  return closeRc;
+  rc = ReadRecordAt(f, 1, record, size);
+  const int closeRc = DosClose(f);
+  return rc != 0 ? rc : closeRc;
 }
 
 bool RecordFilePresent(const std::string& name) { return DosNameExists(name); }

@@ -2,11 +2,29 @@
 #include <cstdint>
 #include <string>
 
-// Whole-file records of V2CFG (GAME.DAT, ITEMS.DAT): read as one record,
-// saved by replacing the file as a whole.
+#include "platform/dosfile.h"
 
-// The DOS run-time error of a read that ends before the record does.
-constexpr int DiskReadError = 100;
+// Record access. Files of fixed-size records without a header (MAP.DAT and
+// files of screens, TRADER.DAT): record n (from 1) starts at (n - 1) * size.
+// Whole-file records (GAME.DAT, ITEMS.DAT, WORLD.DAT): one record, read as
+// record 1, saved by replacing the file as a whole.
+//
+// The operations on an open handle return 0 or a DOS error and never end the
+// program; a caller that must stop wraps them with its own message.
+
+// Reads `count` records from record n on into `records`. Records that are
+// not whole in the file (n below 1, past the end, cut short) are a
+// DiskReadError. The position is set on every call, so a retry starts at
+// record n again.
+int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count = 1);
+// Writes `count` records as record n on; a short write (a full disk) is a
+// DiskWriteError, n below 1 a RangeCheckError.
+int WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count = 1);
+// Whole records in the file; a cut record at the end does not count.
+int CountRecords(DosFile& f, uint32_t size, int64_t& count);
+// Writes the record after the last whole one (over a cut record at the
+// end) and gives its number. A failed write leaves the file at its old size.
+int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n);
 
 // Opens an existing file with the share mode in force, reads its first
 // `size` bytes into `record` and closes it. Returns 0, the DOS error of the

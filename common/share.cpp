@@ -4,8 +4,7 @@
 
 #include "platform/clock.h"
 
-DosOpenMode ShareMode = DosReadWriteCompat;
-uint16_t LastDosError = 0;
+FileSharingState FileSharing;
 
 namespace {
 
@@ -57,7 +56,7 @@ int FinishOpen(SharedText& t, int rc, SharedText::Mode mode) {
   if (rc == 0) {
     t.mode = mode;
   } else {
-    LastDosError = uint16_t(rc);
+    FileSharing.lastDosError = uint16_t(rc);
     t.mode = SharedText::Mode::Closed;
   }
   SetShareMode(ReadWriteCompat);
@@ -89,12 +88,12 @@ int SeekEndMark(DosFile& f) {
 }  // namespace
 
 void SetShareMode(ShareArgument argument) {
-  if (size_t(argument) < std::size(ShareModeBytes)) ShareMode = ShareModeBytes[argument];
+  if (size_t(argument) < std::size(ShareModeBytes)) FileSharing.shareMode = ShareModeBytes[argument];
 }
 
 int OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
   SetShareMode(share);
-  return DosOpen(name, ShareMode, f);
+  return DosOpen(name, FileSharing.shareMode, f);
 }
 
 void AssignShared(SharedText& t, std::string_view name) {

@@ -20,15 +20,18 @@ enum ShareArgument : uint8_t {
   WriteDenyNone = 4,
 };
 
-// The process-wide DOS open-mode byte used to open existing record files.
-extern DosOpenMode ShareMode;
+// The program's file sharing: the DOS open-mode byte in force, used to open
+// existing record files (set by SetShareMode, kept until the next call), and
+// the last DOS error of a failed open or create of the shared text driver.
+struct FileSharingState {
+  DosOpenMode shareMode = DosReadWriteCompat;
+  uint16_t lastDosError = 0;
+};
+extern FileSharingState FileSharing;
 void SetShareMode(ShareArgument argument);  // other arguments change nothing
 // Sets the share mode from the argument and opens an existing file with
 // it; the mode stays in force afterwards. 0 or the DOS error.
 int OpenShared(const std::string& name, ShareArgument share, DosFile& f);
-
-// Last DOS error of a failed open or create of the shared text driver.
-extern uint16_t LastDosError;
 
 // A text file bound by AssignShared. Lines are written with CR LF; on
 // reading a line ends at CR LF or at a lone LF, and the text ends at its

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int DiskWriteError = 101;
 constexpr const char* ScratchFile = "temp.tmp";
 
 // Every line of a text file, whole (the list is rewritten from these, so no

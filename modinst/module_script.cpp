@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
+#include "common/recordfile.h"
 #include "common/share.h"
 #include "text/text.h"
 #include "display/writer.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int DiskWriteError = 101;
 constexpr int32_t BlockCount = 1600;
 constexpr int32_t LastRecordNumber = 32767;  // record numbers are 16-bit signed
 
@@ -40,10 +40,10 @@ int CountScreenRecords(const std::string& file, int32_t& count) {
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); });
   if (rc != 0) return rc;
-  int64_t size = 0;
-  rc = DosFileSize(f, size);
+  int64_t records = 0;
+  rc = CountRecords(f, MapScreenSize, records);
   DosClose(f);
-  if (rc == 0) count = int32_t(std::min<int64_t>(size / MapScreenSize, LastRecordNumber));
+  if (rc == 0) count = int32_t(std::min<int64_t>(records, LastRecordNumber));
   return rc;
 }
 
@@ -66,11 +66,9 @@ bool IsBackupGap(const std::string& file, int16_t record) {
   static uint8_t bytes[MapScreenSize];
   DosFile f;
   if (AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); }) != 0) return true;
-  uint32_t got = 0;
-  int rc = DosSeek(f, int64_t(record - 1) * MapScreenSize);
-  if (rc == 0) rc = DosRead(f, bytes, MapScreenSize, got);
+  const int rc = ReadRecordAt(f, record, bytes, MapScreenSize);
   DosClose(f);
-  if (rc != 0 || got != uint32_t(MapScreenSize)) return true;
+  if (rc != 0) return true;
   return std::all_of(bytes, bytes + MapScreenSize, [](uint8_t b) { return b == 0; });
 }
 
@@ -78,10 +76,7 @@ bool IsBackupGap(const std::string& file, int16_t record) {
 // uninstall, which reads that record, puts it back on its own block whatever
 // the numbering of the script.
 void WriteBackupRecord(ScriptRun& run, int16_t record) {
-  int rc = DosSeek(run.backup, int64_t(record - 1) * MapScreenSize);
-  uint32_t written = 0;
-  if (rc == 0) rc = DosWrite(run.backup, &CurrentScreen, MapScreenSize, written);
-  if (rc == 0 && written != uint32_t(MapScreenSize)) rc = DiskWriteError;
+  const int rc = WriteRecordAt(run.backup, record, &CurrentScreen, MapScreenSize);
   if (rc != 0) RuntimeError(rc);
 }
 

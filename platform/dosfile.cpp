@@ -308,8 +308,8 @@ int DosErrorFromErrno(int err) {
     case ENOMEM: return 8;
     case EINVAL: return 1;
     case EXDEV: return 17;
-    case ENOSPC: case EDQUOT: case EFBIG: return 101;
-    case EIO: return 100;
+    case ENOSPC: case EDQUOT: case EFBIG: return DiskWriteError;
+    case EIO: return DiskReadError;
     default: return 31;  // DOS "general failure": shown as an unknown error
   }
 }
@@ -439,7 +439,7 @@ int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
     ssize_t n = read(f.fd, p + got, count - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return errno == EIO ? 100 : DosErrorFromErrno(errno);
+      return errno == EIO ? DiskReadError : DosErrorFromErrno(errno);
     }
     if (n == 0) break;
     got += uint32_t(n);
@@ -457,9 +457,9 @@ int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
     if (n < 0) {
       if (errno == EINTR) continue;
       // A full disk stores fewer bytes than asked: written says how many.
-      return errno == EIO ? 101 : DosErrorFromErrno(errno);
+      return errno == EIO ? DiskWriteError : DosErrorFromErrno(errno);
     }
-    if (n == 0) return 101;
+    if (n == 0) return DiskWriteError;
     written += uint32_t(n);
   }
   return 0;
@@ -501,7 +501,7 @@ int DosTruncate(DosFile& f, int64_t size) {
 int DosFlush(DosFile& f) {
   if (f.fd < 0) return 6;
   // Data that cannot reach the disk is a write fault, not a read error.
-  if (fsync(f.fd) != 0) return errno == EIO ? 101 : DosErrorFromErrno(errno);
+  if (fsync(f.fd) != 0) return errno == EIO ? DiskWriteError : DosErrorFromErrno(errno);
   return 0;
 }
 
@@ -597,7 +597,7 @@ int DosReplaceFile(const std::string& name, const void* data, uint64_t size) {
     uint32_t written = 0;
     rc = DosWrite(tmp, p + done, chunk, written);
     done += written;
-    if (rc == 0 && written < chunk) rc = 101;
+    if (rc == 0 && written < chunk) rc = DiskWriteError;
   }
   if (rc == 0) rc = DosFlush(tmp);
   int closeRc = DosClose(tmp);

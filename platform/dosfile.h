@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/doserrors.h"
+
 // DOS-style file access on Linux: handles opened with a DOS share mode,
 // DOS error numbers, and DOS name rules (letter case ignored for names that
 // exist). Share modes are honoured between processes by open-file-description

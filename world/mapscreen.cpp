@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/recordfile.h"
 #include "common/gamedir.h"
 #include "common/share.h"
 #include "text/text.h"
@@ -16,11 +17,6 @@ int16_t MapRecordLimit = 1601;
 
 namespace {
 
-// DOS run-time error numbers for failures that carry no errno.
-constexpr int DiskReadError = 100;
-constexpr int DiskWriteError = 101;
-constexpr int RangeCheckError = 201;
-
 // Record numbers are 16-bit signed, so the file never grows past this one.
 constexpr int64_t LastRecordNumber = 32767;
 
@@ -28,25 +24,9 @@ std::string MapPath() { return GameFile("MAP.DAT"); }
 
 int64_t RecordOffset(int16_t n) { return int64_t(n - 1) * MapScreenSize; }
 
-// Reads record n whole. A record that is not there in full (n below 1,
-// beyond the end, cut short) is a read error, as DOS reports a short read;
-// the seek is repeated so that a retry starts at the record again.
-int ReadRecord(DosFile& f, int16_t n) {
-  if (n < 1) return DiskReadError;
-  int rc = DosSeek(f, RecordOffset(n));
-  if (rc != 0) return rc;
-  uint32_t got = 0;
-  rc = DosRead(f, &CurrentScreen, MapScreenSize, got);
-  if (rc != 0) return rc;
-  return got == uint32_t(MapScreenSize) ? 0 : DiskReadError;
-}
-
-int WriteRecord(DosFile& f) {
-  uint32_t written = 0;
-  int rc = DosWrite(f, &CurrentScreen, MapScreenSize, written);
-  if (rc != 0) return rc;
-  return written == uint32_t(MapScreenSize) ? 0 : DiskWriteError;
-}
+// CurrentScreen as record n, read whole or written whole.
+int ReadRecord(DosFile& f, int16_t n) { return ReadRecordAt(f, n, &CurrentScreen, MapScreenSize); }
+int WriteRecord(DosFile& f, int64_t n) { return WriteRecordAt(f, n, &CurrentScreen, MapScreenSize); }
 
 // Open, seek and read, each retried under its own three-second window of
 // CheckFileError, which ends the program when a step keeps failing.
@@ -65,34 +45,63 @@ void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
   DosClose(f);
 }
 
-[[noreturn]] void AppendWriteFailed(DosFile& f) {
-  WriteLineCodes("An error occurred writing the map file!");
-  WriteLineCodes("Halting!!!");
-  DosClose(f);
-  Halt(1);
-}
-
 // V2CFG's first screen: MAP.DAT is created holding CurrentScreen alone.
-// Returns false, creating nothing, when the name turns out to be held by
-// another process (it exists after all); the caller then appends as usual.
-bool CreateMapFile(const std::string& path) {
+// `created` stays false, and nothing is created, when the name turns out to
+// be held by another process (it exists after all); the caller then appends
+// as usual. 0 or the DOS error of the create, write or close.
+int CreateMapFile(const std::string& path, bool& created) {
+  created = false;
   SetShareMode(WriteDenyAll);
   DosFile probe;
   int rc = DosOpen(path, DosReadDenyNone, probe);
-  if (rc == 0) {
-    DosClose(probe);
-    return false;
-  }
-  if (rc == 5) return false;
+  if (rc == 0) DosClose(probe);
+  if (rc == 0 || rc == DosAccessDenied) return 0;
   DosFile f;
   rc = DosCreate(path, f);
-  if (rc == 5) return false;
-  if (rc != 0) RuntimeError(rc);
-  rc = WriteRecord(f);
-  if (rc != 0) RuntimeError(rc);
-  rc = DosClose(f);
-  if (rc != 0) RuntimeError(rc);
-  return true;
+  if (rc == DosAccessDenied) return 0;
+  if (rc != 0) return rc;
+  rc = WriteRecord(f, 1);
+  const int closed = DosClose(f);
+  if (rc == 0) rc = closed;
+  created = rc == 0;
+  return rc;
+}
+
+// The steps of an append, so that its wrapper can say what failed.
+enum class AppendStep : uint8_t { Open, Count, Write, Close };
+
+// Appends CurrentScreen to an existing map file: 0 and the record number, or
+// the DOS error and the step that failed. The file is closed either way.
+int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) {
+  step = AppendStep::Open;
+  DosFile f;
+  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  if (rc != 0) return rc;
+  step = AppendStep::Count;
+  int64_t s = 0;
+  rc = CountRecords(f, MapScreenSize, s);  // whole records; a cut tail is overwritten
+  int64_t appended = 0;
+  if (rc == 0) {
+    step = AppendStep::Write;
+    // Record numbers are 16-bit: no record past the last number.
+    rc = s >= LastRecordNumber ? DiskWriteError
+                               : AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, appended); });
+  }
+  const int closed = DosClose(f);
+  if (rc != 0) return rc;
+  step = AppendStep::Close;
+  record = int16_t(appended);
+  return closed;
+}
+
+// The work of WriteMapScreen: 0 or the DOS error; the file is closed either way.
+int WriteToMapFile(const std::string& path, int16_t n) {
+  DosFile f;
+  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  if (rc != 0) return rc;
+  rc = AccessRetry([&] { return WriteRecord(f, n); });
+  const int closed = DosClose(f);
+  return rc != 0 ? rc : closed;
 }
 
 }  // namespace
@@ -105,51 +114,36 @@ void WriteMapScreen(int16_t n) {
   // Record 0 or below has no place in the file; writing it would land at
   // a wrapped position far beyond the screens.
   if (n < 1) RuntimeError(RangeCheckError);
-  const std::string path = MapPath();
-  DosFile f;
-  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
-  if (rc != 0) RuntimeError(rc);
-  rc = DosSeek(f, RecordOffset(n));
-  if (rc != 0) RuntimeError(rc);
-  rc = AccessRetry([&] { return WriteRecord(f); });
-  if (rc != 0) RuntimeError(rc);
-  rc = DosClose(f);
+  const int rc = WriteToMapFile(MapPath(), n);
   if (rc != 0) RuntimeError(rc);
 }
 
 int16_t AppendMapScreen(MissingFile missing) {
   const std::string path = MapPath();
   const bool configProgram = missing == MissingFile::Create;
-  if (configProgram && !FileExists(path) && CreateMapFile(path)) {
-    MapRecordLimit = 1;
-    return 1;
+  if (configProgram && !FileExists(path)) {
+    bool created = false;
+    const int rc = CreateMapFile(path, created);
+    if (rc != 0) RuntimeError(rc);
+    if (created) {
+      MapRecordLimit = 1;
+      return 1;
+    }
   }
-
-  DosFile f;
-  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
-  if (rc != 0 && rc != 5) {
+  int16_t record = 0;
+  AppendStep step = AppendStep::Open;
+  const int rc = AppendToMapFile(path, record, step);
+  if (rc != 0 && step == AppendStep::Open && rc != DosAccessDenied) {
     WriteLineCodes("MAP.DAT not found!");
     WriteLineCodes("Halting!");
     Halt(1);
   }
-  if (rc != 0) RuntimeError(rc);
-
-  int64_t size = 0;
-  rc = DosFileSize(f, size);
-  if (rc != 0) RuntimeError(rc);
-  const int64_t s = size / MapScreenSize;  // whole records; a cut tail is overwritten
-  if (s >= LastRecordNumber) AppendWriteFailed(f);
-  rc = DosSeek(f, s * MapScreenSize);
-  if (rc != 0) RuntimeError(rc);
-  rc = AccessRetry([&] { return WriteRecord(f); });
-  if (rc != 0) {
-    // Leave no cut record behind (a full disk); the screens before it stay.
-    DosTruncate(f, size);
-    AppendWriteFailed(f);
+  if (rc != 0 && step == AppendStep::Write) {
+    WriteLineCodes("An error occurred writing the map file!");
+    WriteLineCodes("Halting!!!");
+    Halt(1);
   }
-  rc = DosClose(f);
   if (rc != 0) RuntimeError(rc);
-  const int16_t record = int16_t(s + 1);
   if (configProgram) MapRecordLimit = record;
   return record;
 }
@@ -174,10 +168,9 @@ int16_t CreateMapScreen(int16_t block) {
 int16_t MapRecordCount(std::string_view file) {
   DosFile f;
   if (DosOpen(std::string(file), DosReadDenyNone, f) != 0) return -1;
-  int64_t size = 0;
-  const int rc = DosFileSize(f, size);
+  int64_t n = 0;
+  const int rc = CountRecords(f, MapScreenSize, n);
   DosClose(f);
   if (rc != 0) return -1;
-  const int64_t n = size / MapScreenSize;
   return int16_t(n > LastRecordNumber ? LastRecordNumber : n);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/gamedir.h"
+#include "common/recordfile.h"
 #include "common/share.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
@@ -12,8 +13,6 @@
 WorldRecord World;
 
 namespace {
-
-constexpr int DiskReadError = 100;
 
 std::string WorldPath() { return GameFile("WORLD.DAT"); }
 
@@ -43,9 +42,7 @@ bool LoadWorld(MissingFile missing) {
   }
   if (rc != 0) RuntimeError(rc);
   WorldRecord loaded;
-  uint32_t got = 0;
-  rc = DosRead(f, &loaded, WorldRecordSize, got);
-  if (rc == 0 && got != uint32_t(WorldRecordSize)) rc = DiskReadError;
+  rc = ReadRecordAt(f, 1, &loaded, WorldRecordSize);
   if (rc != 0) RuntimeError(rc);
   rc = DosClose(f);
   if (rc != 0) RuntimeError(rc);

@@ -32,7 +32,7 @@ TEST_F(FileHelpersTest, FileExists) {
   mkdir((dir + "ADIR").c_str(), 0755);
   SetShareMode(WriteDenyAll);
   EXPECT_TRUE(FileExists(dir + "Game.Dat"));
-  EXPECT_EQ(ShareMode, DosReadDenyNone);  // left at read, deny none
+  EXPECT_EQ(FileSharing.shareMode, DosReadDenyNone);  // left at read, deny none
   EXPECT_TRUE(FileExists(dir + "GAME.DAT"));
   EXPECT_FALSE(FileExists(dir + "MISSING.DAT"));
   EXPECT_FALSE(FileExists(dir + "ADIR"));
@@ -98,7 +98,7 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
   EXPECT_TRUE(PathExists(dir + "OUT3"));
   EXPECT_EQ(ReadFile(dir + "OUT3"), "");
   EXPECT_EQ(ReadFile(dir + "sub/Copy.Dat"), big);
-  EXPECT_EQ(ShareMode, DosReadDenyWrite);
+  EXPECT_EQ(FileSharing.shareMode, DosReadDenyWrite);
 
   // An existing destination is replaced whole.
   WriteFile(dir + "sub/Copy.Dat", std::string(9000, 'q'));

@@ -60,10 +60,10 @@ TEST(ShareModeTest, ArgumentsSetTheModeByte) {
                {ReadDenyNone, 0x40},  {WriteDenyNone, 0x41}};
   for (const Case& c : cases) {
     SetShareMode(c.argument);
-    EXPECT_EQ(uint8_t(ShareMode), c.mode);
+    EXPECT_EQ(uint8_t(FileSharing.shareMode), c.mode);
     for (uint8_t other : {5, 7, 255}) {
       SetShareMode(ShareArgument(other));
-      EXPECT_EQ(uint8_t(ShareMode), c.mode) << int(other);  // other arguments change nothing
+      EXPECT_EQ(uint8_t(FileSharing.shareMode), c.mode) << int(other);  // other arguments change nothing
     }
   }
   SetShareMode(ReadWriteCompat);
@@ -166,9 +166,9 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   Holder other;
   ASSERT_TRUE(other.Start(path, "40"));
   ASSERT_TRUE(other.Held());
-  LastDosError = 0;
+  FileSharing.lastDosError = 0;
   EXPECT_EQ(SharedOpenAppend(t), 5);
-  EXPECT_EQ(LastDosError, 5);
+  EXPECT_EQ(FileSharing.lastDosError, 5);
   EXPECT_EQ(t.mode, SharedText::Mode::Closed);
   SharedWriteLine(t, "lost");  // writing to a closed variable does nothing
   SharedClose(t);
@@ -178,7 +178,7 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   // A missing directory is reported, not created.
   AssignShared(t, dir + "NODIR/LOG.TXT");
   EXPECT_EQ(SharedOpenAppend(t), 3);
-  EXPECT_EQ(ShareMode, DosReadWriteCompat);
+  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
 }
 
 TEST_F(SharedTextTest, OpensAndClosesLeaveCompatSharing) {
@@ -186,17 +186,17 @@ TEST_F(SharedTextTest, OpensAndClosesLeaveCompatSharing) {
   SharedText t;
   AssignShared(t, dir + "MISSING.TXT");
   SetShareMode(ReadDenyWrite);
-  LastDosError = 0;
+  FileSharing.lastDosError = 0;
   EXPECT_EQ(SharedOpenRead(t), 2);
-  EXPECT_EQ(LastDosError, 2);
-  EXPECT_EQ(ShareMode, DosReadWriteCompat);
+  EXPECT_EQ(FileSharing.lastDosError, 2);
+  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   EXPECT_EQ(t.mode, SharedText::Mode::Closed);
   EXPECT_TRUE(SharedEof(t));
 
   AssignShared(t, dir + "HERE.TXT");
   SetShareMode(WriteDenyAll);
   ASSERT_EQ(SharedOpenRead(t), 0);
-  EXPECT_EQ(ShareMode, DosReadWriteCompat);
+  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   // Reading lets everybody in, also a writer of another node.
   Holder other;
   ASSERT_TRUE(other.Start(dir + "HERE.TXT", "41"));
@@ -204,11 +204,11 @@ TEST_F(SharedTextTest, OpensAndClosesLeaveCompatSharing) {
   other.Release();
   SetShareMode(WriteDenyAll);
   SharedClose(t);
-  EXPECT_EQ(ShareMode, DosReadWriteCompat);
+  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
 
   SetShareMode(ReadDenyNone);
   ASSERT_EQ(SharedCreate(t), 0);
-  EXPECT_EQ(ShareMode, DosReadWriteCompat);
+  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   SharedClose(t);
   EXPECT_EQ(ReadFile(dir + "HERE.TXT"), "");
 }

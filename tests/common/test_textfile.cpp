@@ -156,7 +156,7 @@ TEST_F(TextFileTest, LeavesReadDenyNoneInForce) {
   for (const std::string& name : {WriteFile("c.txt", "text"), dir_ + "/NONE.TXT"}) {
     SetShareMode(WriteDenyAll);
     ShowTextFile(name, false);
-    EXPECT_EQ(ShareMode, DosReadDenyNone) << name;
+    EXPECT_EQ(FileSharing.shareMode, DosReadDenyNone) << name;
   }
 }
 
