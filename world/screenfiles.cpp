@@ -4,23 +4,12 @@
 #include <system_error>
 
 #include "common/files.h"
+#include "common/recordfile.h"
 #include "common/share.h"
+#include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "world/mapscreen.h"
-
-namespace {
-
-constexpr int DiskWriteError = 101;
-
-int WriteScreen(DosFile& f) {
-  uint32_t written = 0;
-  const int rc = DosWrite(f, &CurrentScreen, MapScreenSize, written);
-  if (rc != 0) return rc;
-  return written == uint32_t(MapScreenSize) ? 0 : DiskWriteError;
-}
-
-}  // namespace
 
 bool MapRecordMissing(std::string_view file, int32_t n) {
   if (n < 1) return true;
@@ -30,43 +19,36 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
   if (!DosNameExists(path)) return true;
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(path, DosReadDenyNone, f); });
-  if (rc == 2 || rc == 3) return true;  // gone since
+  if (rc == DosFileNotFound || rc == DosPathNotFound) return true;  // gone since
   if (rc != 0) return false;
-  int64_t size = 0;
-  rc = DosFileSize(f, size);
+  int64_t records = 0;
+  rc = CountRecords(f, MapScreenSize, records);
   DosClose(f);
   if (rc != 0) return false;
-  return int64_t(n) > size / MapScreenSize;
+  return int64_t(n) > records;
 }
 
 int32_t AppendScreenToFile(const std::string& file) {
   DosFile f;
-  int64_t size = 0;
   int rc = 0;
   if (FileExists(file)) {
     rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
-    if (rc != 0) RuntimeError(rc);
-    rc = DosFileSize(f, size);
-    if (rc != 0) RuntimeError(rc);
   } else {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
-    if (rc != 0) RuntimeError(rc);
   }
-  // A cut record at the end is overwritten, as the record count leaves it out.
-  const int64_t records = size / MapScreenSize;
-  rc = DosSeek(f, records * MapScreenSize);
   if (rc != 0) RuntimeError(rc);
-  rc = AccessRetry([&] { return WriteScreen(f); });
+  // A cut record at the end is overwritten; a failed write leaves the file
+  // at its old size.
+  int64_t n = 0;
+  rc = AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
   if (rc != 0) {
-    // A full disk leaves no cut record behind; the screens before it stay.
-    DosTruncate(f, size);
     DosClose(f);
     RuntimeError(rc);
   }
   rc = DosClose(f);
   if (rc != 0) RuntimeError(rc);
-  return int32_t(records + 1);
+  return int32_t(n);
 }
 
 std::string ShortestFileName(const std::string& path) {
