@@ -50,24 +50,35 @@ void ShowScreenName(int x, int y) {
   MoveCursor(int8_t(x), int8_t(y));
 }
 
-void ToggleVisibility(int b) {
+// Every change of the world: the file is read again right before it and
+// saved right after it, so that what MODINST or another sysop wrote in the
+// meantime is kept. change returns false when it changed nothing.
+template <typename Change>
+void ChangeWorld(Change change) {
   LoadWorld(MissingFile::Create);
-  Byte& hidden = World.hidden[b - 1];
-  hidden = hidden != 0 ? 0 : 1;
-  SaveWorld();
+  if (change()) SaveWorld();
+}
+
+void ToggleVisibility(int b) {
+  ChangeWorld([&] {
+    Byte& hidden = World.hidden[b - 1];
+    hidden = hidden != 0 ? 0 : 1;
+    return true;
+  });
 }
 
 void ForceReference(int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
   const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
-  LoadWorld(MissingFile::Create);
-  // A map number is 16-bit signed: a number beyond it is refused and the
-  // block keeps its reference.
-  const int32_t m = ParseNumber(typed);
-  if (m < INT16_MIN || m > INT16_MAX) return;
-  World.blockMap[b - 1].set(int16_t(m));
-  SaveWorld();
+  ChangeWorld([&] {
+    // A map number is 16-bit signed: a number beyond it is refused and the
+    // block keeps its reference.
+    const int32_t m = ParseNumber(typed);
+    if (m < INT16_MIN || m > INT16_MAX) return false;
+    World.blockMap[b - 1].set(int16_t(m));
+    return true;
+  });
 }
 
 // Enter: edit the block's screen, or give a block without one a blank one.
@@ -80,9 +91,10 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
     LoadWorld(MissingFile::Create);
     return;
   }
-  LoadWorld(MissingFile::Create);
-  World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
-  SaveWorld();
+  ChangeWorld([&] {
+    World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
+    return true;
+  });
 }
 
 // E. False when the name was emptied: the map is drawn again.
