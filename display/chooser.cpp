@@ -44,7 +44,12 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
     uint8_t result = 0;
     bool moved = false;
     for (;;) {
-      uint8_t key = UpperCase(ReadKey());
+      KeyPair pair = ReadKeyPair();
+      if (pair.ch == 0 && pair.scan == ScanHangUp && HangUpPending()) {
+        result = KeyHangUp;  // every menu leaves as by its own way out
+        break;
+      }
+      uint8_t key = UpperCase(pair.ch);
       if (key == KeyEscape) {
         result = KeyEscape;
         break;
@@ -58,7 +63,7 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
         break;
       }
       if (key != 0) continue;  // not a key of this menu: keep waiting
-      uint8_t scan = UpperCase(ReadKey());
+      uint8_t scan = UpperCase(pair.scan);
       if (scan == ScanUp) {
         ChooserPos = int16_t(ChooserPos == 1 ? count : ChooserPos - 1);
         moved = true;
@@ -67,8 +72,6 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
         moved = true;
       } else if (scan == ScanDelete) {
         result = uint8_t(keys[ChooserPos - 1]);
-      } else if (scan == ScanHangUp) {
-        result = KeyHangUp;
       }
       // Any other extended key ends the choice with 0, which is no key of
       // any set (the scan code itself could be: Home is "G").

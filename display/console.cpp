@@ -5,6 +5,7 @@
 
 #include "display/keys.h"
 #include "display/screen_output.h"
+#include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
@@ -28,7 +29,6 @@ struct BackendState {
   size_t keyRead = 0;    // index of the next one
   unsigned idlePolls = 0;  // KeyPressed answers "no" in a row (headless)
   bool scanNext = false;   // the last key read was 0: the next is its scan code
-  bool hangUp = false;     // a hang-up is pending: every read returns it
   // terminal
   OutputCapabilities output;
   bool alternateScreen = true;
@@ -44,6 +44,10 @@ struct BackendState {
   bool streamColour = false;  // SGR only on a terminal that has colours
   ColourMode streamMode = ColourMode::Colour16;
   int streamAttr = -1;
+  CharacterSet charset = CharacterSet::Utf8;  // of the terminal or the stream
+  // hang-up
+  bool hangUp = false;          // set by a key script or SetHangUpPending
+  bool hangUpScanNext = false;  // the raw read gave the 0 of the hang-up
 };
 BackendState Backend;
 
@@ -51,6 +55,13 @@ BackendState Backend;
 // console started afresh inside a test keeps it.
 KeyWaitHook WaitHook = nullptr;
 void* WaitHookContext = nullptr;
+
+// --cp437: set before the console starts, it outlives the Backend resets.
+bool ForceCp437 = false;
+
+CharacterSet ConsoleCharset(CharacterSet fromLocale) {
+  return ForceCp437 ? CharacterSet::Cp437 : fromLocale;
+}
 
 void FillCells(int left, int top, int right, int bottom) {
   for (int y = top; y <= bottom; ++y)
@@ -78,11 +89,11 @@ void StreamOut(const char* s) {
 // a terminal.
 void StreamGlyph(uint8_t ch) {
   if (Backend.streamColour && Backend.streamAttr != Console.attr) {
-    std::string sgr = AttributeSgr(Console.attr, Backend.streamMode);
+    std::string sgr = StreamAttributeSgr(Console.attr, Backend.streamMode);
     StreamWrite(sgr.data(), sgr.size());
     Backend.streamAttr = Console.attr;
   }
-  StreamOut(Cp437Glyph(ch));
+  StreamOut(GlyphIn(ch, Backend.charset));
 }
 
 void StreamNewLine() {
@@ -135,7 +146,9 @@ void PollTerminal(int timeoutMs) {
   uint8_t buffer[256];
   int got = TerminalRead(buffer, int(sizeof buffer), timeoutMs);
   Backend.lastPoll = TerminalMillis();
-  if (got < 0) Halt(1);  // the terminal has gone: restore what can be and end
+  // The terminal has gone (the read ends before the SIGHUP comes, or none
+  // comes): a hang-up, so what was edited is saved as a quit saves it.
+  if (got < 0) TerminalSetHangUp();
   if (got > 0)
     QueueDecodedBytes(buffer, got);
   else
@@ -150,13 +163,19 @@ void PollTerminal(int timeoutMs) {
 }
 
 // Alternate screen, autowrap off (a cell in column 80 must never scroll),
-// bracketed paste on, a cleared screen.
-void SendTerminalStart() {
+// bracketed paste on, a cleared screen. Sent at start, and again whenever
+// the terminal is taken back after a stop or a child program.
+std::string TerminalStartString(bool alternateScreen) {
   std::string start;
-  if (Backend.alternateScreen) start += "\x1b[?1049h";
+  if (alternateScreen) start += "\x1b[?1049h";
   start += "\x1b[?7l\x1b[?2004h\x1b[0m\x1b[2J";
-  TerminalWrite(start.data(), start.size());
-  Backend.sent = SentFrame{};
+  return start;
+}
+
+// Before every pause: the screen as it stands is seen during the wait.
+void PresentBeforePause() {
+  if (Console.backend == ConsoleBackend::Terminal) ConsolePresent();
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
 }
 
 OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
@@ -167,6 +186,7 @@ OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
   out.cursorVisibility = caps.cursorVisibility;
   out.cursorStyle = caps.cursorStyle;
   out.clearFillsAttribute = caps.backColorErase;
+  out.charset = ConsoleCharset(caps.charset);
   return out;
 }
 
@@ -186,13 +206,18 @@ void StartStreamConsole() {
   ResetCells();
   Backend = BackendState{};
   Backend.started = true;
+  TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
+  Backend.charset = ConsoleCharset(caps.charset);
   if (StdoutIsTerminal()) {
     Backend.streamTerminal = true;
-    TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
     Backend.streamColour = caps.colours > 0;
     Backend.streamMode = caps.colours >= 16 ? ColourMode::Colour16 : ColourMode::Colour8;
   }
+  // Output to a closed pipe fails as a write instead of ending the program
+  // half way through its work.
+  IgnoreBrokenPipe();
   SetExitHook(StopConsole);
+  SetPauseHook(PresentBeforePause);
 }
 
 void StartTerminalConsole() {
@@ -207,6 +232,8 @@ void StartTerminalConsole() {
   Backend.started = true;
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   Backend.output = OutputFromTerminal(caps);
+  Backend.charset = Backend.output.charset;
+  Backend.decoder.charset = Backend.charset;
   Console.videoMode = Backend.output.colours == ColourMode::Monochrome ? 7 : 3;
 
   Backend.alternateScreen = caps.alternateScreen;
@@ -217,10 +244,22 @@ void StartTerminalConsole() {
   restore += "\x1b[?25h";
   if (caps.alternateScreen) restore += "\x1b[?1049l";
   TerminalSetRestoreString(restore);
+  TerminalSetStartString(TerminalStartString(caps.alternateScreen));
   SetExitHook(StopConsole);
-  SendTerminalStart();
+  SetPauseHook(PresentBeforePause);
+  TerminalStart();
   Backend.lastPresent = TerminalMillis();
 }
+
+std::string TerminalRefusal() {
+  TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
+  if (caps.cursorAddress) return std::string();
+  const char* term = std::getenv("TERM");
+  return std::string("the terminal type TERM=") + (term ? term : "") +
+         " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
+}
+
+void ConsoleUseCp437() { ForceCp437 = true; }
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;
@@ -234,7 +273,7 @@ void StopConsole() {
       StreamFlush();
       break;
     case ConsoleBackend::Terminal: {
-      std::string lines = ScreenAsLines(Console, &Backend.output.colours);
+      std::string lines = ScreenAsLines(Console, &Backend.output.colours, Backend.charset);
       if (!Backend.alternateScreen) {
         // The screen stays as drawn (a terminal without an alternate
         // screen, like the Linux console): the shell goes on below its last
@@ -269,9 +308,14 @@ void ConsoleResume() {
   if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || !Backend.suspended) return;
   Backend.suspended = false;
   TerminalResume();
-  SendTerminalStart();
-  Backend.decoder = KeyDecoder{};
   ConsolePresent();
+}
+
+int RunWithTerminal(const std::string& program, const std::vector<std::string>& args) {
+  ConsoleSuspend();
+  int rc = RunChildProgram(program, args);
+  ConsoleResume();
+  return rc;
 }
 
 void ConsoleWriteChar(uint8_t ch) {
@@ -365,24 +409,35 @@ void SetBackground(int v) {
 
 void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
 
+bool HangUpPending() { return Backend.hangUp || TerminalHangUpPending(); }
+
+void SetHangUpPending() { Backend.hangUp = true; }
+
 int ReadKey() {
-  if (Backend.hangUp) {
-    // 0 and ScanHangUp, over and over: every form's key read sees it.
-    Backend.scanNext = !Backend.scanNext;
-    return Backend.scanNext ? 0 : ScanHangUp;
-  }
   // A program waits here as it would on a terminal; the scan code half of
-  // an extended key is no wait.
-  if (Console.backend == ConsoleBackend::Headless && WaitHook && !Backend.scanNext)
+  // an extended key, and a pending hang-up, are no wait.
+  if (Console.backend == ConsoleBackend::Headless && WaitHook && !Backend.scanNext &&
+      !HangUpPending())
     WaitHook(WaitHookContext);
   for (;;) {
+    if (HangUpPending()) {
+      // As a key without a character: 0, then its scan code.
+      Backend.hangUpScanNext = !Backend.hangUpScanNext;
+      return Backend.hangUpScanNext ? 0 : ScanHangUp;
+    }
     if (KeyWaiting()) {
+      // A key script gives a hang-up as its two codes; from then on it is
+      // pending, as after the signal.
+      if (Backend.keys[Backend.keyRead] == 0 && Backend.keyRead + 1 < Backend.keys.size() &&
+          uint8_t(Backend.keys[Backend.keyRead + 1]) == ScanHangUp) {
+        Backend.hangUp = true;
+        continue;
+      }
       // Output after a key is one frame: the frame clock starts now, so a
       // screen drawn at once is sent at the next read, not in parts.
       if (Console.backend == ConsoleBackend::Terminal) Backend.lastPresent = TerminalMillis();
       Backend.idlePolls = 0;
       uint8_t key = uint8_t(Backend.keys[Backend.keyRead++]);
-      if (Backend.scanNext && key == ScanHangUp) Backend.hangUp = true;
       Backend.scanNext = !Backend.scanNext && key == 0;
       return key;
     }
@@ -414,20 +469,18 @@ int ReadKey() {
 }
 
 KeyPair ReadKeyPair() {
+  if (HangUpPending()) {
+    Backend.hangUpScanNext = false;
+    return KeyPair{0, ScanHangUp};
+  }
   KeyPair key;
   key.ch = uint8_t(ReadKey());
   if (key.ch == 0) key.scan = uint8_t(ReadKey());
   return key;
 }
 
-bool HangUpPending() { return Backend.hangUp; }
-
-void SetHangUpPending() {
-  Backend.hangUp = true;
-}
-
 bool KeyPressed() {
-  if (Backend.hangUp || KeyWaiting()) return true;
+  if (HangUpPending() || KeyWaiting()) return true;
   if (Console.backend == ConsoleBackend::Headless && ++Backend.idlePolls > HeadlessIdlePollLimit)
     HeadlessOutOfKeys();
   if (Console.backend != ConsoleBackend::Terminal) return false;
@@ -448,6 +501,13 @@ void ConsolePresent() {
   if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
   int columns = ScreenColumns, rows = ScreenRows;
   if (TerminalTakeResize()) Backend.sent.valid = false;
+  if (TerminalTakeRedraw()) {
+    // Taken back after a stop or a child program: the screen was cleared,
+    // and a sequence the decoder held belongs to what came before.
+    Backend.sent = SentFrame{};
+    Backend.decoder = KeyDecoder{};
+    Backend.decoder.charset = Backend.charset;
+  }
   if (!TerminalGetSize(columns, rows)) {
     columns = ScreenColumns;
     rows = ScreenRows;
@@ -481,6 +541,7 @@ void ClearHeadlessKeys() {
   Backend.keyRead = 0;
   Backend.scanNext = false;
   Backend.hangUp = false;
+  Backend.hangUpScanNext = false;
 }
 
 void SetKeyWaitHook(KeyWaitHook hook, void* context) {

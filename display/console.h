@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "display/keycodes.h"
 
@@ -44,6 +45,14 @@ void StartHeadlessConsole();
 void StartStreamConsole();    // MODINST, CLEARON: output stays a plain stream
 void StartTerminalConsole();  // V2CFG: raw tty, alternate screen
 
+// Why the terminal cannot hold the full screen (TERM=dumb, or a terminfo
+// entry without cursor addressing), naming TERM; empty when it can.
+std::string TerminalRefusal();
+// --cp437: the terminal and the stream get the raw CP437 bytes, and typed
+// bytes are read as CP437, whatever the locale says. Call before starting
+// the console. VALE_CHARSET=cp437 does the same.
+void ConsoleUseCp437();
+
 // Restores the terminal (idempotent); registered as the exit hook. On the
 // terminal backend it leaves the alternate screen and prints the final screen
 // again on the normal screen, so the last lines stay readable.
@@ -55,6 +64,12 @@ void StopConsole();
 // Both do nothing on the other backends.
 void ConsoleSuspend();
 void ConsoleResume();
+// Runs a program that uses the terminal itself (RunChildProgram, through no
+// shell) between ConsoleSuspend and ConsoleResume: normal screen, cooked
+// mode and the cursor shown while it runs, then raw mode, the alternate
+// screen and a full redraw. Returns RunChildProgram's 0, 2 or 8. On the
+// other backends the program runs without the hand-over.
+int RunWithTerminal(const std::string& program, const std::vector<std::string>& args);
 
 // Console operations. Coordinates of GotoXY/WhereX/WhereY are relative to
 // the window, as the programs expect.

@@ -1,4 +1,5 @@
 #include "display/console.h"
+#include "display/screen_output.h"
 
 namespace {
 
@@ -24,6 +25,52 @@ const char* const Cp437Table[256] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
 };
 
+// The nearest ASCII character of every CP437 byte, for a terminal that is
+// not UTF-8: single and double box lines as - and |, their corners, tees
+// and crossings as +, the shades and blocks as #, arrows and the chooser bar
+// (FBh) as the ASCII arrow heads, letters without their accents, and "?"
+// for a sign with no likeness.
+const char AsciiTable[] =
+    " ??????*#o#????*><|!PS#|^v><+-^v"  // 00-1F
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~?"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 80-9F
+    "aiounNao?--?" "?!<>"               // A0-AF (split: no trigraph)
+    "###|++++++|+++++"                  // B0-BF
+    "++++-+++++++++-+"                  // C0-CF
+    "+++++++++++#####"                  // D0-DF
+    "aBGpSsutFOOd8fen"                  // E0-EF
+    "=+><||/~o..>n2# ";                 // F0-FF
+static_assert(sizeof AsciiTable == 257, "one character for each of the 256 bytes");
+
+struct OneByteGlyphs {
+  char ascii[256][2];
+  char cp437[256][2];
+  OneByteGlyphs() {
+    for (int b = 0; b < 256; ++b) {
+      ascii[b][0] = AsciiTable[b];
+      ascii[b][1] = 0;
+      // Control bytes would move the cursor, ring or start a sequence.
+      cp437[b][0] = b < 32 || b == 127 ? AsciiTable[b] : char(b);
+      cp437[b][1] = 0;
+    }
+  }
+};
+
 }  // namespace
 
 const char* Cp437Glyph(uint8_t ch) { return Cp437Table[ch]; }
+
+const char* GlyphIn(uint8_t ch, CharacterSet charset) {
+  static const OneByteGlyphs Glyphs;
+  switch (charset) {
+    case CharacterSet::Ascii:
+      return Glyphs.ascii[ch];
+    case CharacterSet::Cp437:
+      return Glyphs.cp437[ch];
+    case CharacterSet::Utf8:
+      break;
+  }
+  return Cp437Table[ch];
+}

@@ -90,7 +90,11 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
   for (;;) {
     int length = int(f.text.size());
     int pos = std::clamp(ConsoleWhereX() - f.x, 0, length);
-    int key = ReadKey();
+    KeyPair pair = ReadKeyPair();
+    // A hang-up ends the field as Enter does: what was typed is kept and
+    // saved with the rest.
+    if (pair.ch == 0 && pair.scan == ScanHangUp && HangUpPending()) break;
+    int key = pair.ch;
     bool wasFirst = firstKey;
     firstKey = false;
     if (wasFirst && key != 0 && key != KeyEnter && key != KeyEscape) {
@@ -115,9 +119,7 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
       continue;
     }
     if (key == 0) {
-      int scan = ReadKey();
-      if (scan == ScanHangUp) break;  // the connection is gone: keep what was typed
-      switch (scan) {
+      switch (pair.scan) {
         case ScanDelete:
           if (pos < length) {
             f.text.erase(size_t(pos), 1);

@@ -144,7 +144,6 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
   int modifier = count >= 2 && params[1] > 0 ? params[1] : 1;
   if (final == '~' && any && params[0] == 200) {
     d.inPaste = true;
-    d.pasteAfterCr = false;
     return used;
   }
   if (final == '~' && any && params[0] == 201) {
@@ -199,19 +198,11 @@ void EmitUtf8(const uint8_t* s, int len, std::string& keys) {
   if (b >= 0) keys += char(b);
 }
 
-// One byte outside any sequence, inside a paste.
-void PasteByte(KeyDecoder& d, uint8_t c, std::string& keys) {
-  bool afterCr = d.pasteAfterCr;
-  d.pasteAfterCr = false;
-  if (c == '\r') {
-    keys += char(13);
-    d.pasteAfterCr = true;
-  } else if (c == '\n') {
-    if (!afterCr) keys += char(13);
-  } else if (c == '\t' || (c >= 32 && c < 127)) {
-    keys += char(c);
-  }
-  // Other control bytes of a paste never act as keys.
+// One byte outside any sequence, inside a paste: text is kept; a line end
+// or any other control byte would act as a key (end the field, drive the
+// menu), so it is dropped.
+void PasteByte(uint8_t c, std::string& keys) {
+  if (c >= 32 && c < 127) keys += char(c);
 }
 
 void PlainByte(uint8_t c, std::string& keys) {
@@ -253,6 +244,11 @@ void Drain(KeyDecoder& d, std::string& keys) {
         // character after ESC stays as the character.
         used = n < 0x80 ? 2 : 1;
       }
+    } else if (c >= 0x80 && d.charset == CharacterSet::Cp437) {
+      keys += char(c);  // typed in the PC's own code page
+      used = 1;
+    } else if (c >= 0x80 && d.charset == CharacterSet::Ascii) {
+      used = 1;  // no character of an ASCII terminal
     } else if (c >= 0x80) {
       int len = Utf8Length(c);
       if (len == 0) {
@@ -271,7 +267,7 @@ void Drain(KeyDecoder& d, std::string& keys) {
       }
     } else {
       if (d.inPaste)
-        PasteByte(d, c, keys);
+        PasteByte(c, keys);
       else
         PlainByte(c, keys);
       used = 1;

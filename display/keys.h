@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/terminal.h"
+
 // The key decoder: bytes from a terminal, with their arrival time, become PC
 // key codes. A key without a character is 0 followed by its PC scan code.
 // Escape on its own is only known when no further byte follows within
@@ -15,10 +17,14 @@ struct KeyDecoder {
   int pendingCount = 0;
   int64_t pendingSince = 0;  // arrival time of its first byte
   bool inPaste = false;      // between ESC[200~ and ESC[201~
-  bool pasteAfterCr = false; // CR LF in a paste is one line end
+  // How bytes from 80h up are read: UTF-8 characters (those CP437 has
+  // become its bytes), CP437 bytes as they are, or nothing (ASCII).
+  CharacterSet charset = CharacterSet::Utf8;
 };
 
 // Decodes bytes that arrived at time nowMs, appending key codes to `keys`.
+// Inside a bracketed paste only text comes out: CR, LF, ESC and the other
+// control bytes are dropped, so a pasted line end or escape never acts.
 void DecodeKeyBytes(KeyDecoder& decoder, const uint8_t* bytes, size_t count, int64_t nowMs,
                     std::string& keys);
 // Called when no byte arrived until nowMs: a lone ESC older than the

@@ -34,13 +34,13 @@ void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
 }
 
 // Writes one glyph at the terminal cursor (which the caller has placed).
-void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x) {
-  const char* glyph = Cp437Glyph(ch);
+void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x, CharacterSet charset) {
+  const char* glyph = GlyphIn(ch, charset);
   out += glyph;
-  // Some terminals draw a few of the non-ASCII glyphs two columns wide, and
-  // in column 80 the cursor position depends on the terminal's margin rules;
-  // in both cases the next cell is reached by an absolute move.
-  if (uint8_t(glyph[0]) >= 0x80 || x >= ScreenColumns)
+  // Some terminals draw a few of the non-ASCII UTF-8 glyphs two columns
+  // wide, and in column 80 the cursor position depends on the terminal's
+  // margin rules; in both cases the next cell is reached by an absolute move.
+  if ((glyph[0] != 0 && glyph[1] != 0) || x >= ScreenColumns)
     sent.cursorX = 0;
   else
     sent.cursorX = x + 1;
@@ -92,23 +92,37 @@ bool TerminalTooSmall(int columns, int rows) {
   return columns < ScreenColumns || rows < ScreenRows;
 }
 
-std::string AttributeSgr(uint8_t attr, ColourMode mode) {
+namespace {
+
+// With terminalDefaults, background 0 is left at the terminal's default
+// (the reset at the start of the sequence) and so is light grey on it.
+std::string Sgr(uint8_t attr, ColourMode mode, bool terminalDefaults) {
   int fg = attr & 15, bg = (attr >> 4) & 7;
   bool blink = (attr & 0x80) != 0;
+  bool defaultBackground = terminalDefaults && bg == 0;
+  bool defaultForeground = defaultBackground && fg == 7;
   std::string s = "\x1b[0";
   switch (mode) {
     case ColourMode::Colour16:
-      s += ';';
-      AppendNumber(s, (fg & 8 ? 90 : 30) + AnsiColour(fg & 7));
-      s += ';';
-      AppendNumber(s, 40 + AnsiColour(bg));
+      if (!defaultForeground) {
+        s += ';';
+        AppendNumber(s, (fg & 8 ? 90 : 30) + AnsiColour(fg & 7));
+      }
+      if (!defaultBackground) {
+        s += ';';
+        AppendNumber(s, 40 + AnsiColour(bg));
+      }
       break;
     case ColourMode::Colour8:
       if (fg & 8) s += ";1";
-      s += ';';
-      AppendNumber(s, 30 + AnsiColour(fg & 7));
-      s += ';';
-      AppendNumber(s, 40 + AnsiColour(bg));
+      if (!defaultForeground) {
+        s += ';';
+        AppendNumber(s, 30 + AnsiColour(fg & 7));
+      }
+      if (!defaultBackground) {
+        s += ';';
+        AppendNumber(s, 40 + AnsiColour(bg));
+      }
       break;
     case ColourMode::Monochrome:
       // As a monochrome adapter shows it: bright as bold, a background as
@@ -121,6 +135,12 @@ std::string AttributeSgr(uint8_t attr, ColourMode mode) {
   s += 'm';
   return s;
 }
+
+}  // namespace
+
+std::string AttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, false); }
+
+std::string StreamAttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, true); }
 
 void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, int columns,
                  int rows, SentFrame& sent, std::string& out) {
@@ -160,7 +180,7 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
       // A blank needs only the right background.
       if (!BlankGlyph(want.ch) || sent.attr < 0 || (sent.attr & 0x70) != (want.attr & 0x70))
         SetAttr(out, sent, want.attr, caps.colours);
-      PutGlyph(out, sent, BlankGlyph(want.ch) ? uint8_t(' ') : want.ch, x);
+      PutGlyph(out, sent, BlankGlyph(want.ch) ? uint8_t(' ') : want.ch, x, caps.charset);
       have = want;
     }
   }
@@ -194,7 +214,8 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
   }
 }
 
-std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode) {
+std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode,
+                          CharacterSet charset) {
   int last = 0;
   for (int y = 1; y <= ScreenRows; ++y)
     for (int x = 1; x <= ScreenColumns; ++x)
@@ -207,10 +228,10 @@ std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode) {
     for (int x = 1; x <= end; ++x) {
       const Cell& c = console.cells[y - 1][x - 1];
       if (mode && c.attr != attr) {
-        out += AttributeSgr(c.attr, *mode);
+        out += StreamAttributeSgr(c.attr, *mode);
         attr = c.attr;
       }
-      out += Cp437Glyph(c.ch);
+      out += GlyphIn(c.ch, charset);
     }
     if (mode && attr != -1) out += "\x1b[0m";
     out += "\n";

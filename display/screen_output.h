@@ -3,6 +3,7 @@
 #include <string>
 
 #include "display/console.h"
+#include "platform/terminal.h"
 
 // Escape output of the console cells to a terminal: only what differs from
 // the frame last sent, absolute cursor moves, one SGR per attribute change and
@@ -15,7 +16,15 @@ struct OutputCapabilities {
   bool cursorVisibility = true;  // DECTCEM
   bool cursorStyle = false;      // DECSCUSR
   bool clearFillsAttribute = false;  // a clear in the current SGR gives exactly those cells
+  CharacterSet charset = CharacterSet::Utf8;
 };
+
+// The bytes that show a CP437 character in a character set: the UTF-8 of
+// its glyph; its nearest ASCII character (box lines as + - |, shades and
+// blocks as #, the chooser bar as >, letters without their accents, "?" for
+// what has no likeness); or the CP437 byte itself, except that the control
+// range and 7Fh go out as in ASCII, since a terminal would act on them.
+const char* GlyphIn(uint8_t ch, CharacterSet charset);
 
 // What the terminal shows now, as far as we have told it.
 struct SentFrame {
@@ -37,12 +46,19 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
 
 // The SGR sequence for a PC attribute (complete: resets what it does not set).
 std::string AttributeSgr(uint8_t attr, ColourMode mode);
+// The same for text that stays in the terminal's scroll-back (the stream
+// programs, the screen printed again after the end): the PC background
+// black is the terminal's own background and light grey on black its own
+// colours, so on a light theme the lines do not sit on black strips.
+std::string StreamAttributeSgr(uint8_t attr, ColourMode mode);
 
 // Plain lines of the screen for printing after the end: rows 1 up to the last
-// row that is not blank, trailing blanks dropped, with SGR colours unless the
-// mode is null (then text only). Lines end in "\n" (the tty is back in its
-// own mode by then, which turns it into a line end).
-std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode);
+// row that is not blank, trailing blanks dropped, with the SGR colours of
+// StreamAttributeSgr unless the mode is null (then text only). Lines end in
+// "\n" (the tty is back in its own mode by then, which turns it into a line
+// end).
+std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode,
+                          CharacterSet charset = CharacterSet::Utf8);
 
 // Whether the terminal of that size is too small for the screen.
 bool TerminalTooSmall(int columns, int rows);

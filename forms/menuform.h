@@ -11,6 +11,8 @@
 // lines, the ChooseKey key string and the bar rows all come from the table:
 // entry i (from 0) is drawn on row firstRow + i, its bar is there, and its
 // input field is on that row too. Texts are the editor's own, word for word.
+// tests/shell/test_menu_forms.cpp holds every menu form of the program to
+// this: add each new form to its table.
 //
 // One pass: (reset the ANSI state,) draw the heading lines, one line per
 // entry (label + shown value, WriteLineCodes), the footer; (hide the cursor;)

@@ -58,8 +58,15 @@ ClockTime ReadClockTime() {
   return ClockTimeFrom(tm, ts.tv_nsec / 1000000);
 }
 
+namespace {
+PauseHook BeforePause = nullptr;
+}  // namespace
+
+void SetPauseHook(PauseHook hook) { BeforePause = hook; }
+
 void SleepMilliseconds(int ms) {
   if (ms <= 0) return;
+  if (BeforePause) BeforePause();
   if (Virtual.active) {
     Virtual.nowMs += ms;
     return;

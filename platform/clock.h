@@ -20,6 +20,11 @@ ClockTime ReadClockTime();
 
 // Waits the given number of milliseconds (real sleep, or virtual advance).
 void SleepMilliseconds(int ms);
+// Called before every wait of SleepMilliseconds: the console sends the
+// screen there, so what a program shows before a pause (a start-up line, a
+// title, the screen of an access retry) is seen during it.
+using PauseHook = void (*)();
+void SetPauseHook(PauseHook hook);
 
 // Virtual clock for tests: starts at the given moment; every ReadClockTime
 // advances it by readStepMs (so busy waits end), every sleep by its length.

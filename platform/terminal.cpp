@@ -8,6 +8,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+#include <locale.h>
+#include <strings.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,16 +28,28 @@ struct TerminalRecord {
   bool ownFd = false;  // opened /dev/tty ourselves
   termios saved{};
   termios raw{};
-  char restore[256] = {0};
+  char restore[256] = {0};  // gives the terminal back (normal screen, cursor shown)
   size_t restoreLength = 0;
+  char start[256] = {0};    // takes it again (alternate screen, cleared)
+  size_t startLength = 0;
+  // Set and read by the signal handlers too.
+  volatile sig_atomic_t givenBack = 0;   // restored for a stop; taken again on continue
+  volatile sig_atomic_t childHasIt = 0;  // a child program runs with the terminal
+  volatile sig_atomic_t redraw = 0;      // taken again: the screen must be drawn in full
+  volatile sig_atomic_t gone = 0;        // a write failed for good: output is dropped
+  int wake[2] = {-1, -1};  // self-pipe: a signal wakes a waiting key read
 };
 TerminalRecord Tty;
 
 volatile sig_atomic_t ResizePending = 0;
+volatile sig_atomic_t HangUp = 0;          // from a signal or a terminal that has gone
+volatile sig_atomic_t HangUpSignalled = 0;  // a SIGHUP or SIGTERM came
+volatile int64_t HangUpSignalMs = 0;        // when the first one came
 
 // Terminfo indexes (term.h order).
 constexpr int BoolBackColorErase = 28;
 constexpr int NumMaxColors = 13;
+constexpr int StrCursorAddress = 10;
 constexpr int StrCursorInvisible = 13;
 constexpr int StrEnterCaMode = 28;
 
@@ -42,16 +59,42 @@ int32_t Long(const uint8_t* p) {
                  (uint32_t(p[3]) << 24));
 }
 
-// Async-signal-safe: only write and tcsetattr.
-void RestoreFromSignal() {
-  if (!Tty.open) return;
+// Everything below that a signal handler calls is async-signal-safe: only
+// write, tcsetattr, tcgetpgrp, getpgrp, sigaction, sigprocmask and raise.
+
+void WriteRaw(const char* data, size_t length) {
   size_t done = 0;
-  while (done < Tty.restoreLength) {
-    ssize_t n = write(Tty.outFd, Tty.restore + done, Tty.restoreLength - done);
+  while (done < length) {
+    ssize_t n = write(Tty.outFd, data + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += size_t(n);
   }
+}
+
+// The terminal as the shell had it: normal screen, cursor shown, cooked mode.
+void GiveTerminalBack() {
+  WriteRaw(Tty.restore, Tty.restoreLength);
   tcsetattr(Tty.inFd, TCSAFLUSH, &Tty.saved);
+}
+
+// Raw mode and the program's screen again; the next frame is drawn in full.
+void TakeTerminalAgain() {
+  tcsetattr(Tty.inFd, TCSAFLUSH, &Tty.raw);
+  WriteRaw(Tty.start, Tty.startLength);
+  Tty.redraw = 1;
+}
+
+void Wake() {
+  if (Tty.wake[1] >= 0) {
+    char b = 1;
+    ssize_t n = write(Tty.wake[1], &b, 1);
+    (void)n;  // a full pipe already wakes the reader
+  }
+}
+
+void RestoreFromSignal() {
+  if (Tty.open && !Tty.childHasIt) GiveTerminalBack();
 }
 
 void OnFatalSignal(int sig) {
@@ -60,27 +103,121 @@ void OnFatalSignal(int sig) {
   raise(sig);
 }
 
-void OnResize(int) { ResizePending = 1; }
+int64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
-void InstallHandlers() {
+// One hang-up is often told twice within moments: by the shell and by the
+// kernel when the shell ends, or SIGTERM and SIGHUP together at shutdown.
+// A second signal counts as a request to end at once only this long after
+// the first.
+constexpr int64_t SecondSignalAfterMs = 1000;
+
+// SIGHUP (the connection dropped) and SIGTERM (shutdown): the key reads
+// return the hang-up event, so the program saves as a quit would and ends.
+// A second one while that save runs ends the program at once; the saves
+// are crash-safe, so the file is then the old one or the new one.
+void OnHangUp(int sig) {
+  int savedErrno = errno;
+  int64_t now = MonotonicMs();
+  if (HangUpSignalled) {
+    if (now - HangUpSignalMs >= SecondSignalAfterMs) OnFatalSignal(sig);
+    errno = savedErrno;
+    return;
+  }
+  HangUpSignalMs = now;
+  HangUpSignalled = 1;
+  HangUp = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void InstallHandler(int sig, void (*handler)(int), int flags) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = OnFatalSignal;
-  sa.sa_flags = SA_RESETHAND;
-  // A dropped SSH session (HUP), kill (TERM), INT and QUIT from outside, and
-  // best effort on a crash.
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-    sigaction(sig, &sa, nullptr);
-  struct sigaction wa;
-  std::memset(&wa, 0, sizeof wa);
-  sigemptyset(&wa.sa_mask);
-  wa.sa_handler = OnResize;
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+bool HoldsForeground() { return tcgetpgrp(Tty.inFd) == getpgrp(); }
+
+// SIGTSTP: the terminal goes back to the shell before the program stops.
+void OnStop(int) {
+  int savedErrno = errno;
+  if (Tty.open && !Tty.childHasIt && !Tty.givenBack) {
+    GiveTerminalBack();
+    Tty.givenBack = 1;
+  }
+  // Stop with the default action, then carry on here after SIGCONT.
+  InstallHandler(SIGTSTP, SIG_DFL, 0);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  InstallHandler(SIGTSTP, OnStop, SA_RESTART);
+  errno = savedErrno;
+}
+
+// SIGCONT: raw mode, the alternate screen and a full redraw, once the
+// program is in the foreground again (continued in the background, it
+// waits: its next read of the terminal stops it until `fg`).
+void OnContinue(int) {
+  int savedErrno = errno;
+  if (Tty.open && !Tty.childHasIt && HoldsForeground()) {
+    TakeTerminalAgain();
+    Tty.givenBack = 0;
+  }
+  Wake();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  int savedErrno = errno;
+  ResizePending = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+// Every signal whose default action ends the program restores the terminal
+// first: asked from outside (INT, QUIT and the rest of the list), and best
+// effort on a crash.
+const int FatalSignals[] = {SIGINT,  SIGQUIT, SIGSEGV,   SIGBUS,  SIGFPE,  SIGILL,
+                            SIGABRT, SIGTRAP, SIGSYS,    SIGXCPU, SIGXFSZ, SIGUSR1,
+                            SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+                            SIGSTKFLT,
+#endif
+};
+
+template <typename F>
+void ForEachFatalSignal(F f) {
+  for (int sig : FatalSignals) f(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+void InstallHandlers() {
+  ForEachFatalSignal([](int sig) { InstallHandler(sig, OnFatalSignal, SA_RESETHAND); });
+  InstallHandler(SIGHUP, OnHangUp, 0);
+  InstallHandler(SIGTERM, OnHangUp, 0);
   // SA_RESTART keeps other calls of the program (reads, writes, waits) from
-  // failing with EINTR on a resize; poll is never restarted, so a waiting
-  // key read still wakes up to redraw.
-  wa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &wa, nullptr);
+  // failing with EINTR; poll is never restarted, and the self-pipe wakes it
+  // in any case, so a waiting key read sees the signal at once.
+  InstallHandler(SIGTSTP, OnStop, SA_RESTART);
+  InstallHandler(SIGCONT, OnContinue, SA_RESTART);
+  InstallHandler(SIGWINCH, OnResize, SA_RESTART);
+  // A terminal that has gone reports it as an error of the write; the
+  // program goes on and saves.
+  IgnoreBrokenPipe();
+}
+
+void ResetHandlers() {
+  ForEachFatalSignal([](int sig) { signal(sig, SIG_DFL); });
+  for (int sig : {SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH}) signal(sig, SIG_DFL);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -131,8 +268,10 @@ bool ParseTerminfo(const uint8_t* data, size_t size, TerminalCapabilities& caps)
 
   TerminalCapabilities result;
   result.entryFound = true;
+  result.charset = caps.charset;
   int colours = number(NumMaxColors);
   result.colours = colours < 0 ? 0 : colours;
+  result.cursorAddress = hasString(StrCursorAddress);
   result.cursorVisibility = hasString(StrCursorInvisible);
   result.alternateScreen = hasString(StrEnterCaMode);
   result.cursorStyle = false;
@@ -183,9 +322,11 @@ bool ParseTerminfo(const uint8_t* data, size_t size, TerminalCapabilities& caps)
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
   if (!term) term = std::getenv("TERM");
   TerminalCapabilities caps;  // plain ANSI terminal
+  caps.charset = ReadCharacterSet();
   if (!term || !*term || std::strchr(term, '/') || std::strstr(term, "..")) return caps;
   if (std::strcmp(term, "dumb") == 0) {
     caps.colours = 0;
+    caps.cursorAddress = false;
     caps.cursorVisibility = false;
     caps.alternateScreen = false;
     return caps;
@@ -248,6 +389,12 @@ bool TerminalOpen() {
   Tty.saved = saved;
   Tty.raw = raw;
   Tty.restoreLength = 0;
+  Tty.startLength = 0;
+  Tty.givenBack = 0;
+  Tty.childHasIt = 0;
+  Tty.redraw = 0;
+  Tty.gone = 0;
+  if (Tty.wake[0] < 0 && pipe2(Tty.wake, O_CLOEXEC | O_NONBLOCK) != 0) Tty.wake[0] = Tty.wake[1] = -1;
   InstallHandlers();
   if (tcsetattr(in, TCSAFLUSH, &raw) != 0) {
     if (own) close(in);
@@ -260,21 +407,48 @@ bool TerminalOpen() {
 bool TerminalIsOpen() { return Tty.open; }
 
 void TerminalSuspend() {
-  if (!Tty.open) return;
-  RestoreFromSignal();
+  if (!Tty.open || Tty.childHasIt) return;
+  if (!Tty.givenBack) GiveTerminalBack();
+  Tty.childHasIt = 1;
 }
 
 void TerminalResume() {
-  if (!Tty.open) return;
-  tcsetattr(Tty.inFd, TCSAFLUSH, &Tty.raw);
+  if (!Tty.open || !Tty.childHasIt) return;
+  Tty.childHasIt = 0;
+  Tty.givenBack = 0;
+  TakeTerminalAgain();
 }
 
-void TerminalSetRestoreString(const std::string& bytes) {
-  size_t n = bytes.size() < sizeof Tty.restore ? bytes.size() : sizeof Tty.restore - 1;
+namespace {
+
+void CopySignalString(char* to, size_t capacity, size_t& length, const std::string& bytes) {
+  size_t n = bytes.size() < capacity ? bytes.size() : capacity - 1;
   // Set the length to 0 first so a signal in between never sees half a copy.
-  Tty.restoreLength = 0;
-  std::memcpy(Tty.restore, bytes.data(), n);
-  Tty.restoreLength = n;
+  length = 0;
+  std::memcpy(to, bytes.data(), n);
+  length = n;
+}
+
+}  // namespace
+
+void TerminalSetRestoreString(const std::string& bytes) {
+  CopySignalString(Tty.restore, sizeof Tty.restore, Tty.restoreLength, bytes);
+}
+
+void TerminalSetStartString(const std::string& bytes) {
+  CopySignalString(Tty.start, sizeof Tty.start, Tty.startLength, bytes);
+}
+
+void TerminalStart() {
+  if (!Tty.open) return;
+  WriteRaw(Tty.start, Tty.startLength);
+  Tty.redraw = 1;
+}
+
+bool TerminalTakeRedraw() {
+  if (!Tty.redraw) return false;
+  Tty.redraw = 0;
+  return true;
 }
 
 void TerminalClose() {
@@ -282,13 +456,14 @@ void TerminalClose() {
   RestoreFromSignal();
   Tty.open = false;
   if (Tty.ownFd) close(Tty.inFd);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT,
-                  SIGWINCH})
-    signal(sig, SIG_DFL);
+  ResetHandlers();
 }
 
 bool TerminalWrite(const char* data, size_t size) {
-  if (!Tty.open) return false;
+  if (!Tty.open || Tty.gone) return false;
+  // Stopped and continued in the background, or a child has the terminal:
+  // the screen is drawn in full once it is ours again.
+  if (Tty.givenBack || Tty.childHasIt) return true;
   size_t done = 0;
   while (done < size) {
     ssize_t n = write(Tty.outFd, data + done, size - done);
@@ -299,6 +474,9 @@ bool TerminalWrite(const char* data, size_t size) {
         poll(&p, 1, 100);
         continue;
       }
+      // EIO after a hang-up, EPIPE, ...: the terminal has gone. Nothing
+      // more is written, and the program goes on to save and end.
+      Tty.gone = 1;
       return false;
     }
     done += size_t(n);
@@ -308,16 +486,28 @@ bool TerminalWrite(const char* data, size_t size) {
 
 int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   if (!Tty.open) return -1;
-  pollfd p{Tty.inFd, POLLIN, 0};
-  int r = poll(&p, 1, timeoutMs);
+  if (HangUp) return 0;
+  pollfd p[2] = {{Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
+  int r = poll(p, Tty.wake[0] >= 0 ? 2 : 1, timeoutMs);
   if (r < 0) return errno == EINTR ? 0 : -1;
-  if (r == 0) return 0;
-  if (p.revents & (POLLERR | POLLNVAL)) return -1;
+  if (Tty.wake[0] >= 0 && p[1].revents) {
+    char drain[64];
+    while (read(Tty.wake[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if (HangUp || !(p[0].revents)) return 0;
+  if (p[0].revents & (POLLERR | POLLNVAL)) return -1;
   ssize_t n = read(Tty.inFd, buffer, size_t(max));
   if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
   if (n == 0) return -1;
   return int(n);
 }
+
+bool TerminalHangUpPending() { return HangUp != 0; }
+
+void TerminalSetHangUp() { HangUp = 1; }
+
+void IgnoreBrokenPipe() { signal(SIGPIPE, SIG_IGN); }
 
 bool TerminalGetSize(int& columns, int& rows) {
   winsize ws{};
@@ -350,4 +540,35 @@ int StdinReadByte() {
   std::fflush(stdout);
   int c = std::getchar();
   return c == EOF ? -1 : c;
+}
+
+CharacterSet ReadCharacterSet() {
+  if (const char* forced = std::getenv("VALE_CHARSET")) {
+    if (strcasecmp(forced, "cp437") == 0) return CharacterSet::Cp437;
+    if (strcasecmp(forced, "utf-8") == 0 || strcasecmp(forced, "utf8") == 0)
+      return CharacterSet::Utf8;
+    if (strcasecmp(forced, "ascii") == 0) return CharacterSet::Ascii;
+  }
+  // The code set of the locale as the C library knows it ("" resolves
+  // LC_ALL, LC_CTYPE and LANG in that order).
+  if (locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t(nullptr))) {
+    bool utf8 = strcasecmp(nl_langinfo_l(CODESET, loc), "UTF-8") == 0;
+    freelocale(loc);
+    return utf8 ? CharacterSet::Utf8 : CharacterSet::Ascii;
+  }
+  // A locale that is not installed here (common over SSH, where the client
+  // sends its LANG): its name says what the terminal speaks.
+  const char* name = nullptr;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      name = v;
+      break;
+    }
+  }
+  if (!name) return CharacterSet::Ascii;
+  std::string lower;
+  for (const char* c = name; *c; ++c) lower += char(std::tolower(uint8_t(*c)));
+  bool utf8 = lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? CharacterSet::Utf8 : CharacterSet::Ascii;
 }

@@ -1,10 +1,13 @@
 // consoledemo: the terminal console on its own, for measuring and for the
 // end-to-end tests of the terminal backend.
-//   consoledemo menu          the main menu screen; q or Escape quits
+//   consoledemo menu [SLOW]   the main menu screen; q, Escape or a hang-up quits
+//                             (after SLOW ms in the quit, standing for a save)
 //   consoledemo flood BYTES   BYTES of text char by char through WriteCharAnsi,
 //                             then the time it took as the closing line
 //   consoledemo keys          shows the code of every key; Ctrl-X quits
-//   consoledemo child CMD     draws, runs CMD with the terminal, then the menu
+//   consoledemo child CMD     draws, runs "sh -c CMD" with the terminal, then the
+//                             menu with the start's result (0, 2 or 8) on row 20
+//   consoledemo run PROG ARG  the same with PROG run directly
 //   consoledemo return        draws, then returns from main without Halt
 //   consoledemo crash         draws, then dies of SIGSEGV
 //   consoledemo error N       draws, then ends with the run-time error N
@@ -14,9 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "display/chooser.h"
 #include "display/console.h"
+#include "display/keycodes.h"
 #include "display/writer.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
@@ -37,16 +42,22 @@ void Closing(const std::string& line) {
   WriteLineCodes("`%");
 }
 
-int Menu() {
+int Menu(int slowQuitMs = 0, const std::string& status = "") {
   ChooseKey("", 0, 0, 1);
   for (;;) {
     DrawMenu();
+    if (!status.empty()) {
+      MoveCursor(1, 20);
+      WriteCodes(status);
+    }
     CursorOff();
-    uint8_t key = ChooseKey("GSWUDIRQ", 1, 5, 0);
-    if (key == 'Q' || key == 27) break;
-    std::string::size_type pos = std::string("GSWUDIRQ").find(char(key));
+    const std::string keys = MenuKeys(MainMenuForm);
+    uint8_t key = ChooseKey(keys, 1, int8_t(MainMenuForm.firstRow), 0);
+    if (key == 'Q' || key == KeyEscape || key == KeyHangUp) break;
+    std::string::size_type pos = keys.find(char(key));
     if (pos != std::string::npos) ChooseKey("", 0, 0, int8_t(pos + 1));
   }
+  if (slowQuitMs > 0) ConsolePause(slowQuitMs);
   Closing("  `0Saving changes.  Thanks for using this product.");
   return 0;
 }
@@ -80,17 +91,15 @@ int Keys() {
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "menu";
   StartTerminalConsole();
-  if (mode == "menu") Halt(Menu());
+  if (mode == "menu") Halt(Menu(argc > 2 ? std::atoi(argv[2]) : 0));
   if (mode == "flood") Halt(Flood(argc > 2 ? std::atol(argv[2]) : 100000));
   if (mode == "keys") Halt(Keys());
   DrawMenu();
   ConsolePresent();
-  if (mode == "child" && argc > 2) {
-    ConsoleSuspend();
-    int status = std::system(argv[2]);
-    ConsoleResume();
-    (void)status;
-    Halt(Menu());
+  if ((mode == "child" || mode == "run") && argc > 2) {
+    int rc = mode == "child" ? RunWithTerminal("sh", {"-c", argv[2]})
+                             : RunWithTerminal(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    Halt(Menu(0, "`2started: " + std::to_string(rc)));
   }
   if (mode == "bell") {
     WriteCodes("\a\a\a");

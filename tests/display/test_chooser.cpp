@@ -39,6 +39,7 @@ TEST_F(ChooserTest, KeysAndResults) {
       {"Down wraps to the first", 8, Down + "\r", 'G', 1},
       {"Down twice", 1, Down + Down + "\r", 'W', 3},
       {"other extended key: no key of the set", 5, Home, 0, 5},
+      {"hang-up", 3, std::string("\0\xff", 2), KeyHangUp, 3},
   };
   for (const ChooseCase& c : cases) {
     FreshHeadlessConsole();
@@ -46,7 +47,7 @@ TEST_F(ChooserTest, KeysAndResults) {
     AddHeadlessKeys(c.keys);
     EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, 0), c.result) << c.name;
     EXPECT_EQ(ChooserPos, c.posAfter) << c.name;
-    EXPECT_FALSE(KeyPressed()) << c.name << ": keys left over";
+    EXPECT_FALSE(KeyPressed() && !HangUpPending()) << c.name << ": keys left over";
     // The bar is gone from every row it can stand on.
     for (int row = 5; row <= 12; ++row) EXPECT_NE(CharAt(1, row), 251) << c.name;
   }

@@ -206,21 +206,51 @@ TEST_F(ConsoleTest, WaitHookSeesEachKeyWaitAndMayFeedKeys) {
   EXPECT_EQ(seen.cursorColumns, (std::vector<int>{3, 4, 4}));
 }
 
-TEST_F(ConsoleTest, AHangUpInTheScriptStaysPendingForEveryLaterRead) {
-  AddHeadlessKeys(std::string("\0\xFF" "after", 7));
+TEST_F(ConsoleTest, HeadlessRunWithTerminalRunsTheProgramAndKeepsTheScreen) {
+  char dir[] = "/tmp/vale_run_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string mark = std::string(dir) + "/ran";
+  ConsoleWriteText("the screen");
+  EXPECT_EQ(RunWithTerminal("sh", {"-c", "echo \"$0\" > " + mark, "-x"}), 0);
+  std::ifstream in(mark);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "-x");
+  EXPECT_EQ(RunWithTerminal("vale-no-such-editor", {"X.REF"}), 2);
+  EXPECT_EQ(ScreenRowText(1).substr(0, 10), "the screen");
+  std::remove(mark.c_str());
+  rmdir(dir);
+}
+
+TEST_F(ConsoleTest, HangUpIsEveryKeyReadFromThenOn) {
+  AddHeadlessKeys("ab");
   EXPECT_FALSE(HangUpPending());
-  KeyPair k = ReadKeyPair();
-  EXPECT_EQ(k.ch, 0);
-  EXPECT_EQ(k.scan, ScanHangUp);
-  EXPECT_TRUE(HangUpPending());
+  EXPECT_EQ(ReadKey(), 'a');
+  SetHangUpPending();
+  EXPECT_TRUE(KeyPressed());
+  // The raw read: 0 and the scan code, again and again; the key waiting in
+  // the script never comes.
   for (int i = 0; i < 3; ++i) {
-    EXPECT_TRUE(KeyPressed());
     EXPECT_EQ(ReadKey(), 0);
     EXPECT_EQ(ReadKey(), ScanHangUp);
   }
+  // The pair read after half of a raw one is still the whole event.
+  EXPECT_EQ(ReadKey(), 0);
+  KeyPair pair = ReadKeyPair();
+  EXPECT_EQ(pair.ch, 0);
+  EXPECT_EQ(pair.scan, ScanHangUp);
+  EXPECT_EQ(ReadKey(), 0);
   ClearHeadlessKeys();
   EXPECT_FALSE(HangUpPending());
-  // The scan code of Delete (83) is no hang-up, nor is a typed 0xFF.
+  // A key script gives it as its two codes.
+  AddHeadlessKeys("x" + std::string{'\0', char(ScanHangUp)});
+  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(HangUpPending());
+  EXPECT_EQ(ReadKey(), ScanHangUp);
+  EXPECT_EQ(ReadKeyPair().scan, ScanHangUp);
+  ClearHeadlessKeys();
+  // The scan code of Delete is no hang-up, nor is a typed 0xFF.
   AddHeadlessKeys(std::string("\xFF\0S", 3));
   EXPECT_EQ(ReadKey(), 0xFF);
   EXPECT_EQ(ReadKeyPair().scan, ScanDelete);

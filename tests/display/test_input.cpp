@@ -21,6 +21,7 @@ std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
 const std::string Home = Ext(71), PgUp = Ext(73), Left = Ext(75), Right = Ext(77),
                   End = Ext(79), PgDn = Ext(81), Ins = Ext(82), Del = Ext(83);
 const std::string Enter = "\r", Esc = "\x1b", Bs = "\b";
+const std::string HangUp = Ext(0xFF);  // the connection dropped
 
 std::string Repeat(const std::string& key, int n) {
   std::string s;
@@ -151,6 +152,9 @@ TEST_F(InputTest, TextFieldKeyScripts) {
       {"overwrite in the last cell", "abc", 3, End + Ins + "Q" + Enter, "abQ"},
       {"other extended keys do nothing", "abc", 10, Ext(72) + Ext(59) + Enter, "abc"},
       {"colour codes stay in the text", "`2Hi", 10, Enter, "`2Hi"},
+      // a hang-up ends the field as Enter does, keeping what was typed
+      {"hang-up keeps the typed text", path, 40, "ne" + Left + "w" + HangUp, "nwe"},
+      {"hang-up at once keeps the text", path, 40, HangUp, path},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -346,6 +350,7 @@ TEST_F(InputTest, NumberFieldKeyScripts) {
       {"Home works", 100, 6, Right + Right + Home + "5" + Enter, 5100, "5100   "},
       {"overwrite", 100, 6, Ins + "7" + Enter, 700, "700    "},
       {"last cell rule", 123456, 6, Repeat(Right, 6) + "9" + Enter, 123459, "123459 "},
+      {"hang-up keeps the typed value", 100, 6, "42" + HangUp, 42, "42     "},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,8 +9,9 @@ namespace {
 
 std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
 
-std::string Decode(const std::string& bytes) {
+std::string Decode(const std::string& bytes, CharacterSet charset = CharacterSet::Utf8) {
   KeyDecoder d;
+  d.charset = charset;
   std::string keys;
   DecodeKeyBytes(d, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0, keys);
   DecodeKeyTimeout(d, 1000, keys);
@@ -106,9 +107,10 @@ TEST(KeyDecoderTest, SequencesOfRealTerminals) {
 TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
   const KeyCase cases[] = {
       {"text", "\x1b[200~hello\x1b[201~", "hello"},
-      {"line ends", "\x1b[200~a\r\nb\nc\rd\x1b[201~", "a\rb\rc\rd"},
+      // a pasted line end must not end the field it was pasted into
+      {"line ends dropped", "\x1b[200~a\r\nb\nc\rd\x1b[201~", "abcd"},
       {"sequences inside do nothing", "\x1b[200~x\x1b[Ay\x1bOP\x1b" "qz\x1b[201~", "xyqz"},
-      {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b[201~", "ab\tc"},
+      {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b\x1b\x1b[201~", "abc"},
       {"unicode", "\x1b[200~caf\xc3\xa9\x1b[201~", "caf\x82"},
       {"keys after the paste act again", "\x1b[200~x\x1b[201~\x1b[A", "x" + Ext(72)},
       // a sequence cut short by the end of the paste does not hide that end
@@ -117,6 +119,19 @@ TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
       {"paste ending in ESC [ [", "\x1b[200~a\x1b[[\x1b[201~\x1b[B", "a" + Ext(80)},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal;
+}
+
+TEST(KeyDecoderTest, BytesFrom80hUpAreReadInTheTerminalsCharacterSet) {
+  struct Case {
+    CharacterSet charset;
+    std::string bytes, keys;
+  } cases[] = {
+      {CharacterSet::Utf8, "\xc3\xa9\xe2\x96\x91", "\x82\xb0"},  // é and the light shade
+      {CharacterSet::Cp437, "\x82\xb0\xfb", "\x82\xb0\xfb"},     // the bytes as they are
+      {CharacterSet::Cp437, "\x1b[200~\x82\r\x1b[201~", "\x82"},
+      {CharacterSet::Ascii, "a\xc3\xa9\x82" "b", "ab"},               // no such character
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, c.charset), c.keys) << c.bytes;
 }
 
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {

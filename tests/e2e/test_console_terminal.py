@@ -105,21 +105,42 @@ class MenuOnATerminal(unittest.TestCase):
 class ChildProgram(unittest.TestCase):
     def test_child_gets_a_normal_terminal_and_the_screen_comes_back(self):
         with temp_dir() as d:
-            child = "stty -a > child.stty; printf 'child was here'; sleep 0.5"
+            child = ("stty -a > child.stty; printf 'child was here: '; read line; "
+                     "echo \"$line\" > line.txt")
             with Session(demo("child", child), cwd=d) as s:
                 s.wait_for("child was here")
-                s.wait_for("(Q)uit & Save")
+                # the normal screen, the cursor shown, and the line typed
+                # echoed by the cooked terminal
+                self.assertFalse(s.alternate_screen())
+                self.assertTrue(s.cursor()[2])
+                s.send_text("hello there")
+                s.wait_for("child was here: hello there")
+                s.send_keys("Enter")
+                s.wait_for("started: 0", row=20)
                 s.wait_stable()
+                self.assertTrue(s.alternate_screen())
                 self.assertNotIn("child was here", s.text())
                 self.assertTrue(s.row(5).startswith("√ (G)ame Options"))
+                self.assertFalse(s.cursor()[2])
                 s.send_keys("Down")
                 s.wait_for("√ (S)etup", row=6)
                 s.send_text("q")
                 self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.terminal_sane())
             with open(os.path.join(d, "child.stty")) as f:
                 mode = f.read().split()
             for flag in ("icanon", "echo", "isig", "opost"):
                 self.assertIn(flag, mode)
+            with open(os.path.join(d, "line.txt")) as f:
+                self.assertEqual(f.read(), "hello there\n")
+
+    def test_program_not_found_is_error_2_and_the_screen_stays(self):
+        with temp_dir() as d:
+            with Session(demo("run", "vale-no-such-editor", "X.REF"), cwd=d) as s:
+                s.wait_for("started: 2", row=20)
+                self.assertTrue(s.row(5).startswith("√ (G)ame Options"))
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
 
 
 class KeysFromTheTerminal(unittest.TestCase):
@@ -173,20 +194,52 @@ class EveryWayOut(unittest.TestCase):
         with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
             s.wait_for("(Q)uit & Save")
             os.kill(pid_of(s), sig)
-            self.assertEqual(s.wait_exit(), 128 + sig)
+            self.assertEqual(s.wait_exit(), 128 + sig, "signal %d" % sig)
             self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
             # back on the normal screen, with the cursor shown
             self.assertTrue(s.cursor()[2])
+            self.assertFalse(s.alternate_screen())
 
-    def test_sigterm(self):
-        self.check_signal(signal.SIGTERM)
+    def test_hang_up_and_shutdown_quit_as_the_quit_key_does(self):
+        for sig in (signal.SIGHUP, signal.SIGTERM):
+            with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                os.kill(pid_of(s), sig)
+                self.assertEqual(s.wait_exit(), 0, sig)
+                self.assertIn("  Saving changes.  Thanks for using this product.", s.text())
+                self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
 
-    def test_sighup(self):
-        self.check_signal(signal.SIGHUP)
+    def test_a_second_signal_during_the_save_ends_at_once(self):
+        with temp_dir() as d, Session(demo("menu", "5000"), cwd=d) as s:
+            s.wait_for("(Q)uit & Save")
+            pid = pid_of(s)
+            os.kill(pid, signal.SIGHUP)
+            # told twice at once (shell and kernel, or TERM and HUP at a
+            # shutdown): still the one hang-up
+            os.kill(pid, signal.SIGTERM)
+            time.sleep(1.5)
+            self.assertFalse(s.exited())
+            start = time.time()
+            os.kill(pid, signal.SIGTERM)
+            self.assertEqual(s.wait_exit(), 128 + signal.SIGTERM)
+            self.assertLess(time.time() - start, 2)
+            self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
 
-    def test_sigint_and_sigquit_from_outside(self):
-        self.check_signal(signal.SIGINT)
-        self.check_signal(signal.SIGQUIT)
+    def test_every_signal_that_ends_the_program_restores_the_terminal(self):
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+                    signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGIO,
+                    signal.SIGXCPU, signal.SIGPWR, signal.SIGSYS, signal.SIGTRAP,
+                    signal.SIGRTMIN + 3, signal.SIGRTMAX):
+            self.check_signal(sig)
+
+    def test_sigpipe_does_not_end_the_program(self):
+        with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
+            s.wait_for("(Q)uit & Save")
+            os.kill(pid_of(s), signal.SIGPIPE)
+            s.send_keys("Down")
+            s.wait_for("√ (S)etup", row=6)
+            s.send_text("q")
+            self.assertEqual(s.wait_exit(), 0)
 
     def test_return_from_main_without_halt(self):
         with temp_dir() as d, Session(demo("return"), cwd=d) as s:

@@ -196,20 +196,43 @@ class Session:
         """The terminal mode after the program ended, as a dict of stty
         flags: {"echo": True, "icanon": True, ...}, plus "raw_text"."""
         with open(self.stty_file) as f:
-            raw = f.read()
-        flags = {"raw_text": raw}
-        for word in raw.replace(";", " ").split():
-            if re.fullmatch(r"-?[a-z0-9]+", word):
-                if word.startswith("-"):
-                    flags[word[1:]] = False
-                else:
-                    flags[word] = True
-        return flags
+            return parse_stty(f.read())
 
     def terminal_sane(self):
         """True when the terminal is back in its normal (cooked, echoing) mode."""
-        f = self.stty_after_exit()
-        return all(f.get(k) for k in ("icanon", "echo", "isig", "opost", "icrnl"))
+        return stty_sane(self.stty_after_exit())
+
+    # -- while it runs ---------------------------------------------------
+    def pane_value(self, name):
+        """A tmux format variable of the pane, e.g. "alternate_on", "pane_tty"."""
+        return self._tmux("display-message", "-p", "-t", self.name, "#{%s}" % name).strip()
+
+    def alternate_screen(self):
+        """True while the program has the terminal on its alternate screen."""
+        return self.pane_value("alternate_on") == "1"
+
+    def pane_stty(self):
+        """The mode of the pane's terminal now (as stty_after_exit gives it)."""
+        r = subprocess.run(["stty", "-a", "-F", self.pane_value("pane_tty")],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        return parse_stty(r.stdout.decode())
+
+
+def parse_stty(raw):
+    """stty -a output as a dict of flags, plus "raw_text"."""
+    flags = {"raw_text": raw}
+    for word in raw.replace(";", " ").split():
+        if re.fullmatch(r"-?[a-z0-9]+", word):
+            if word.startswith("-"):
+                flags[word[1:]] = False
+            else:
+                flags[word] = True
+    return flags
+
+
+def stty_sane(flags):
+    """True for a terminal in its normal (cooked, echoing) mode."""
+    return all(flags.get(k) for k in ("icanon", "echo", "isig", "opost", "icrnl"))
 
 
 class Style:

@@ -1,0 +1,132 @@
+"""A dropped connection loses nothing: V2CFG on a real terminal gets SIGHUP
+(or SIGTERM) in the middle of an edit, saves GAME.DAT as its quit would and
+ends with the terminal restored."""
+
+import os
+import shutil
+import signal
+import struct
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
+
+BIN = None
+
+
+def game_dir(root):
+    d = os.path.join(root, "game")
+    os.mkdir(d)
+    shutil.copy(os.path.join(BIN, "V2CFG"), os.path.join(d, "V2CFG"))
+    game = bytearray(2222)
+    path = b"C:\\EDIT.COM"
+    game[0:8] = b"RESERVED"   # bytes of the game that must survive
+    game[162] = len(path)
+    game[163:163 + len(path)] = path
+    struct.pack_into("<iiB", game, 223, 100, 100, 1)
+    game[2000:2004] = b"KEEP"
+    with open(os.path.join(d, "GAME.DAT"), "wb") as f:
+        f.write(game)
+    with open(os.path.join(d, "ITEMS.DAT"), "wb") as f:
+        f.write(bytes(20196))
+    return d
+
+
+def read_game(d):
+    with open(os.path.join(d, "GAME.DAT"), "rb") as f:
+        return f.read()
+
+
+def v2cfg_pid(s):
+    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
+    shell = s.pane_value("pane_pid")
+    for _ in range(100):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().split()
+                except OSError:
+                    continue
+                if fields[3] == shell and "V2CFG" in fields[1]:
+                    return int(entry)
+        time.sleep(0.05)
+    raise AssertionError("no V2CFG process")
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split()[2] != "Z"
+    except OSError:
+        return False
+
+
+class HangUp(unittest.TestCase):
+    def edit_poll_time(self, s):
+        s.wait_for("VALE II: CONFIGURE 100")
+        s.send_text("G")
+        s.wait_for("VALE II OPTION EDITOR")
+        s.send_text("B250")
+        s.send_keys("Enter")
+        s.wait_for("(B) Milliseconds between each poll: 250", row=6)
+
+    def check_saved(self, d, poll=250, editor=b"C:\\EDIT.COM"):
+        saved = read_game(d)
+        self.assertEqual(len(saved), 2222)
+        self.assertEqual(saved[0:8], b"RESERVED")
+        self.assertEqual(saved[2000:2004], b"KEEP")
+        self.assertEqual(struct.unpack_from("<i", saved, 223)[0], poll)
+        self.assertEqual(saved[163:163 + saved[162]], editor)
+
+    def test_sighup_and_sigterm_in_the_editor_save_the_edit(self):
+        for sig in (signal.SIGHUP, signal.SIGTERM):
+            with temp_dir() as root:
+                d = game_dir(root)
+                with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                    self.edit_poll_time(s)
+                    self.assertEqual(struct.unpack_from("<i", read_game(d), 223)[0], 100)
+                    os.kill(v2cfg_pid(s), sig)
+                    self.assertEqual(s.wait_exit(), 0)
+                    self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
+                    self.assertIn("Saving changes.  Thanks for using this product.", s.text())
+                self.check_saved(d)
+
+    def test_sighup_while_typing_keeps_what_was_typed(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("VALE II: CONFIGURE 100")
+                s.send_text("GA")
+                s.wait_for("VALE II OPTION EDITOR")
+                s.send_text("vim")
+                s.wait_for("editor: vim", row=5)
+                os.kill(v2cfg_pid(s), signal.SIGHUP)
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.terminal_sane())
+            self.check_saved(d, poll=100, editor=b"vim")
+
+    def test_closed_terminal_saves_and_ends(self):
+        # The SSH link drops: the terminal itself goes away, the program's
+        # output fails, and it must still save and end, never hang.
+        with temp_dir() as root:
+            d = game_dir(root)
+            s = Session([os.path.join(d, "V2CFG")], cwd=d)
+            try:
+                self.edit_poll_time(s)
+                pid = v2cfg_pid(s)
+                s._tmux("kill-server", check=False)
+                deadline = time.time() + 10
+                while alive(pid) and time.time() < deadline:
+                    time.sleep(0.05)
+                self.assertFalse(alive(pid), "V2CFG still running after the hang-up")
+            finally:
+                s.kill()
+            self.check_saved(d)
+
+
+if __name__ == "__main__":
+    BIN = bin_dir_from_argv()
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
