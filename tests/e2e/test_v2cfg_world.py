@@ -122,6 +122,102 @@ def test_paint_a_new_screen():
         check(read(d, "OUT.DAT") == new, "the extracted screen")
 
 
+def set_editor_path(d, path):
+    game = bytearray(read(d, "GAME.DAT"))
+    data = path.encode()
+    game[162] = len(data)
+    game[163:163 + len(data)] = data
+    open(os.path.join(d, "GAME.DAT"), "wb").write(bytes(game))
+
+
+def recording_editor(root):
+    """A stand-in editor that writes its arguments, one a line, and waits for
+    a line on its terminal, so the hand-over can be seen."""
+    script = os.path.join(root, "ed.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "$(dirname "$0")/args"\n'
+                'echo "EDITING $*"\nread line\n')
+    os.chmod(script, 0o755)
+    return script
+
+
+def edit_ref(s, d):
+    """In the sample game the meadow (block 41, 10) is screen 1; its hot spot
+    at (20, 15) reads MEADOW.REF. The cursor goes there and e is pressed."""
+    open_world(s)
+    for _ in range(9):
+        s.send_keys("Down")
+    for _ in range(40):
+        s.send_keys("Right")
+    s.wait_for("X:41 Y:10", row=21)
+    s.send_keys("Enter")
+    s.wait_for("Map editor - ? for help", row=24)
+    for _ in range(14):
+        s.send_keys("Down")
+    for _ in range(19):
+        s.send_keys("Right")
+    s.wait_for("X: 20 Y: 15", row=21)
+    s.send_text("e")
+
+
+def test_e_runs_the_stored_editor_path():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        set_editor_path(d, recording_editor(root))
+        with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            edit_ref(s, d)
+            s.wait_for("EDITING")
+            check("Map editor" not in s.text(), "the terminal is handed over", s.text())
+            s.send_keys("Enter")
+            s.wait_for("Map editor - ? for help", row=24)
+            s.wait_for("X: 20 Y: 15", row=21)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+        args = open(os.path.join(root, "args")).read()
+        check(args == "MEADOW.REF\n", "the file as the only argument: %r" % args)
+
+
+def test_e_falls_back_on_EDITOR_with_the_dos_default():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        script = recording_editor(root)
+        env = {"EDITOR": script + " -n"}
+        with Session([os.path.join(d, "V2CFG")], cwd=d, env=env) as s:
+            edit_ref(s, d)
+            s.wait_for("EDITING")
+            s.send_keys("Enter")
+            s.wait_for("X: 20 Y: 15", row=21)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+        args = open(os.path.join(root, "args")).read()
+        check(args == "-n\nMEADOW.REF\n", "the words of $EDITOR, then the file: %r" % args)
+
+
+def test_e_without_any_editor_shows_the_message():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        with Session([os.path.join(d, "V2CFG")], cwd=d, env={"EDITOR": "", "VISUAL": ""}) as s:
+            edit_ref(s, d)
+            s.wait_for("Error: Dos editor not found, check name and path.", row=24)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+
+
 if __name__ == "__main__":
     from vale_e2e import run_tests
     sys.exit(run_tests(globals()))
