@@ -1,5 +1,8 @@
 #include "world/screeneditor.h"
 
+#include <array>
+#include <iterator>
+
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/keycodes.h"
@@ -274,16 +277,20 @@ GridFollow Help(GridEditor&) {
 
 GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
 
-constexpr GridCommand Commands[] = {
-    {'`', SetCell}, {'1', SetCell}, {'2', SetCell}, {'3', SetCell}, {'4', SetCell},   {'5', SetCell},
-    {'6', SetCell}, {'7', SetCell}, {'8', SetCell}, {'9', SetCell}, {'0', SetCell},   {'!', SetCell},
-    {'@', SetCell}, {'#', SetCell}, {'$', SetCell}, {'%', SetCell}, {'^', SetCell},   {'g', SetCell},
-    {'r', SetCell}, {'f', SetCell}, {'w', SetCell}, {'i', SetCell}, {'h', SetCell},   {'n', SetCell},
-    {KeyEscape, StartTextEntry},    {'b', ToggleBlink},             {'c', CopyCell},  {'s', PasteCell},
-    {'S', Stamp},                   {' ', ShowSpots},               {'H', ShowHardCells},
-    {'m', EditSpot},                {'z', EditInfo},                {'e', EditRef},   {'L', ImportScreen},
-    {'?', Help},                    {'q', Leave},
+constexpr GridCommand OtherCommands[] = {
+    {KeyEscape, StartTextEntry}, {'b', ToggleBlink}, {'c', CopyCell},   {'s', PasteCell},   {'S', Stamp},
+    {' ', ShowSpots},            {'H', ShowHardCells}, {'m', EditSpot}, {'z', EditInfo},    {'e', EditRef},
+    {'L', ImportScreen},         {'?', Help},        {'q', Leave},
 };
+
+// The command table: every key of the cell table sets the cell, then the rest.
+constexpr auto Commands = [] {
+  std::array<GridCommand, std::size(CellCommands) + std::size(OtherCommands)> all{};
+  size_t n = 0;
+  for (const CellCommand& c : CellCommands) all[n++] = {uint8_t(c.key), SetCell};
+  for (const GridCommand& c : OtherCommands) all[n++] = c;
+  return all;
+}();
 
 }  // namespace
 

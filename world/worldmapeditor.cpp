@@ -125,7 +125,7 @@ struct MapEdit {
 };
 
 MapEdit& EditOf(GridEditor& g) { return *static_cast<MapEdit*>(g.record); }
-int CursorBlock(GridEditor& g) { return BlockOf(g.x, g.y); }
+int BlockAtCursor(GridEditor& g) { return BlockOf(g.x, g.y); }
 
 void Status(GridEditor& g) { ShowStatusLine(g.x, g.y); }
 
@@ -152,19 +152,19 @@ GridFollow Redrawn(GridEditor& g) {
 }
 
 GridFollow Toggle(GridEditor& g) {
-  ToggleVisibility(CursorBlock(g));
+  ToggleVisibility(BlockAtCursor(g));
   return Redrawn(g);
 }
 
 GridFollow Force(GridEditor& g) {
-  ForceReference(CursorBlock(g));
+  ForceReference(BlockAtCursor(g));
   return Redrawn(g);
 }
 
-GridFollow Extract(GridEditor& g) { return ExtractScreen(CursorBlock(g)) ? GridFollow::EndPass : Redrawn(g); }
+GridFollow Extract(GridEditor& g) { return ExtractScreen(BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
 
 GridFollow EditScreen(GridEditor& g) {
-  EditOrCreateScreen(CursorBlock(g), *EditOf(g).editorPath);
+  EditOrCreateScreen(BlockAtCursor(g), *EditOf(g).editorPath);
   return Redrawn(g);
 }
 
