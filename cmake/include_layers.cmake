@@ -1,4 +1,5 @@
-# Holds every source file to the one-way layers of the build:
+# Holds every source file to the one-way layers of the build (and the test
+# files to their naming rule):
 #   cmake -DSOURCE_DIR=<checkout> -P cmake/include_layers.cmake
 # A file may include headers of its own folder and of folders of a lower
 # layer, never of a higher one, nor of another folder of its own layer.
@@ -87,6 +88,20 @@ foreach(owner ${folders} fuzz)
   file(GLOB files RELATIVE "${SOURCE_DIR}" ${globs})
   foreach(f ${files})
     math(EXPR checked "${checked} + 1")
+    # The one naming rule of the tests: tests/<folder>/test_<subject>.cpp
+    # (tests/fuzz/fuzz_<subject>.cpp); helpers are headers, shared ones in
+    # tests/support/.
+    if(f MATCHES "^tests/([^/]+)/([^/]+)\\.cpp$")
+      if(CMAKE_MATCH_1 STREQUAL "fuzz")
+        set(prefix "fuzz_")
+      else()
+        set(prefix "test_")
+      endif()
+      string(FIND "${CMAKE_MATCH_2}" "${prefix}" at)
+      if(NOT at EQUAL 0)
+        list(APPEND faults "${f}: a test file is named ${prefix}<subject>.cpp")
+      endif()
+    endif()
     read_includes("${SOURCE_DIR}/${f}" incs)
     foreach(inc ${incs})
       included_folder("${inc}" folder)

@@ -1,7 +1,6 @@
 #pragma once
-#include <string>
-
 #include <cstdint>
+#include <string>
 
 // Where the game files lie. V2CFG finds every data file in its own
 // directory; MODINST and CLEARON use the current one.

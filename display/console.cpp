@@ -1,12 +1,14 @@
 #include "display/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "display/keys.h"
 #include "display/screen_output.h"
 #include "platform/child.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
 
@@ -56,11 +58,10 @@ BackendState Backend;
 KeyWaitHook WaitHook = nullptr;
 void* WaitHookContext = nullptr;
 
-// --cp437: set before the console starts, it outlives the Backend resets.
-bool ForceCp437 = false;
-
+// The character set: the command line's --cp437 (set before the console
+// starts) over VALE_CHARSET and the locale.
 CharacterSet ConsoleCharset(CharacterSet fromLocale) {
-  return ForceCp437 ? CharacterSet::Cp437 : fromLocale;
+  return CommandLineConsole.cp437 ? CharacterSet::Cp437 : fromLocale;
 }
 
 void FillCells(int left, int top, int right, int bottom) {
@@ -208,6 +209,7 @@ void StartStreamConsole() {
   Backend.started = true;
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   Backend.charset = ConsoleCharset(caps.charset);
+  Backend.decoder.charset = Backend.charset;
   if (StdoutIsTerminal()) {
     Backend.streamTerminal = true;
     Backend.streamColour = caps.colours > 0;
@@ -258,8 +260,6 @@ std::string TerminalRefusal() {
   return std::string("the terminal type TERM=") + (term ? term : "") +
          " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
 }
-
-void ConsoleUseCp437() { ForceCp437 = true; }
 
 void StopConsole() {
   if (!Backend.started || Backend.stopped) return;

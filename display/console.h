@@ -48,10 +48,9 @@ void StartTerminalConsole();  // V2CFG: raw tty, alternate screen
 // Why the terminal cannot hold the full screen (TERM=dumb, or a terminfo
 // entry without cursor addressing), naming TERM; empty when it can.
 std::string TerminalRefusal();
-// --cp437: the terminal and the stream get the raw CP437 bytes, and typed
-// bytes are read as CP437, whatever the locale says. Call before starting
-// the console. VALE_CHARSET=cp437 does the same.
-void ConsoleUseCp437();
+// The character set is read at start: VALE_CHARSET or the locale, and
+// --cp437 of the command line (CommandLineConsole, set before the start)
+// over both. CP437 sends the raw bytes and reads typed bytes as CP437.
 
 // Restores the terminal (idempotent); registered as the exit hook. On the
 // terminal backend it leaves the alternate screen and prints the final screen

@@ -38,7 +38,7 @@ const char AsciiTable[] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 80-9F
     "aiounNao?--?" "?!<>"               // A0-AF (split: no trigraph)
     "###|++++++|+++++"                  // B0-BF
-    "++++-+++++++++-+"                  // C0-CF
+    "++++-++++++++-++"                  // C0-CF
     "+++++++++++#####"                  // D0-DF
     "aBGpSsutFOOd8fen"                  // E0-EF
     "=+><||/~o..>n2# ";                 // F0-FF

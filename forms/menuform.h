@@ -45,9 +45,9 @@ enum class MenuChange : uint8_t {
   NumberField,  // InputNumber at (column, row), width, from the value; StoreNumber
   Toggle,       // 0 becomes 1, any other value 0
   ToggleOne,    // 1 becomes 0, any other value 1
-  Action,       // action(record) runs and says what follows
-  PageBack,     // the form's pager steps back (no step: ChooseAgain, else ReadAgain)
-  PageForward,  // the pager steps forward (then ReadAgain)
+  Action,       // action(record) runs and says what follows (none set: `then` follows)
+  PageBack,     // the pager steps back, its hooks save and read: Redraw (no step: ChooseAgain)
+  PageForward,  // the pager steps forward, the same
   Leave         // the pager's save-on-leave hook (when there is a pager), then Leave
 };
 

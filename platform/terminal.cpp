@@ -1,16 +1,15 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <langinfo.h>
-#include <locale.h>
-#include <strings.h>
 
 #include <cctype>
 #include <cerrno>
@@ -42,6 +41,7 @@ struct TerminalRecord {
 TerminalRecord Tty;
 
 volatile sig_atomic_t ResizePending = 0;
+volatile sig_atomic_t Continued = 0;       // SIGCONTs so far
 volatile sig_atomic_t HangUp = 0;          // from a signal or a terminal that has gone
 volatile sig_atomic_t HangUpSignalled = 0;  // a SIGHUP or SIGTERM came
 volatile int64_t HangUpSignalMs = 0;        // when the first one came
@@ -152,7 +152,9 @@ void OnStop(int) {
     GiveTerminalBack();
     Tty.givenBack = 1;
   }
-  // Stop with the default action, then carry on here after SIGCONT.
+  // Stop with the default action, then carry on here after SIGCONT (whose
+  // handler has run by then).
+  sig_atomic_t continuedBefore = Continued;
   InstallHandler(SIGTSTP, SIG_DFL, 0);
   sigset_t stop;
   sigemptyset(&stop);
@@ -160,6 +162,13 @@ void OnStop(int) {
   raise(SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   InstallHandler(SIGTSTP, OnStop, SA_RESTART);
+  // The kernel does not stop an orphaned process group (one that no shell
+  // could continue, such as a program started straight from a terminal
+  // server): the program goes on, so it takes the terminal again at once.
+  if (Continued == continuedBefore && Tty.open && !Tty.childHasIt && Tty.givenBack) {
+    TakeTerminalAgain();
+    Tty.givenBack = 0;
+  }
   errno = savedErrno;
 }
 
@@ -168,6 +177,7 @@ void OnStop(int) {
 // waits: its next read of the terminal stops it until `fg`).
 void OnContinue(int) {
   int savedErrno = errno;
+  Continued = Continued + 1;
   if (Tty.open && !Tty.childHasIt && HoldsForeground()) {
     TakeTerminalAgain();
     Tty.givenBack = 0;

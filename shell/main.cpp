@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "V2CFG: standard input and output must be a terminal\n");
     return 1;
   }
+  // Nor on a terminal that cannot place the cursor: a stream of escapes.
+  std::string refusal = TerminalRefusal();
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "V2CFG: %s\n", refusal.c_str());
+    return 1;
+  }
   CommandLineConsole.cp437 = line.cp437;
   StartTerminalConsole();
   StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));

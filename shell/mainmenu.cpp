@@ -3,7 +3,10 @@
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
+#include "nodes/nodesetup.h"
 #include "platform/exit.h"
+#include "players/diagnostics.h"
+#include "players/gamereset.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/program.h"
@@ -17,9 +20,9 @@ const MenuLine Heading[] = {
     {"                                     "},
 };
 
-// The editors behind S, U, D, I and R come later; until then their keys
-// return to the menu at once. Each return puts the bar back on the entry
-// just used, since the editors move the shared chooser bar.
+// The editors behind U and I come later; until then their keys return
+// to the menu at once. Each return puts the bar back on the entry just
+// used, since the editors move the shared chooser bar.
 const MenuEntry Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
      .action = [](void*) {
@@ -29,7 +32,12 @@ const MenuEntry Entries[] = {
      .barAfter = true},
     {.key = 'S', .label = "  `2(`%S`2)etup Nodes With BBS", .show = MenuShow::Custom,
      .showValue = [](void*) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
-     .change = MenuChange::Action, .barAfter = true},
+     .change = MenuChange::Action,
+     .action = [](void*) {
+       NodeSetupEditor();
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
     {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
      .action = [](void* game) {
        // The screen editor's e command starts the sysop's text editor.
@@ -39,10 +47,19 @@ const MenuEntry Entries[] = {
      .barAfter = true},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
      .barAfter = true},
-    {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now",
-     .change = MenuChange::Action, .barAfter = true},
+    {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now", .change = MenuChange::Action,
+     .action = [](void*) {
+       ShowDiagnostics();
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
     {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action, .barAfter = true},
-    {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action, .barAfter = true},
+    {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action,
+     .action = [](void*) {
+       ResetGame();
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
     {.key = 'Q', .label = "  `2(`4Q`2)uit & Save", .change = MenuChange::Leave},
 };
 

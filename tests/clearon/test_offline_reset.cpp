@@ -9,7 +9,9 @@
 #include "common/share.h"
 #include "platform/clock.h"
 #include "players/player_records.h"
-#include "tests/support/program_fixture.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace programtest {
 namespace {
@@ -27,13 +29,13 @@ Bytes RandomPlayers(size_t records, size_t extraBytes, unsigned seed) {
   return b;
 }
 
-class OfflineResetTest : public ProgramDirTest {
+class OfflineResetTest : public CurrentDirTest {
  protected:
   // Runs CLEARON on `players` and checks the result record by record.
   void ExpectCleared(const Bytes& players, const std::string& name = "TRADER.DAT") {
-    WriteAll(name, players.data(), players.size());
+    WriteBytes(name, players.data(), players.size());
     EXPECT_EQ(ClearPlayersOffline(), 0);
-    const Bytes after = ReadAll(name);
+    const Bytes after = ReadBytes(name);
     const size_t whole = players.size() / PlayerRecordSize * PlayerRecordSize;
     ASSERT_EQ(after.size(), whole);
     for (size_t i = 0; i < whole; ++i) {
@@ -43,7 +45,7 @@ class OfflineResetTest : public ProgramDirTest {
         ASSERT_EQ(after[i], players[i]) << "byte " << i;
       }
     }
-    EXPECT_FALSE(Exists("TEMP.DAT"));
+    EXPECT_FALSE(PathExists("TEMP.DAT"));
   }
 };
 
@@ -57,7 +59,7 @@ TEST_F(OfflineResetTest, FivePlayersOneMarkedOnNowBusyAndBattling) {
   }
   WriteText("UPDATE.TMP", "1234567");
   ExpectCleared(players);
-  EXPECT_FALSE(Exists("UPDATE.TMP"));
+  EXPECT_FALSE(PathExists("UPDATE.TMP"));
   const std::string first = ScreenLines()[0] + "|" + ScreenLines()[1] + "|" + ScreenLines()[2] + "|" +
                             ScreenLines()[3] + "|" + ScreenLines()[4];
   EXPECT_EQ(first,
@@ -89,7 +91,7 @@ TEST_F(OfflineResetTest, FileSizesAndLeftovers) {
     StartHeadlessConsole();
     if (c.oldTemp) {
       Bytes old(c.oldTemp, 0xEE);
-      WriteAll("TEMP.DAT", old.data(), old.size());
+      WriteBytes("TEMP.DAT", old.data(), old.size());
     }
     ExpectCleared(RandomPlayers(c.records, c.extra, unsigned(c.records + c.extra)));
     if (c.records < 50) {
@@ -101,10 +103,10 @@ TEST_F(OfflineResetTest, FileSizesAndLeftovers) {
 
 TEST_F(OfflineResetTest, PlayerFileInAnotherLetterCase) {
   ExpectCleared(RandomPlayers(2, 0, 3), "trader.dat");
-  EXPECT_FALSE(Exists("TRADER.DAT"));  // the game's file keeps its name
+  EXPECT_FALSE(PathExists("TRADER.DAT"));  // the game's file keeps its name
   WriteText("update.tmp", "x");
   ExpectCleared(RandomPlayers(2, 0, 4), "trader.dat");
-  EXPECT_FALSE(Exists("update.tmp"));
+  EXPECT_FALSE(PathExists("update.tmp"));
 }
 
 TEST_F(OfflineResetTest, NoPlayerFileTouchesNothing) {
@@ -113,8 +115,8 @@ TEST_F(OfflineResetTest, NoPlayerFileTouchesNothing) {
   EXPECT_TRUE(ScreenShows("No trader.dat file, aborting."));
   EXPECT_FALSE(ScreenShows("Working"));
   EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
-  EXPECT_FALSE(Exists("TEMP.DAT"));
-  EXPECT_FALSE(Exists("TRADER.DAT"));
+  EXPECT_FALSE(PathExists("TEMP.DAT"));
+  EXPECT_FALSE(PathExists("TRADER.DAT"));
 }
 
 TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
@@ -124,7 +126,7 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
     Holder node("UPDATE.TMP", DosReadDenyNone);
     ASSERT_TRUE(node.Held());
     ExpectCleared(players);
-    EXPECT_TRUE(Exists("UPDATE.TMP"));
+    EXPECT_TRUE(PathExists("UPDATE.TMP"));
     EXPECT_TRUE(ScreenShows("Working.....Done!  Players cleared, but UPDATE.TMP is still there."));
     EXPECT_FALSE(ScreenShows("I've also deleted"));
   }
@@ -137,7 +139,7 @@ TEST_F(OfflineResetTest, UpdateFileThatStaysIsReportedAsStaying) {
 
 TEST_F(OfflineResetTest, WaitsForANodeThatHoldsThePlayerFile) {
   const Bytes players = RandomPlayers(3, 0, 6);
-  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteBytes("TRADER.DAT", players.data(), players.size());
   Holder node("TRADER.DAT", DosReadDenyNone, 1200);
   ASSERT_TRUE(node.Held());
   const auto start = std::chrono::steady_clock::now();
@@ -154,7 +156,7 @@ TEST_F(OfflineResetTest, NodeWritesDuringTheRunAreKept) {
   constexpr size_t Records = 20000;
   constexpr int Writes = 60;
   const Bytes players = RandomPlayers(Records, 0, 7);
-  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteBytes("TRADER.DAT", players.data(), players.size());
   const pid_t node = fork();
   if (node == 0) {
     for (int k = 0; k < Writes; ++k) {
@@ -177,7 +179,7 @@ TEST_F(OfflineResetTest, NodeWritesDuringTheRunAreKept) {
   int status = 0;
   waitpid(node, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const Bytes after = ReadAll("TRADER.DAT");
+  const Bytes after = ReadBytes("TRADER.DAT");
   ASSERT_EQ(after.size(), players.size());
   for (int k = 0; k < Writes; ++k) {
     const PlayerRecord* p = reinterpret_cast<const PlayerRecord*>(after.data() + size_t(k) * 300 * PlayerRecordSize);
@@ -191,7 +193,7 @@ using OfflineResetDeathTest = OfflineResetTest;
 // with error 5 and leaves TRADER.DAT and UPDATE.TMP as they were.
 TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingChanged) {
   const Bytes players = RandomPlayers(3, 0, 8);
-  WriteAll("TRADER.DAT", players.data(), players.size());
+  WriteBytes("TRADER.DAT", players.data(), players.size());
   WriteText("UPDATE.TMP", "1234567");
   Holder node("TRADER.DAT", DosReadDenyWrite);
   ASSERT_TRUE(node.Held());
@@ -202,7 +204,7 @@ TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingCh
       },
       ::testing::ExitedWithCode(5), "Runtime error 5");
   node.Release();
-  EXPECT_EQ(ReadAll("TRADER.DAT"), players);
+  EXPECT_EQ(ReadBytes("TRADER.DAT"), players);
   EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
 }
 

@@ -22,13 +22,13 @@ class FileHelpersTest : public ::testing::Test {
   void TearDown() override {
     UseRealClock();
     SetShareMode(ReadWriteCompat);
-    RemoveTree(dir);
+    RemoveTempDir(dir);
   }
   std::string dir;
 };
 
 TEST_F(FileHelpersTest, FileExists) {
-  WriteFile(dir + "Game.Dat", "x");
+  WriteText(dir + "Game.Dat", "x");
   mkdir((dir + "ADIR").c_str(), 0755);
   SetShareMode(WriteDenyAll);
   EXPECT_TRUE(FileExists(dir + "Game.Dat"));
@@ -54,11 +54,11 @@ TEST_F(FileHelpersTest, FileExists) {
 }
 
 TEST_F(FileHelpersTest, DeleteIfExists) {
-  WriteFile(dir + "Bar.Txt", "x");
+  WriteText(dir + "Bar.Txt", "x");
   DeleteIfExists(dir + "BAR.TXT");
   EXPECT_FALSE(PathExists(dir + "Bar.Txt"));
   DeleteIfExists(dir + "BAR.TXT");  // missing: nothing happens
-  WriteFile(dir + "TIME.DAT", "t");
+  WriteText(dir + "TIME.DAT", "t");
   {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "TIME.DAT", "40"));
@@ -72,8 +72,8 @@ TEST_F(FileHelpersTest, DeleteIfExists) {
 TEST_F(FileHelpersTest, CopyFileBytesResults) {
   std::string big;
   for (int i = 0; i < 5000; ++i) big.push_back(char(i * 31));
-  WriteFile(dir + "Src.Dat", big);
-  WriteFile(dir + "EMPTY", "");
+  WriteText(dir + "Src.Dat", big);
+  WriteText(dir + "EMPTY", "");
   mkdir((dir + "sub").c_str(), 0755);
   link((dir + "Src.Dat").c_str(), (dir + "HARDLINK.DAT").c_str());
   struct Case {
@@ -93,28 +93,28 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
     SCOPED_TRACE(c.source + " -> " + c.destination);
     EXPECT_EQ(CopyFileBytes(c.source, c.destination), c.code);
   }
-  EXPECT_EQ(ReadFile(dir + "Src.Dat"), big);  // never emptied by a copy onto itself
+  EXPECT_EQ(ReadText(dir + "Src.Dat"), big);  // never emptied by a copy onto itself
   EXPECT_FALSE(PathExists(dir + "OUT1"));
   EXPECT_TRUE(PathExists(dir + "OUT3"));
-  EXPECT_EQ(ReadFile(dir + "OUT3"), "");
-  EXPECT_EQ(ReadFile(dir + "sub/Copy.Dat"), big);
+  EXPECT_EQ(ReadText(dir + "OUT3"), "");
+  EXPECT_EQ(ReadText(dir + "sub/Copy.Dat"), big);
   EXPECT_EQ(FileSharing.shareMode, DosReadDenyWrite);
 
   // An existing destination is replaced whole.
-  WriteFile(dir + "sub/Copy.Dat", std::string(9000, 'q'));
+  WriteText(dir + "sub/Copy.Dat", std::string(9000, 'q'));
   EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT"), 0);
-  EXPECT_EQ(ReadFile(dir + "sub/Copy.Dat"), "");
+  EXPECT_EQ(ReadText(dir + "sub/Copy.Dat"), "");
 }
 
 TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
-  WriteFile(dir + "MAP.DAT", std::string(8000, 'm'));
-  WriteFile(dir + "MAP.BAK", "backup");
+  WriteText(dir + "MAP.DAT", std::string(8000, 'm'));
+  WriteText(dir + "MAP.BAK", "backup");
   // The destination held by another node cannot be replaced.
   {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.BAK", "40"));
     EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), 3);
-    EXPECT_EQ(ReadFile(dir + "MAP.BAK"), "backup");
+    EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   }
   // A source held with deny read cannot be opened.
   {
@@ -135,7 +135,7 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 4);
-  EXPECT_EQ(ReadFile(dir + "MAP.BAK"), "backup");
+  EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   DosFindState st;
   std::string name;
   int n = 0;
@@ -154,16 +154,16 @@ TEST_F(FileHelpersTest, AppendTextLine) {
   const std::string path = dir + "ITEMS.TXT";
   AppendTextLine("first", path);
   AppendTextLine("second", dir + "items.txt");
-  EXPECT_EQ(ReadFile(path), "first\r\nsecond\r\n");
-  WriteFile(path, "edited\r\n\x1A");
+  EXPECT_EQ(ReadText(path), "first\r\nsecond\r\n");
+  WriteText(path, "edited\r\n\x1A");
   AppendTextLine("third", path);
-  EXPECT_EQ(ReadFile(path), "edited\r\nthird\r\n");
+  EXPECT_EQ(ReadText(path), "edited\r\nthird\r\n");
   // Held by a node that denies reading: the line is lost, the file is kept.
   Holder other;
   ASSERT_TRUE(other.Start(path, "11"));
   AppendTextLine("lost", path);
   other.Release();
-  EXPECT_EQ(ReadFile(path), "edited\r\nthird\r\n");
+  EXPECT_EQ(ReadText(path), "edited\r\nthird\r\n");
   AppendTextLine("nowhere", dir + "NODIR/X.TXT");  // silently nothing
 }
 
@@ -231,7 +231,7 @@ void ReportAtExit() {
   std::string report = std::to_string(FatalAttempts) + " " + std::to_string(t.hour) + ":" +
                        std::to_string(t.minute) + ":" + std::to_string(t.second) + "\n";
   for (int row = 1; row <= 3; ++row) report += ScreenRowText(row) + "\n";
-  WriteFile(*ReportPath, report);
+  WriteText(*ReportPath, report);
 }
 
 FatalRun RunFatalWindow(const std::string& dir, ClockTime start) {
@@ -254,13 +254,13 @@ FatalRun RunFatalWindow(const std::string& dir, ClockTime start) {
   int status = 0;
   waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.log = ReadFile(dir + "ERROR.LOG");
-  run.report = ReadFile(dir + "report");
+  run.log = ReadText(dir + "ERROR.LOG");
+  run.report = ReadText(dir + "report");
   return run;
 }
 
 TEST_F(FileHelpersTest, PersistentErrorIsShownLoggedAndEndsWithCodeOne) {
-  WriteFile(dir + "ERROR.LOG", "older line\r\n");
+  WriteText(dir + "ERROR.LOG", "older line\r\n");
   FatalRun run = RunFatalWindow(dir, {2026, 5, 21, 15, 7, 0, 0});
   EXPECT_EQ(run.exitCode, 1);  // a failure, not success
   EXPECT_EQ(run.log, "older line\r\n3:07 PM on 05/21    ERROR 5 with file MAP.DAT File access denied\r\n");

@@ -4,25 +4,20 @@
 #include <string>
 
 #include "common/recordfile.h"
-#include "tests/platform/share_holder.h"
-
-using namespace testing_files;
+#include "tests/support/game_dir_test.h"
 
 namespace {
 
 // Files of 4-byte records: "AAAA" is record 1, "BBBB" record 2, ...
-class RecordAccessTest : public ::testing::Test {
+class RecordAccessTest : public GameDirTest {
  protected:
-  void SetUp() override { dir = MakeTempDir(); }
-  void TearDown() override { RemoveTree(dir); }
   // Opens a file of these bytes for reading and writing.
   DosFile Open(const std::string& bytes) {
-    WriteFile(dir + "R.DAT", bytes);
+    WriteText(dir + "R.DAT", bytes);
     DosFile f;
     EXPECT_EQ(DosOpen(dir + "R.DAT", DosReadWriteCompat, f), 0);
     return f;
   }
-  std::string dir;
 };
 
 TEST_F(RecordAccessTest, ReadsOnlyWholeRecords) {
@@ -64,18 +59,18 @@ TEST_F(RecordAccessTest, WritesAndAppendsInPlace) {
   EXPECT_EQ(AppendRecord(f, "WWWW", 4, n), 0);
   EXPECT_EQ(n, 4);
   DosClose(f);
-  EXPECT_EQ(ReadFile(dir + "R.DAT"), "AAAAXXXXZZZZWWWW");
+  EXPECT_EQ(ReadText(dir + "R.DAT"), "AAAAXXXXZZZZWWWW");
 }
 
 TEST_F(RecordAccessTest, FailuresReturnTheirCodeAndNeverEndTheProgram) {
-  WriteFile(dir + "R.DAT", "AAAA");
+  WriteText(dir + "R.DAT", "AAAA");
   DosFile f;
   ASSERT_EQ(DosOpen(dir + "R.DAT", DosReadDenyNone, f), 0);
   int64_t n = 0;
   EXPECT_EQ(WriteRecordAt(f, 1, "XXXX", 4), DosAccessDenied);  // opened for reading only
   EXPECT_EQ(AppendRecord(f, "XXXX", 4, n), DosAccessDenied);
   DosClose(f);
-  EXPECT_EQ(ReadFile(dir + "R.DAT"), "AAAA");
+  EXPECT_EQ(ReadText(dir + "R.DAT"), "AAAA");
   char buf[4];
   EXPECT_EQ(ReadRecordAt(f, 1, buf, 4), DosInvalidHandle);  // closed
   EXPECT_EQ(ReadRecordFile(dir + "MISSING.DAT", buf, 4), DosFileNotFound);

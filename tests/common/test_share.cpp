@@ -19,7 +19,7 @@ class SharedTextTest : public ::testing::Test {
   void TearDown() override {
     UseRealClock();
     SetShareMode(ReadWriteCompat);
-    RemoveTree(dir);
+    RemoveTempDir(dir);
   }
   std::string dir;
 
@@ -35,13 +35,13 @@ class SharedTextTest : public ::testing::Test {
 
   std::string AppendAndRead(const std::string& initial, const std::string& line) {
     const std::string path = dir + "LOG.TXT";
-    WriteFile(path, initial);
+    WriteText(path, initial);
     SharedText t;
     AssignShared(t, path);
     EXPECT_EQ(SharedOpenAppend(t), 0);
     SharedWriteLine(t, line);
     SharedClose(t);
-    return ReadFile(path);
+    return ReadText(path);
   }
 };
 
@@ -86,7 +86,7 @@ TEST_F(SharedTextTest, LinesEndAtCrLfOrLoneLfAndTheTextAtCtrlZ) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
-    WriteFile(dir + "T.TXT", c.bytes);
+    WriteText(dir + "T.TXT", c.bytes);
     EXPECT_EQ(ReadAllLines(dir + "T.TXT"), c.lines);
   }
 }
@@ -94,7 +94,7 @@ TEST_F(SharedTextTest, LinesEndAtCrLfOrLoneLfAndTheTextAtCtrlZ) {
 TEST_F(SharedTextTest, LongLinesKeepTheirFirst255Characters) {
   std::string longLine;
   for (int i = 0; i < 400; ++i) longLine.push_back(char('a' + i % 26));
-  WriteFile(dir + "T.TXT", longLine + "\r\nnext\n" + std::string(128, 'z') + "\r\n");
+  WriteText(dir + "T.TXT", longLine + "\r\nnext\n" + std::string(128, 'z') + "\r\n");
   std::vector<std::string> lines = ReadAllLines(dir + "T.TXT");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], longLine.substr(0, 255));
@@ -113,7 +113,7 @@ TEST_F(SharedTextTest, LongLinesKeepTheirFirst255Characters) {
 }
 
 TEST_F(SharedTextTest, CharactersUpToTheFirstCtrlZ) {
-  WriteFile(dir + "A.ANS", std::string("\x1b[1mhi\r\n\0x\x1Ajunk", 14));
+  WriteText(dir + "A.ANS", std::string("\x1b[1mhi\r\n\0x\x1Ajunk", 14));
   SharedText t;
   AssignShared(t, dir + "A.ANS");
   ASSERT_EQ(SharedOpenRead(t), 0);
@@ -160,7 +160,7 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   ASSERT_EQ(SharedOpenAppend(t), 0);
   SharedWriteLine(t, "first");
   SharedClose(t);
-  EXPECT_EQ(ReadFile(path), "first\r\n");
+  EXPECT_EQ(ReadText(path), "first\r\n");
 
   // Held by another node: the open fails and the file keeps its lines.
   Holder other;
@@ -173,7 +173,7 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   SharedWriteLine(t, "lost");  // writing to a closed variable does nothing
   SharedClose(t);
   other.Release();
-  EXPECT_EQ(ReadFile(path), "first\r\n");
+  EXPECT_EQ(ReadText(path), "first\r\n");
 
   // A missing directory is reported, not created.
   AssignShared(t, dir + "NODIR/LOG.TXT");
@@ -182,7 +182,7 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
 }
 
 TEST_F(SharedTextTest, OpensAndClosesLeaveCompatSharing) {
-  WriteFile(dir + "HERE.TXT", "x\r\n");
+  WriteText(dir + "HERE.TXT", "x\r\n");
   SharedText t;
   AssignShared(t, dir + "MISSING.TXT");
   SetShareMode(ReadDenyWrite);
@@ -210,7 +210,7 @@ TEST_F(SharedTextTest, OpensAndClosesLeaveCompatSharing) {
   ASSERT_EQ(SharedCreate(t), 0);
   EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   SharedClose(t);
-  EXPECT_EQ(ReadFile(dir + "HERE.TXT"), "");
+  EXPECT_EQ(ReadText(dir + "HERE.TXT"), "");
 }
 
 TEST_F(SharedTextTest, WritesGoOutThroughThe128ByteBuffer) {
@@ -228,7 +228,7 @@ TEST_F(SharedTextTest, WritesGoOutThroughThe128ByteBuffer) {
   expected += "tail";
   EXPECT_LE(t.bufferPos, 128);
   SharedClose(t);
-  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(ReadText(path), expected);
 }
 
 TEST_F(SharedTextTest, NamesLongerThan64CharactersAreUsedWhole) {
@@ -239,7 +239,7 @@ TEST_F(SharedTextTest, NamesLongerThan64CharactersAreUsedWhole) {
   ASSERT_EQ(SharedCreate(t), 0);
   SharedWriteLine(t, "ok");
   SharedClose(t);
-  EXPECT_EQ(ReadFile(longName), "ok\r\n");
+  EXPECT_EQ(ReadText(longName), "ok\r\n");
   EXPECT_FALSE(PathExists(cut));
 }
 
@@ -310,7 +310,7 @@ TEST_F(SecondsClockTest, AccessRetryWaitsHalfSecondsForTenSeconds) {
 TEST_F(SecondsClockTest, RealFileHeldForTwoSecondsIsReadAfterTwoSeconds) {
   std::string dir = MakeTempDir();
   const std::string path = dir + "TRADER.DAT";
-  WriteFile(path, "player");
+  WriteText(path, "player");
   Holder other;
   ASSERT_TRUE(other.Start(path, "11", "2"));
   ASSERT_TRUE(other.Held());
@@ -329,7 +329,7 @@ TEST_F(SecondsClockTest, RealFileHeldForTwoSecondsIsReadAfterTwoSeconds) {
   EXPECT_GE(attempts, 4);
   EXPECT_LE(attempts, 7);
   other.Release();
-  RemoveTree(dir);
+  RemoveTempDir(dir);
 }
 
 }  // namespace

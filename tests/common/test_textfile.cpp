@@ -12,25 +12,11 @@
 #include "common/textfile.h"
 #include "common/share.h"
 #include "display/writer.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 const std::string DataDir = std::string(VALE_SOURCE_DIR) + "/tests/common/data/";
-
-std::string CellChars(int row, int first, int last) {
-  std::string s;
-  for (int c = first; c <= last; c++) s += char(Console.cells[row - 1][c - 1].ch);
-  return s;
-}
-
-uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
-
-// Text of a whole row with the trailing blanks cut.
-std::string RowText(int row) {
-  std::string s = CellChars(row, 1, ScreenColumns);
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 class TextFileTest : public ::testing::Test {
  protected:
@@ -91,20 +77,20 @@ TEST_F(TextFileTest, OwnColourCodesAndAnsiColours) {
 
 TEST_F(TextFileTest, CursorMovesSaveRestoreAndClearToEndOfLine) {
   ShowTextFile(DataDir + "moves.ans", false);
-  EXPECT_EQ(CellChars(5, 10, 10), "A");
-  EXPECT_EQ(CellChars(3, 11, 16), "BD   E");
-  EXPECT_EQ(CellChars(20, 1, 1), "C");
+  EXPECT_EQ(CellBytes(5, 10, 10), "A");
+  EXPECT_EQ(CellBytes(3, 11, 16), "BD   E");
+  EXPECT_EQ(CellBytes(20, 1, 1), "C");
   EXPECT_EQ(RowText(10), "XXX");
-  EXPECT_EQ(CellChars(24, 79, 79), "F");  // ESC[5C at column 79 did not move
+  EXPECT_EQ(CellBytes(24, 79, 79), "F");  // ESC[5C at column 79 did not move
 }
 
 TEST_F(TextFileTest, CtrlZEndsTheArtAndHidesTheTrailer) {
   ShowTextFile(DataDir + "trailer.ans", false);
-  EXPECT_EQ(CellChars(1, 1, 4), "ART ");
+  EXPECT_EQ(CellBytes(1, 1, 4), "ART ");
   EXPECT_EQ(AttrAt(1, 1), 0x09);
-  EXPECT_EQ(uint8_t(CellChars(1, 5, 5)[0]), 0xDB);
+  EXPECT_EQ(uint8_t(CellBytes(1, 5, 5)[0]), 0xDB);
   EXPECT_EQ(AttrAt(5, 1), 0x00);  // ESC[30;40m
-  EXPECT_EQ(uint8_t(CellChars(1, 36, 36)[0]), 0xB0);
+  EXPECT_EQ(uint8_t(CellBytes(1, 36, 36)[0]), 0xB0);
   for (int r = 2; r <= ScreenRows; r++) EXPECT_EQ(RowText(r), "") << "row " << r;
   EXPECT_EQ(Console.cursorX, 1);
   EXPECT_EQ(Console.cursorY, 2);
@@ -115,7 +101,7 @@ TEST_F(TextFileTest, SequenceSplitAcrossReadsAndAcrossCalls) {
   // in the next.
   std::string bytes = std::string(126, 'a') + "\x1b[32mG";
   ShowTextFile(WriteFile("split.ans", bytes), false);
-  EXPECT_EQ(CellChars(2, 47, 47), "G");
+  EXPECT_EQ(CellBytes(2, 47, 47), "G");
   EXPECT_EQ(AttrAt(47, 2), 0x02);
   EXPECT_EQ(AttrAt(46, 2), 0x07);
 
@@ -123,7 +109,7 @@ TEST_F(TextFileTest, SequenceSplitAcrossReadsAndAcrossCalls) {
   ConsoleGotoXY(1, 5);
   ShowTextFile(WriteFile("first.ans", "x\x1b[3"), false);
   ShowTextFile(WriteFile("second.ans", "4mB"), false);
-  EXPECT_EQ(CellChars(5, 1, 2), "xB");
+  EXPECT_EQ(CellBytes(5, 1, 2), "xB");
   EXPECT_EQ(AttrAt(2, 5), 0x01);
 }
 

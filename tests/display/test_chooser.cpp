@@ -6,12 +6,16 @@
 #include "display/console.h"
 #include "display/popup.h"
 #include "display/writer.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
 const std::string MainMenuKeys = "GSWUDIRQ";
-const std::string Up("\0H", 2), Down("\0P", 2), Del("\0S", 2), Home("\0G", 2);
+using key::Down;
+using key::Home;
+using key::Up;
 
 class ChooserTest : public ::testing::Test {
  protected:
@@ -33,7 +37,7 @@ TEST_F(ChooserTest, KeysAndResults) {
       {"keys outside the set are ignored", 1, "x5\x01z" "d", 'D', 1},
       {"Enter takes the key under the bar", 3, "\r", 'W', 3},
       {"Space too", 6, " ", 'I', 6},
-      {"Delete too", 2, Del, 'S', 2},
+      {"Delete too", 2, key::Delete, 'S', 2},
       {"Escape", 4, "\x1b", 27, 4},
       {"Up wraps to the last", 1, Up + "\r", 'Q', 8},
       {"Down wraps to the first", 8, Down + "\r", 'G', 1},
@@ -54,16 +58,25 @@ TEST_F(ChooserTest, KeysAndResults) {
 }
 
 TEST_F(ChooserTest, BarStandsOnTheRowOfItsPosition) {
-  // Running out of keys shows the screen as it waits: Up from the first
-  // entry puts the bar on row 12, the eighth.
-  AddHeadlessKeys(Up);
-  EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 1), ::testing::ExitedWithCode(86),
-              "script\n( {80}\n){11}√ {79}\n");
-  ClearHeadlessKeys();  // the child used the Up, this process still holds it
-  ChooserPos = 8;
-  AddHeadlessKeys(Down);
-  EXPECT_EXIT(ChooseKey(MainMenuKeys, 1, 5, 0), ::testing::ExitedWithCode(86),
-              "script\n( {80}\n){4}√ {79}\n");
+  // Up from the first entry puts the bar on row 12, the eighth; Down from
+  // there (the position kept, start 0) brings it back to row 5.
+  struct {
+    int16_t pos;
+    int8_t start;
+    std::string key;
+    int row, nextRow;
+  } cases[] = {{1, 1, Up, 5, 12}, {8, 0, Down, 12, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    ChooserPos = c.pos;
+    EditorRun run = RunEditorOnKeys([&] { ChooseKey(MainMenuKeys, 1, 5, c.start); }, c.key);
+    ASSERT_FALSE(run.returned);
+    ASSERT_EQ(run.waits.size(), 2u);
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(run.waits[0].CharAt(1, row) == 251, row == c.row) << row;
+      EXPECT_EQ(run.waits[1].CharAt(1, row) == 251, row == c.nextRow) << row;
+    }
+  }
 }
 
 TEST_F(ChooserTest, BarIsErasedWithBackspaceAndSpace) {
@@ -117,7 +130,10 @@ TEST_F(ChooserTest, MorePauseShowsThePromptAndLeavesAScanCodeWaiting) {
   MorePause();
   EXPECT_TRUE(KeyPressed());
   EXPECT_EQ(ReadKey(), 72);
-  EXPECT_EXIT(MorePause(), ::testing::ExitedWithCode(86), "\n  \\[MORE\\] {72}\n");
+  EditorRun run = RunEditorOnKeys(MorePause, "");
+  ASSERT_FALSE(run.returned);
+  EXPECT_EQ(run.end.Row(1), "  [MORE]");  // where the first one began
+  EXPECT_EQ(run.end.cursorX, 9);
 }
 
 TEST_F(ChooserTest, CursorShapesAndScreenBase) {

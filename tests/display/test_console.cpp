@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "display/screen_output.h"
 #include "display/writer.h"
 #include "platform/terminal.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -343,6 +345,78 @@ TEST_F(OutputTest, ColoursInPcOrderBecomeAnsiOrder) {
   for (auto c : cases) EXPECT_EQ(AttributeSgr(c.attr, c.mode), c.sgr) << int(c.attr);
 }
 
+TEST_F(OutputTest, OnAStreamBlackIsTheTerminalsOwnBackground) {
+  // A light terminal theme shows the lines of MODINST, CLEARON and the
+  // closing screen on its own background, not on black strips.
+  const struct { uint8_t attr; ColourMode mode; const char* sgr; } cases[] = {
+      {0x07, ColourMode::Colour16, "\x1b[0m"},         // light grey on black: the default
+      {0x87, ColourMode::Colour16, "\x1b[0;5m"},
+      {0x0F, ColourMode::Colour16, "\x1b[0;97m"},
+      {0x02, ColourMode::Colour16, "\x1b[0;32m"},
+      {0x1F, ColourMode::Colour16, "\x1b[0;97;44m"},   // other backgrounds stay
+      {0x17, ColourMode::Colour16, "\x1b[0;37;44m"},   // light grey on blue is no default
+      {0x0E, ColourMode::Colour8, "\x1b[0;1;33m"},
+      {0x07, ColourMode::Colour8, "\x1b[0m"},
+      {0x0F, ColourMode::Colour8, "\x1b[0;1;37m"},
+      {0x1F, ColourMode::Monochrome, "\x1b[0;1;7m"},
+  };
+  for (auto c : cases) EXPECT_EQ(StreamAttributeSgr(c.attr, c.mode), c.sgr) << int(c.attr);
+}
+
+TEST(GlyphTest, AsciiAndCp437Renderings) {
+  const struct { uint8_t ch; const char* ascii; const char* cp437; } cases[] = {
+      {'A', "A", "A"},      {' ', " ", " "},      {0x00, " ", " "},
+      {0xC4, "-", "\xc4"},  {0xCD, "-", "\xcd"},  // single and double lines
+      {0xB3, "|", "\xb3"},  {0xBA, "|", "\xba"},
+      {0xDA, "+", "\xda"},  {0xC9, "+", "\xc9"},  {0xC5, "+", "\xc5"},  {0xB9, "+", "\xb9"},
+      {0xB0, "#", "\xb0"},  {0xB2, "#", "\xb2"},  {0xDB, "#", "\xdb"},  {0xDF, "#", "\xdf"},
+      {0xFE, "#", "\xfe"},  {0x16, "#", "#"},      // shades, blocks, the thick bar
+      {0xFB, ">", "\xfb"},                         // the chooser bar
+      {0x10, ">", ">"},     {0x18, "^", "^"},      {0x19, "v", "v"},  // arrows
+      {0x82, "e", "\x82"},  {0x9A, "U", "\x9a"},  {0xA4, "n", "\xa4"},  // accented letters
+      {0xE1, "B", "\xe1"},  {0xF8, "o", "\xf8"},  {0xFF, " ", "\xff"},
+      {0x03, "?", "?"},     {0x7F, "?", "?"},      {0xAB, "?", "\xab"},  // no likeness
+  };
+  for (auto c : cases) {
+    EXPECT_STREQ(GlyphIn(c.ch, CharacterSet::Ascii), c.ascii) << int(c.ch);
+    EXPECT_STREQ(GlyphIn(c.ch, CharacterSet::Cp437), c.cp437) << int(c.ch);
+    EXPECT_STREQ(GlyphIn(c.ch, CharacterSet::Utf8), Cp437Glyph(c.ch)) << int(c.ch);
+  }
+  // Every byte is one visible byte: ASCII below 128, CP437 the byte itself
+  // except where a terminal would act on it.
+  for (int b = 0; b < 256; ++b) {
+    const char* a = GlyphIn(uint8_t(b), CharacterSet::Ascii);
+    const char* p = GlyphIn(uint8_t(b), CharacterSet::Cp437);
+    ASSERT_EQ(std::strlen(a), 1u) << b;
+    ASSERT_EQ(std::strlen(p), 1u) << b;
+    EXPECT_TRUE(a[0] >= 0x20 && a[0] < 0x7F) << b;
+    if (b >= 0x20 && b != 0x7F) {
+      EXPECT_EQ(uint8_t(p[0]), b);
+    }
+    if (b < 0x80) {
+      EXPECT_STREQ(p, a) << b;
+    }
+    if (b > 0x20 && b < 0x7F) {
+      EXPECT_EQ(a[0], char(b));
+    }
+  }
+}
+
+TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
+  caps.charset = CharacterSet::Ascii;
+  Console.cursorShape = CursorShape::Hidden;
+  Frame();
+  const uint8_t text[] = {0xFB, ' ', 0xC9, 0xCD, 'b'};
+  for (int i = 0; i < 5; ++i) Console.cells[4][i] = Cell{text[i], 0x07};
+  EXPECT_EQ(Frame(), "\x1b[5;1H> +-b");  // one byte a cell: no column moves
+  caps.charset = CharacterSet::Cp437;
+  Console.cells[4][0] = Cell{0xB0, 0x07};
+  Console.cells[4][1] = Cell{0x01, 0x07};
+  EXPECT_EQ(Frame(), "\x1b[1G\xb0?");
+  std::string lines = ScreenAsLines(Console, nullptr, CharacterSet::Ascii);
+  EXPECT_EQ(lines.substr(lines.size() - 6), "#?+-b\n");
+}
+
 TEST_F(OutputTest, OneSgrPerAttributeChange) {
   Console.cursorShape = CursorShape::Hidden;
   Frame();
@@ -435,14 +509,12 @@ TEST_F(OutputTest, ClosingLinesUpToTheLastUsedRow) {
   ColourMode mode = ColourMode::Colour16;
   std::string coloured = ScreenAsLines(Console, &mode);
   EXPECT_EQ(coloured.rfind("\x1b[0;97;44mTitle\x1b[0m\n", 0), 0u);
+  // The closing line sits on the terminal's own background.
+  const std::string closing = "\n\x1b[0;97m  \x1b[0;92mSaving changes.\x1b[0m\n";
+  EXPECT_EQ(coloured.substr(coloured.size() - closing.size()), closing);
 }
 
 // --- terminfo ------------------------------------------------------------
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
 
 TEST(TerminfoTest, CapabilitiesOfRealEntries) {
   const struct { const char* term; int colours; bool style; bool alt; bool bce; } cases[] = {
@@ -467,6 +539,19 @@ TEST(TerminfoTest, CapabilitiesOfRealEntries) {
   EXPECT_EQ(none.colours, 8);  // plain ANSI
   EXPECT_FALSE(ReadTerminalCapabilities("../../etc/passwd").entryFound);
   EXPECT_EQ(ReadTerminalCapabilities("dumb").colours, 0);
+  EXPECT_FALSE(ReadTerminalCapabilities("dumb").cursorAddress);
+  EXPECT_TRUE(ReadTerminalCapabilities("xterm-256color").cursorAddress);
+  EXPECT_TRUE(none.cursorAddress);  // unknown: taken for plain ANSI
+}
+
+TEST(TerminfoTest, EntryWithoutCursorAddressingIsKnownAsSuch) {
+  // The real dumb entry, read as any other entry would be.
+  std::vector<uint8_t> data = ReadBytes("/lib/terminfo/d/dumb");
+  if (data.empty()) data = ReadBytes("/usr/share/terminfo/d/dumb");
+  if (data.empty()) GTEST_SKIP() << "no dumb entry";
+  TerminalCapabilities caps;
+  ASSERT_TRUE(ParseTerminfo(data.data(), data.size(), caps));
+  EXPECT_FALSE(caps.cursorAddress);
 }
 
 TEST(TerminfoTest, DamagedEntriesAreRefused) {
@@ -494,7 +579,8 @@ TEST(TerminfoTest, DamagedEntriesAreRefused) {
 // Runs `body` on the stream console with standard output in a file and
 // returns what was written.
 template <typename F>
-std::string StreamOutput(F body) {
+std::string StreamOutput(F body, const char* charset = "utf-8") {
+  setenv("VALE_CHARSET", charset, 1);
   std::fflush(stdout);
   char name[] = "/tmp/vale-stream-XXXXXX";
   int fd = mkstemp(name);
@@ -510,6 +596,7 @@ std::string StreamOutput(F body) {
   std::ifstream f(name, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(f)), {});
   unlink(name);
+  unsetenv("VALE_CHARSET");
   StartHeadlessConsole();
   return text;
 }
@@ -525,6 +612,10 @@ TEST(StreamConsoleTest, RedirectedOutputIsCleanText) {
   });
   EXPECT_EQ(text, "\n\n  Module installed ok\nbox░√\nend\n");
   EXPECT_EQ(ScreenText(), "");  // the headless console is back
+  // The same glyphs in the other character sets.
+  auto box = [] { WriteLineCodes("box\xb0\xfb\x82\x03"); };
+  EXPECT_EQ(StreamOutput(box, "ascii"), "box#>e?\n");
+  EXPECT_EQ(StreamOutput(box, "cp437"), "box\xb0\xfb\x82?\n");
 }
 
 // In a child: keys of the stream console from the file `name` as standard

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,7 +9,8 @@
 #include "display/console.h"
 #include "display/input.h"
 #include "display/writer.h"
-#include "platform/exit.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -29,15 +27,6 @@ std::string Repeat(const std::string& key, int n) {
   return s;
 }
 
-// The characters of screen cells first..last of a row, as bytes.
-std::string CellChars(int row, int first, int last) {
-  std::string s;
-  for (int c = first; c <= last; c++) s += char(Console.cells[row - 1][c - 1].ch);
-  return s;
-}
-
-uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
-
 // What a field shows while it waits for a key: the cursor, its shape and the
 // cells of the cursor's row.
 struct EditSnapshot {
@@ -48,59 +37,21 @@ struct EditSnapshot {
   std::vector<uint8_t> attrs;     // 80 attributes of the row
 };
 
-int SnapshotPipe = -1;
-
-void WriteSnapshot() {
-  uint8_t out[4 + 2 * ScreenColumns];
-  out[0] = uint8_t(Console.cursorX);
-  out[1] = uint8_t(Console.cursorY);
-  out[2] = uint8_t(Console.cursorShape);
-  out[3] = 1;
-  for (int c = 0; c < ScreenColumns; c++) {
-    out[4 + c] = Console.cells[Console.cursorY - 1][c].ch;
-    out[4 + ScreenColumns + c] = Console.cells[Console.cursorY - 1][c].attr;
-  }
-  if (write(SnapshotPipe, out, sizeof out) != ssize_t(sizeof out)) _exit(3);
-}
-
-// Runs an edit in a child process on the headless console with the given
-// keys; when the keys run out the console ends the child, and its exit hook
-// reports the field as it stood waiting for the next key.
+// Runs an edit on the headless console with the given keys and gives the
+// field as it stood waiting for the key after the script.
 EditSnapshot SnapshotWhenKeysRunOut(const std::string& keys, const std::function<void()>& edit) {
-  int fds[2];
   EditSnapshot snap;
-  if (pipe(fds) != 0) return snap;
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    SnapshotPipe = fds[1];
-    FILE* quiet = std::freopen("/dev/null", "w", stderr);
-    (void)quiet;
-    ClearHeadlessKeys();
-    AddHeadlessKeys(keys);
-    SetExitHook(WriteSnapshot);
-    edit();
-    _exit(0);  // the edit ended before the keys ran out
-  }
-  close(fds[1]);
-  uint8_t in[4 + 2 * ScreenColumns];
-  size_t got = 0;
-  for (;;) {
-    ssize_t n = read(fds[0], in + got, sizeof in - got);
-    if (n <= 0) break;
-    got += size_t(n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (got != sizeof in || !WIFEXITED(status) || WEXITSTATUS(status) != 86) return snap;
+  EditorRun run = RunEditorOnKeys(edit, keys);
+  if (run.returned) return snap;  // the edit ended before the keys ran out
+  const ScreenShot& s = run.end;
   snap.ranOut = true;
-  snap.cursorX = in[0];
-  snap.cursorY = in[1];
-  snap.shape = CursorShape(in[2]);
-  snap.chars.assign(reinterpret_cast<const char*>(in + 4), ScreenColumns);
-  snap.attrs.assign(in + 4 + ScreenColumns, in + 4 + 2 * ScreenColumns);
+  snap.cursorX = s.cursorX;
+  snap.cursorY = s.cursorY;
+  snap.shape = s.cursorShape;
+  for (int c = 1; c <= ScreenColumns; c++) {
+    snap.chars += char(s.CharAt(c, s.cursorY));
+    snap.attrs.push_back(s.AttrAt(c, s.cursorY));
+  }
   return snap;
 }
 
@@ -173,7 +124,7 @@ TEST_F(InputTest, FieldCellsAfterTheEdit) {
   SetForeground(7);
   AddHeadlessKeys("d" + Enter);
   EXPECT_EQ(InputField(37, 5, 40, 1, 15, "C:\\WINDOWS\\COMMAND\\EDIT.COM"), "d");
-  EXPECT_EQ(CellChars(5, 37, 78), "d" + std::string(40, ' ') + " ");
+  EXPECT_EQ(CellBytes(5, 37, 78), "d" + std::string(40, ' ') + " ");
   for (int c = 37; c <= 77; c++) EXPECT_EQ(AttrAt(c, 5), 0x0F) << "column " << c;
   EXPECT_EQ(AttrAt(78, 5), 0x07);  // the cell after the field is untouched
   EXPECT_EQ(AttrAt(36, 5), 0x07);
@@ -186,7 +137,7 @@ TEST_F(InputTest, ColourCodesShowInColourAfterTheEdit) {
   AddHeadlessKeys(Enter);
   EXPECT_EQ(InputField(10, 2, 8, 1, 15, "`2Hi`%Yo"), "`2Hi`%Yo");
   // Visible length 4: four characters then 8 - 4 + 1 spaces.
-  EXPECT_EQ(CellChars(2, 10, 18), "HiYo     ");
+  EXPECT_EQ(CellBytes(2, 10, 18), "HiYo     ");
   EXPECT_EQ(AttrAt(10, 2), 0x02);
   EXPECT_EQ(AttrAt(11, 2), 0x02);
   EXPECT_EQ(AttrAt(12, 2), 0x0F);
@@ -197,7 +148,7 @@ TEST_F(InputTest, ColourCodesShowInColourAfterTheEdit) {
 TEST_F(InputTest, EscapeWritesTheUncutTextBeyondTheField) {
   AddHeadlessKeys("x" + Esc);
   EXPECT_EQ(InputField(10, 2, 5, 1, 15, "ABCDEFGH"), "ABCDEFGH");
-  EXPECT_EQ(CellChars(2, 10, 18), "ABCDEFGH ");
+  EXPECT_EQ(CellBytes(2, 10, 18), "ABCDEFGH ");
   EXPECT_EQ(Console.cursorX, 18);  // no padding: the text is longer than the field
 }
 
@@ -205,13 +156,13 @@ TEST_F(InputTest, CurrentCursorWhenColumnOrRowIsZero) {
   ConsoleGotoXY(20, 9);
   AddHeadlessKeys("ok" + Enter);
   EXPECT_EQ(InputField(0, 3, 4, 1, 15, "old"), "ok");
-  EXPECT_EQ(CellChars(9, 20, 24), "ok   ");
-  EXPECT_EQ(CellChars(3, 1, 10), std::string(10, ' '));
+  EXPECT_EQ(CellBytes(9, 20, 24), "ok   ");
+  EXPECT_EQ(CellBytes(3, 1, 10), std::string(10, ' '));
 
   ConsoleGotoXY(30, 12);
   AddHeadlessKeys(Enter);
   EXPECT_EQ(InputNumber(7, 0, 4, 1, 15, 42), 42);
-  EXPECT_EQ(CellChars(12, 30, 34), "42   ");
+  EXPECT_EQ(CellBytes(12, 30, 34), "42   ");
 }
 
 TEST_F(InputTest, ZeroBackgroundUsesTheCurrentColours) {
@@ -359,7 +310,7 @@ TEST_F(InputTest, NumberFieldKeyScripts) {
     InsertMode = true;
     AddHeadlessKeys(c.keys);
     EXPECT_EQ(InputNumber(10, 3, c.maxLength, 1, 15, c.initial), c.result);
-    EXPECT_EQ(CellChars(3, 10, 10 + int(c.shown.size()) - 1), c.shown);
+    EXPECT_EQ(CellBytes(3, 10, 10 + int(c.shown.size()) - 1), c.shown);
     EXPECT_EQ(AttrAt(10, 3), 0x0F);
   }
 }

@@ -13,7 +13,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vale_e2e import Session, bin_dir_from_argv, expect_eq, run, run_tests, temp_dir  # noqa: E402
@@ -142,6 +141,23 @@ def test_game_directory_that_is_no_directory():
             code, out, err = run([prog("V2CFG"), arg], cwd=d)
             expect_eq((code, out, err.decode()), (1, b"", message), arg)
             expect_eq(diff(before, snapshot(d)), [], "files changed for " + arg)
+
+
+def test_cp437_option_of_the_stream_programs():
+    # The name MODINST cannot find is echoed through the writer, so its CP437
+    # byte 0xB1 (a shade) shows which character set the stream speaks.
+    name = b"NO\xb1SUCH"
+    utf8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+    utf8.pop("VALE_CHARSET", None)
+    with temp_dir() as d:
+        for args, shown in [([], "NO\u2592SUCH".encode()), (["--cp437"], name)]:
+            code, out, _ = run([prog("MODINST").encode()] + [a.encode() for a in args] + [name],
+                               cwd=d, env=utf8)
+            expect_eq(code, 1, "MODINST %s: exit code" % args)
+            check(b"Cannot find " + shown + b".rud." in out, "MODINST %s: %r" % (args, out))
+        code, out, _ = run([prog("CLEARON"), "--cp437"], cwd=d, env=utf8)
+        expect_eq((code, b"No trader.dat file, aborting." in out), (0, True), "CLEARON --cp437")
+        expect_eq(os.listdir(d), [], "files made")
 
 
 # -- where V2CFG finds the game ------------------------------------------------

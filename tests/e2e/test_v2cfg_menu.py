@@ -90,9 +90,12 @@ def main():
             for key, row in [("Up", 12), ("Down", 5), ("Down", 6), ("Down", 7), ("Up", 6)]:
                 s.send_keys(key)
                 wait_bar(s, row)
-            # An entry that is not built yet returns at once with the bar on it.
+            # The reset answered no comes back with the bar on its entry.
             s.send_text("r")
+            s.wait_for("Do it? [N] :")
+            s.send_text("n")
             wait_bar(s, 11)
+            # An entry that is not built yet returns at once with the bar on it.
             s.send_text("w")
             wait_bar(s, 7)
 

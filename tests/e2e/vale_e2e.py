@@ -340,7 +340,10 @@ def parse_sgr_screen(captured):
 
 
 def run(argv, cwd, stdin=b"", timeout=30, env=None):
-    """Runs a program without a terminal; returns (code, stdout, stderr) as bytes."""
+    """Runs a program without a terminal; returns (code, stdout, stderr) as
+    bytes. The locale is UTF-8 unless env says otherwise (it picks the
+    character set of the output)."""
+    env = dict(os.environ, LC_ALL="C.UTF-8") if env is None else env
     r = subprocess.run(argv, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=timeout, env=env)
     return r.returncode, r.stdout, r.stderr

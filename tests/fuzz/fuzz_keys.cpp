@@ -1,6 +1,7 @@
-// Any terminal bytes through the key decoder: every key is a byte, an
-// extended key is always 0 followed by a scan code, nothing stays pending
-// forever, and the end of a paste always ends it.
+// Any terminal bytes, in any of the character sets, through the key
+// decoder: every key is a byte, an extended key is always 0 followed by a
+// scan code, nothing stays pending forever, and the end of a paste always
+// ends it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,9 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyDecoder d;
   std::string keys;
   int64_t now = 0;
+  size_t i = 0;
+  // The first byte picks the character set the bytes are read in.
+  if (size > 0) d.charset = CharacterSet(data[i++] % 3);
   // Each chunk: a length byte (low 4 bits) and a pause (high 4 bits, in
   // 4 ms steps) before it arrives, then the bytes.
-  size_t i = 0;
   while (i < size) {
     uint8_t head = data[i++];
     size_t n = head & 15;

@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/program_fixture.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 #include "world/mapscreen.h"
 #include "world/worldfile.h"
 
@@ -34,11 +36,11 @@ inline MapScreen NamedScreen(const std::string& name) {
 }
 
 inline void WriteScreens(const std::string& file, const std::vector<MapScreen>& screens) {
-  WriteAll(file, screens.data(), screens.size() * sizeof(MapScreen));
+  WriteBytes(file, screens.data(), screens.size() * sizeof(MapScreen));
 }
 
 inline std::vector<MapScreen> ReadScreens(const std::string& file) {
-  const Bytes b = ReadAll(file);
+  const Bytes b = ReadBytes(file);
   std::vector<MapScreen> screens(b.size() / sizeof(MapScreen));
   if (!screens.empty()) std::memcpy(screens.data(), b.data(), screens.size() * sizeof(MapScreen));
   return screens;
@@ -54,15 +56,15 @@ inline std::vector<std::string> ScreenNames(const std::string& file) {
 inline WorldRecord ReadWorldFile() {
   WorldRecord w;
   std::memset(&w, 0, sizeof w);
-  const Bytes b = ReadAll("WORLD.DAT");
+  const Bytes b = ReadBytes("WORLD.DAT");
   std::memcpy(&w, b.data(), std::min(b.size(), sizeof w));
   return w;
 }
 
-class ModuleDirTest : public ProgramDirTest {
+class ModuleDirTest : public CurrentDirTest {
  protected:
   void SetUp() override {
-    ProgramDirTest::SetUp();
+    CurrentDirTest::SetUp();
     MakeGame({{100, 12}, {300, 5}});
   }
 
@@ -77,7 +79,7 @@ class ModuleDirTest : public ProgramDirTest {
     for (int i = 0; i < 974; ++i) w.reserved1[i] = uint8_t(i * 7);
     for (int i = 0; i < 396; ++i) w.reserved2[i] = uint8_t(i * 3 + 1);
     for (auto [block, record] : blocks) w.blockMap[block - 1].set(int16_t(record));
-    WriteAll("WORLD.DAT", &w, sizeof w);
+    WriteBytes("WORLD.DAT", &w, sizeof w);
     WriteScreens("CRAP.dat", {NamedScreen("Module 1"), NamedScreen("Module 2")});
   }
 

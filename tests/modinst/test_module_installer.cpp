@@ -39,7 +39,7 @@ TEST_F(ModuleInstallerTest, ModuleNamedInsideAnotherModulesNameGetsItsOwnLine) {
   EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Glass Tower\r\n  `0Tower\r\n");
   UninstallModule("TOWER.rud", "TOWER.sav");
   EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Glass Tower\r\n");
-  EXPECT_FALSE(Exists("TOWER.sav"));
+  EXPECT_FALSE(PathExists("TOWER.sav"));
 }
 
 TEST_F(ModuleInstallerTest, ModuleListInAnotherLetterCaseKeepsItsName) {
@@ -49,13 +49,13 @@ TEST_F(ModuleInstallerTest, ModuleListInAnotherLetterCaseKeepsItsName) {
   EXPECT_EQ(ReadText("3RDPARTY.DAT"), "  `0Other\r\n  `0Tower\r\n");
   UninstallModule("TOWER.rud", "TOWER.sav");
   EXPECT_EQ(ReadText("3RDPARTY.DAT"), "  `0Other\r\n");
-  EXPECT_FALSE(Exists("3rdparty.dat"));
+  EXPECT_FALSE(PathExists("3rdparty.dat"));
 }
 
 TEST_F(ModuleInstallerTest, ModuleWithoutNameAddsAndRemovesNoLine) {
   WriteText("CRAP.rud", "REPLACESCREEN: 100 1\r\n");
   InstallModule("CRAP.rud", "CRAP.dat");
-  EXPECT_FALSE(Exists("3rdparty.dat"));
+  EXPECT_FALSE(PathExists("3rdparty.dat"));
   WriteText("3rdparty.dat", "\r\n  `0\r\n");
   UninstallModule("CRAP.rud", "CRAP.sav");
   EXPECT_EQ(ReadText("3rdparty.dat"), "\r\n  `0\r\n");
@@ -63,7 +63,7 @@ TEST_F(ModuleInstallerTest, ModuleWithoutNameAddsAndRemovesNoLine) {
 
 TEST_F(ModuleInstallerTest, ProgramRunsAndExitCodes) {
   WriteText("CRAP.RUD", "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\n");
-  const Bytes map = ReadAll("MAP.DAT");
+  const Bytes map = ReadBytes("MAP.DAT");
   struct Case {
     std::vector<const char*> args;
     int code;
@@ -71,17 +71,17 @@ TEST_F(ModuleInstallerTest, ProgramRunsAndExitCodes) {
   const Case usage[] = {{{}, 2}, {{"CRAP", "EXTRA"}, 2}, {{"NOSUCH"}, 1}};
   for (const Case& c : usage) {
     EXPECT_EQ(RunModuleInstaller(int(c.args.size()), c.args.data()), c.code);
-    EXPECT_EQ(ReadAll("MAP.DAT"), map);
-    EXPECT_FALSE(Exists("CRAP.sav"));
+    EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+    EXPECT_FALSE(PathExists("CRAP.sav"));
   }
   const char* args[] = {"CRAP.RUD"};
   EXPECT_EQ(RunModuleInstaller(1, args), 0);  // script CRAP.RUD, data CRAP.dat
   EXPECT_EQ(ScreenNames("MAP.DAT")[11], "Module 1");
-  EXPECT_TRUE(Exists("CRAP.sav"));
+  EXPECT_TRUE(PathExists("CRAP.sav"));
   EXPECT_EQ(RunModuleInstaller(1, args), 0);  // the backup is there: uninstall
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
-  EXPECT_FALSE(Exists("CRAP.sav"));
-  EXPECT_FALSE(Exists("3rdparty.dat"));
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_FALSE(PathExists("CRAP.sav"));
+  EXPECT_FALSE(PathExists("3rdparty.dat"));
 }
 
 // A script whose backup or data file name is its own name: without the
@@ -106,17 +106,17 @@ TEST_F(ModuleInstallerTest, ScriptThatWouldBeItsOwnBackupOrDataFileIsRefused) {
     MakeGame({{100, 12}});
     WriteText("3rdparty.dat", "  `0Crap\r\n");
     WriteText(c.onDisk, script);
-    const Bytes map = ReadAll("MAP.DAT");
-    const Bytes world = ReadAll("WORLD.DAT");
+    const Bytes map = ReadBytes("MAP.DAT");
+    const Bytes world = ReadBytes("WORLD.DAT");
     StartHeadlessConsole();
     const char* args[] = {c.argument};
     EXPECT_EQ(RunModuleInstaller(1, args), 1) << c.argument;
     EXPECT_EQ(ScreenLines()[3], c.shown) << ScreenDump();
     EXPECT_TRUE(ReadText(c.onDisk) == script) << "script changed: " << c.argument;
-    EXPECT_EQ(ReadAll("MAP.DAT"), map) << c.argument;
-    EXPECT_EQ(ReadAll("WORLD.DAT"), world) << c.argument;
+    EXPECT_EQ(ReadBytes("MAP.DAT"), map) << c.argument;
+    EXPECT_EQ(ReadBytes("WORLD.DAT"), world) << c.argument;
     EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Crap\r\n") << c.argument;
-    EXPECT_FALSE(Exists("y.rud.sav")) << c.argument;
+    EXPECT_FALSE(PathExists("y.rud.sav")) << c.argument;
     std::remove(c.onDisk);
   }
 }

@@ -1,12 +1,14 @@
 #include <string>
 
 #include "modinst/module_list.h"
-#include "tests/support/program_fixture.h"
+#include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace programtest {
 namespace {
 
-class ModuleListTest : public ProgramDirTest {};
+class ModuleListTest : public CurrentDirTest {};
 
 TEST_F(ModuleListTest, FindsTheLineThatNamesTheModuleExactly) {
   WriteText("3rdparty.dat", "  `0Glass Tower\r\n  `0Tower  \r\nplain name\r\n`4`0  Red`2 Keep\r\n");
@@ -54,11 +56,11 @@ TEST_F(ModuleListTest, DeleteLineKeepsEveryOtherLineWhole) {
     WriteText("3rdparty.dat", c.before);
     DeleteLine(c.n, "3rdparty.dat");
     if (c.after == "-") {
-      EXPECT_FALSE(Exists("3rdparty.dat")) << c.before;
+      EXPECT_FALSE(PathExists("3rdparty.dat")) << c.before;
     } else {
       EXPECT_EQ(ReadText("3rdparty.dat"), c.after) << c.before;
     }
-    EXPECT_FALSE(Exists("temp.tmp")) << c.before;
+    EXPECT_FALSE(PathExists("temp.tmp")) << c.before;
   }
 }
 
@@ -70,7 +72,7 @@ TEST_F(ModuleListDeathTest, DeleteLineIsRefusedWhileANodeHoldsTheList) {
   ASSERT_TRUE(node.Held());
   EXPECT_EXIT(DeleteLine(1, "3rdparty.dat"), ::testing::ExitedWithCode(5), "Runtime error 5");
   EXPECT_EQ(ReadText("3rdparty.dat"), "  `0One\r\n  `0Two\r\n");
-  EXPECT_FALSE(Exists("temp.tmp"));
+  EXPECT_FALSE(PathExists("temp.tmp"));
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ TEST_F(ModuleScriptTest, InstallThenUninstallRestoresReplacedScreenAndKeepsAdded
             "IGMNAME: Crap Module\r\n"
             "REPLACESCREEN: 100 1\r\n"
             "REPLACESCREEN: 200 2 SHOW\r\n");
-  const Bytes worldBefore = ReadAll("WORLD.DAT");
+  const Bytes worldBefore = ReadBytes("WORLD.DAT");
 
   InstallModule("CRAP.rud", "CRAP.dat");
   Names map = {"Map 1", "Map 2", "Map 3", "Map 4", "Map 5", "Map 6",
                "Map 7", "Map 8", "Map 9", "Map 10", "Map 11", "Module 1", "Module 2"};
   EXPECT_EQ(ScreenNames("MAP.DAT"), map);
   EXPECT_EQ(ScreenNames("CRAP.sav"), (Names{"Map 12", "Module 2"}));
-  EXPECT_EQ(ReadAll("CRAP.sav").size(), 2u * MapScreenSize);
+  EXPECT_EQ(ReadBytes("CRAP.sav").size(), 2u * MapScreenSize);
   WorldRecord w = ReadWorldFile();
   EXPECT_EQ(BlockMap(w, 100), 12);
   EXPECT_EQ(w.hidden[99], 1);
@@ -46,11 +46,11 @@ TEST_F(ModuleScriptTest, InstallThenUninstallRestoresReplacedScreenAndKeepsAdded
   w = ReadWorldFile();
   EXPECT_EQ(BlockMap(w, 100), 12);
   EXPECT_EQ(BlockMap(w, 200), 13);  // an added screen stays in the world
-  EXPECT_FALSE(Exists("CRAP.sav"));
-  EXPECT_FALSE(Exists("3rdparty.dat"));  // its only line was removed
+  EXPECT_FALSE(PathExists("CRAP.sav"));
+  EXPECT_FALSE(PathExists("3rdparty.dat"));  // its only line was removed
 
   // Apart from the two blocks the world is as it was, reserved bytes too.
-  Bytes worldAfter = ReadAll("WORLD.DAT");
+  Bytes worldAfter = ReadBytes("WORLD.DAT");
   ASSERT_EQ(worldAfter.size(), worldBefore.size());
   for (size_t i = 0; i < worldAfter.size(); ++i) {
     const bool block200 = i == 61 + 199 * 2 || i == 62 + 199 * 2 || i == 4235 + 199;
@@ -63,7 +63,7 @@ TEST_F(ModuleScriptTest, InstallThenUninstallRestoresReplacedScreenAndKeepsAdded
 
 TEST_F(ModuleScriptTest, UninstallPutsEveryScreenBackOnItsOwnBlockWhateverTheNumbering) {
   WriteText("CRAP.rud", "REPLACESCREEN: 100 2\r\nREPLACESCREEN: 300 1\r\n");
-  const Bytes mapBefore = ReadAll("MAP.DAT");
+  const Bytes mapBefore = ReadBytes("MAP.DAT");
 
   RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install);
   EXPECT_EQ(ScreenNames("CRAP.sav"), (Names{"Map 5", "Map 12"}));
@@ -72,7 +72,7 @@ TEST_F(ModuleScriptTest, UninstallPutsEveryScreenBackOnItsOwnBlockWhateverTheNum
   EXPECT_EQ(map[4].name.get(), "Module 1");
 
   RunModuleScript("CRAP.rud", "CRAP.sav", ScriptMode::Uninstall);
-  EXPECT_EQ(ReadAll("MAP.DAT"), mapBefore);
+  EXPECT_EQ(ReadBytes("MAP.DAT"), mapBefore);
 }
 
 TEST_F(ModuleScriptTest, FourthWordAndBlockNumberForms) {
@@ -124,14 +124,14 @@ TEST_F(ModuleScriptTest, RefusedLinesTouchNeitherFile) {
   for (const Case& c : cases) {
     MakeGame({{100, 12}});
     std::remove("CRAP.sav");
-    const Bytes map = ReadAll("MAP.DAT");
-    const Bytes world = ReadAll("WORLD.DAT");
+    const Bytes map = ReadBytes("MAP.DAT");
+    const Bytes world = ReadBytes("WORLD.DAT");
     StartHeadlessConsole();
     WriteText("CRAP.rud", std::string(c.line) + "\r\n");
     RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install);
-    EXPECT_EQ(ReadAll("MAP.DAT"), map) << c.line;
-    EXPECT_EQ(ReadAll("WORLD.DAT"), world) << c.line;
-    EXPECT_EQ(ReadAll("CRAP.sav").size(), 0u) << c.line;
+    EXPECT_EQ(ReadBytes("MAP.DAT"), map) << c.line;
+    EXPECT_EQ(ReadBytes("WORLD.DAT"), world) << c.line;
+    EXPECT_EQ(ReadBytes("CRAP.sav").size(), 0u) << c.line;
     if (*c.shown) {
       EXPECT_TRUE(ScreenShows(c.shown)) << c.line << "\n" << ScreenDump();
     }
@@ -142,22 +142,22 @@ TEST_F(ModuleScriptTest, RefusedLinesTouchNeitherFile) {
 TEST_F(ModuleScriptTest, MissingDataFileSkipsEveryScreenLine) {
   std::remove("CRAP.dat");
   WriteText("CRAP.rud", "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\nREPLACESCREEN: 200 2\r\n");
-  const Bytes map = ReadAll("MAP.DAT");
-  const Bytes world = ReadAll("WORLD.DAT");
+  const Bytes map = ReadBytes("MAP.DAT");
+  const Bytes world = ReadBytes("WORLD.DAT");
   InstallModule("CRAP.rud", "CRAP.dat");
   EXPECT_TRUE(ScreenShows("  Replacing screen 100 with record 1 from CRAP.dat."));
   EXPECT_TRUE(ScreenShows("  Could not install screen - CRAP.dat doesn't exist."));
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
-  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
   // The install still completes, so the next run takes the uninstall path.
-  EXPECT_TRUE(Exists("CRAP.sav"));
-  EXPECT_EQ(ReadAll("CRAP.sav").size(), 0u);
+  EXPECT_TRUE(PathExists("CRAP.sav"));
+  EXPECT_EQ(ReadBytes("CRAP.sav").size(), 0u);
   EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Crap\r\n");
 
   UninstallModule("CRAP.rud", "CRAP.sav");
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
-  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
-  EXPECT_FALSE(Exists("CRAP.sav"));
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
+  EXPECT_FALSE(PathExists("CRAP.sav"));
 }
 
 TEST_F(ModuleScriptTest, BlockWhoseMapNumberMapFileLacksGetsANewRecord) {
@@ -177,21 +177,21 @@ TEST_F(ModuleScriptTest, BlockWhoseMapNumberMapFileLacksGetsANewRecord) {
 
 TEST_F(ModuleScriptTest, MessageEndsTheScriptInBothModes) {
   WriteText("CRAP.rud", "IGMNAME: Early\r\nINSTALLMESSAGE:\r\n`2Welcome\r\nREPLACESCREEN: 100 1\r\nIGMNAME: Late\r\n");
-  const Bytes map = ReadAll("MAP.DAT");
-  const Bytes world = ReadAll("WORLD.DAT");
+  const Bytes map = ReadBytes("MAP.DAT");
+  const Bytes world = ReadBytes("WORLD.DAT");
 
   EXPECT_EQ(RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install), "Early");
   EXPECT_TRUE(ScreenShows("Welcome"));
   EXPECT_FALSE(ScreenShows("`2Welcome"));
   EXPECT_TRUE(ScreenShows("REPLACESCREEN: 100 1"));  // message text, not a script line
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
-  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
 
   // At uninstall the lines after the message are not carried out either.
   WriteScreens("CRAP.sav", {NamedScreen("Saved")});
   EXPECT_EQ(RunModuleScript("CRAP.rud", "CRAP.sav", ScriptMode::Uninstall), "Early");
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
-  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
 }
 
 TEST_F(ModuleScriptTest, MessageAsLastLineWritesOneEmptyLine) {
@@ -243,9 +243,9 @@ TEST_F(ModuleScriptTest, LongScriptLineIsCutAt255) {
   // names no record and is refused.
   std::string line = "REPLACESCREEN: 100" + std::string(240, ' ') + "1";
   WriteText("CRAP.rud", line + "\r\nIGMNAME: " + std::string(300, 'n') + "\r\n");
-  const Bytes map = ReadAll("MAP.DAT");
+  const Bytes map = ReadBytes("MAP.DAT");
   const std::string name = RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install);
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
   EXPECT_EQ(name, std::string(255 - 9, 'n'));
 }
 
@@ -254,28 +254,28 @@ using ModuleScriptDeathTest = ModuleScriptTest;
 TEST_F(ModuleScriptDeathTest, MissingWorldStopsBeforeAnythingIsWritten) {
   std::remove("WORLD.DAT");
   WriteText("CRAP.rud", "REPLACESCREEN: 200 1\r\n");
-  const Bytes map = ReadAll("MAP.DAT");
+  const Bytes map = ReadBytes("MAP.DAT");
   EXPECT_EXIT(RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install), ::testing::ExitedWithCode(1), "");
-  EXPECT_FALSE(Exists("CRAP.sav"));
-  EXPECT_FALSE(Exists("WORLD.DAT"));
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
+  EXPECT_FALSE(PathExists("CRAP.sav"));
+  EXPECT_FALSE(PathExists("WORLD.DAT"));
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
 }
 
 TEST_F(ModuleScriptDeathTest, MissingMapFileStopsWithoutChangingTheWorld) {
   std::remove("MAP.DAT");
   WriteText("CRAP.rud", "REPLACESCREEN: 200 1\r\n");
-  const Bytes world = ReadAll("WORLD.DAT");
+  const Bytes world = ReadBytes("WORLD.DAT");
   EXPECT_EXIT(RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install), ::testing::ExitedWithCode(1), "");
-  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
-  EXPECT_FALSE(Exists("MAP.DAT"));
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
+  EXPECT_FALSE(PathExists("MAP.DAT"));
 }
 
 TEST_F(ModuleScriptDeathTest, MapFileThatANodeKeepsHeldStopsBeforeTheLineChangesAnything) {
   // Block 100 has screen 12. Were the held MAP.DAT taken for an empty one,
   // the block would get a new record and its old screen no backup.
   WriteText("CRAP.rud", "REPLACESCREEN: 100 1\r\n");
-  const Bytes map = ReadAll("MAP.DAT");
-  const Bytes world = ReadAll("WORLD.DAT");
+  const Bytes map = ReadBytes("MAP.DAT");
+  const Bytes world = ReadBytes("WORLD.DAT");
   Holder node("MAP.DAT", DosWriteDenyAll);
   ASSERT_TRUE(node.Held());
   EXPECT_EXIT(
@@ -286,8 +286,8 @@ TEST_F(ModuleScriptDeathTest, MapFileThatANodeKeepsHeldStopsBeforeTheLineChanges
       },
       ::testing::ExitedWithCode(5), "screen: as before\nRuntime error 5");
   node.Release();
-  EXPECT_EQ(ReadAll("MAP.DAT"), map);
-  EXPECT_EQ(ReadAll("WORLD.DAT"), world);
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
 }
 
 }  // namespace

@@ -24,16 +24,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
-
 std::string Trimmed(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
@@ -102,18 +92,18 @@ TEST_F(NodeFileTest, MissingNodeFileIsCreated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("node " + std::to_string(c.node));
-    ASSERT_EQ(system(("rm -f '" + dir_ + "'/*").c_str()), 0);
-    if (c.node1Exists) WriteAll(GameDir + "NODE1.DAT", Crlf(Node1Lines));
+    ASSERT_EQ(system(("rm -f '" + dir + "'*").c_str()), 0);
+    if (c.node1Exists) WriteText(GameDir + "NODE1.DAT", Crlf(Node1Lines));
     ConsoleClearScreen();
     if (c.notice) AddHeadlessKeys(" ");
     PrepareNodeConfig(c.node);
     EXPECT_EQ(Lines(), c.lines);
-    EXPECT_EQ(ReadAll(NodeFileName(c.node)), Crlf(c.lines));
+    EXPECT_EQ(ReadText(NodeFileName(c.node)), Crlf(c.lines));
     const std::string notice =
         c.notice ? "  ** Creating Node " + std::to_string(c.node) + "'s data with Node 1's attributes **" : "";
     EXPECT_EQ(ScreenText(), notice);
     if (c.node1Exists) {
-      EXPECT_EQ(ReadAll(GameDir + "NODE1.DAT"), Crlf(Node1Lines));
+      EXPECT_EQ(ReadText(GameDir + "NODE1.DAT"), Crlf(Node1Lines));
     }
   }
 }
@@ -122,11 +112,11 @@ TEST_F(NodeFileTest, ExistingNodeFileIsReadAsItStands) {
   // Its first line is kept even when it is not this node's banner.
   std::vector<std::string> lines = Node1Lines;
   lines[0] = "whatever the sysop put here";
-  WriteAll(GameDir + "NODE4.DAT", Crlf(lines));
+  WriteText(GameDir + "NODE4.DAT", Crlf(lines));
   PrepareNodeConfig(4);
   EXPECT_EQ(Lines(), lines);
   EXPECT_EQ(ScreenText(), "");
-  EXPECT_EQ(ReadAll(GameDir + "NODE4.DAT"), Crlf(lines));
+  EXPECT_EQ(ReadText(GameDir + "NODE4.DAT"), Crlf(lines));
 }
 
 TEST_F(NodeFileTest, ReadingCutsLongLinesAndFillsMissingOnes) {
@@ -143,17 +133,17 @@ TEST_F(NodeFileTest, ReadingCutsLongLinesAndFillsMissingOnes) {
       {"more than 16 lines", Crlf(Node1Lines) + "EXTRA\r\n", Node1Lines},
   };
   for (const Case& c : cases) {
-    WriteAll(GameDir + "NODE2.DAT", c.file);
+    WriteText(GameDir + "NODE2.DAT", c.file);
     ReadNodeFile(2);
     EXPECT_EQ(Lines(), c.lines) << c.what;
     // Written back: exactly 16 lines, CR LF each, the cut lines stay cut.
     WriteNodeFile(2);
-    EXPECT_EQ(ReadAll(GameDir + "NODE2.DAT"), Crlf(c.lines)) << c.what;
+    EXPECT_EQ(ReadText(GameDir + "NODE2.DAT"), Crlf(c.lines)) << c.what;
   }
 }
 
 TEST_F(NodeFileTest, WriteCutsLinesAndKeepsThePermissionBits) {
-  WriteAll(GameDir + "NODE6.DAT", "old\r\n");
+  WriteText(GameDir + "NODE6.DAT", "old\r\n");
   ASSERT_EQ(chmod((GameDir + "NODE6.DAT").c_str(), 0640), 0);
   NodeConfig.lines[0] = std::string(70, 'L');
   NodeConfig.lines[15] = "last";
@@ -161,21 +151,21 @@ TEST_F(NodeFileTest, WriteCutsLinesAndKeepsThePermissionBits) {
   std::vector<std::string> expected(16, "");
   expected[0] = std::string(50, 'L');
   expected[15] = "last";
-  EXPECT_EQ(ReadAll(GameDir + "NODE6.DAT"), Crlf(expected));
+  EXPECT_EQ(ReadText(GameDir + "NODE6.DAT"), Crlf(expected));
   struct stat st;
   ASSERT_EQ(stat((GameDir + "NODE6.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(NodeFileTest, FileNamesIgnoreLetterCase) {
-  WriteAll(GameDir + "node7.dat", Crlf(Node1Lines));
+  WriteText(GameDir + "node7.dat", Crlf(Node1Lines));
   PrepareNodeConfig(7);
   EXPECT_EQ(Lines(), Node1Lines);
   NodeConfig.lines[1] = "BBSNAME Changed";
   WriteNodeFile(7);
   std::vector<std::string> expected = Node1Lines;
   expected[1] = "BBSNAME Changed";
-  EXPECT_EQ(ReadAll(GameDir + "node7.dat"), Crlf(expected));
+  EXPECT_EQ(ReadText(GameDir + "node7.dat"), Crlf(expected));
   EXPECT_NE(access((GameDir + "NODE7.DAT").c_str(), F_OK), 0) << "a second file beside the first";
 }
 
@@ -189,13 +179,13 @@ TEST_F(NodeFileTest, FailuresEndWithTheRunTimeErrorReport) {
   struct stat st;
   ASSERT_EQ(stat((GameDir + "NODE3.DAT").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  GameDir = dir_ + "/missing/";
+  GameDir = dir + "missing/";
   EXPECT_EXIT(WriteNodeFile(9), testing::ExitedWithCode(3), "Runtime error 3");
 }
 
 TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   const std::string name = GameDir + "NODE1.DAT";
-  WriteAll(name, Crlf(Node1Lines));
+  WriteText(name, Crlf(Node1Lines));
   NodeConfig.lines[0] = "new";
   Holder holder(name, DosReadDenyNone, 1500);
   ASSERT_TRUE(holder.Held());
@@ -204,29 +194,29 @@ TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   holder.Release();
   EXPECT_GE(waited, 1.0);
-  EXPECT_EQ(ReadAll(name).substr(0, 5), "new\r\n");
+  EXPECT_EQ(ReadText(name).substr(0, 5), "new\r\n");
 
   // A node that never lets go: after ten seconds the save is a fatal error
   // and the file is left as it was.
   Holder reader(name, DosReadDenyNone, 120000);
   ASSERT_TRUE(reader.Held());
-  const std::string before = ReadAll(name);
+  const std::string before = ReadText(name);
   NodeConfig.lines[0] = "newer";
   EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 23, 59, 55, 0}), WriteNodeFile(1)), testing::ExitedWithCode(5),
               "Runtime error 5");
   reader.Release();
-  EXPECT_EQ(ReadAll(name), before);
+  EXPECT_EQ(ReadText(name), before);
 }
 
 // A node file that another process holds against reading (another V2CFG
 // in the middle of saving it) is there all the same: it is waited for and
 // read, never taken for missing and replaced by a copy of node 1.
 TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
-  WriteAll(GameDir + "NODE1.DAT", Crlf(Node1Lines));
+  WriteText(GameDir + "NODE1.DAT", Crlf(Node1Lines));
   std::vector<std::string> node3 = WithBanner(3, DefaultLines);
   node3[1] = "BBSNAME Node Three";
   const std::string name = GameDir + "NODE3.DAT";
-  WriteAll(name, Crlf(node3));
+  WriteText(name, Crlf(node3));
 
   Holder holder(name, DosWriteDenyAll, 700);
   ASSERT_TRUE(holder.Held());
@@ -235,7 +225,7 @@ TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
   holder.Release();
   EXPECT_EQ(Lines(), node3);
   EXPECT_EQ(ScreenText(), "");
-  EXPECT_EQ(ReadAll(name), Crlf(node3));
+  EXPECT_EQ(ReadText(name), Crlf(node3));
 
   // Held for good: a fatal error after the ten seconds, the file untouched.
   ClearHeadlessKeys();
@@ -244,7 +234,7 @@ TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
   EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3)),
               testing::ExitedWithCode(5), "Runtime error 5");
   writer.Release();
-  EXPECT_EQ(ReadAll(name), Crlf(node3));
+  EXPECT_EQ(ReadText(name), Crlf(node3));
 }
 
 // The save run by the crash test below in a child process under strace.
@@ -284,7 +274,7 @@ TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
   for (int k = 1; k <= 16; ++k) newLines.push_back("NEW LINE " + std::to_string(k));
   const std::string newContent = Crlf(newLines);
   setenv("VALE_NODE_CRASH_DIR", GameDir.c_str(), 1);
-  const std::string trace = dir_ + ".trace";
+  const std::string trace = BesideDir(".trace");
 
   struct Injection { const char* syscall; const char* action; };
   const Injection injections[] = {
@@ -295,9 +285,9 @@ TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
   int injected = 0, reported = 0;
   for (const Injection& inj : injections) {
     // How often the clean run makes this call.
-    WriteAll(name, oldContent);
+    WriteText(name, oldContent);
     ASSERT_EQ(RunChildSave(std::string("-o '") + trace + "' -e trace=" + inj.syscall), 0);
-    ASSERT_EQ(ReadAll(name), newContent);
+    ASSERT_EQ(ReadText(name), newContent);
     const std::string count = "grep -c -E '^[0-9]+ +" + std::string(inj.syscall) + "\\(' '" + trace + "'";
     FILE* p = popen(count.c_str(), "r");
     ASSERT_NE(p, nullptr);
@@ -306,10 +296,10 @@ TEST_F(NodeFileTest, SaveKilledOrFailedAtAnyStepLeavesTheOldFile) {
     pclose(p);
     for (int when = 1; when <= calls; ++when) {
       SCOPED_TRACE(std::string(inj.syscall) + " " + inj.action + " at call " + std::to_string(when));
-      WriteAll(name, oldContent);
+      WriteText(name, oldContent);
       const int status = RunChildSave(std::string("-o /dev/null -e trace=") + inj.syscall + " -e inject=" +
                                       inj.syscall + ":" + inj.action + ":when=" + std::to_string(when));
-      const std::string now = ReadAll(name);
+      const std::string now = ReadText(name);
       EXPECT_TRUE(now == oldContent || now == newContent) << now;
       // A kill may come after the save is done; a failed save must leave the
       // old file and end with the run-time error report of a full disk.

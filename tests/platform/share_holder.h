@@ -1,6 +1,6 @@
 #pragma once
-// Test helpers: a fresh temporary directory, and "another node" — the
-// sharehold tool holding a file in a share mode in its own process.
+// "Another node" for tests: the sharehold tool holding a file in a share
+// mode in its own process.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,37 +13,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/file_bytes.h"
+
 namespace testing_files {
-
-inline std::string MakeTempDir() {
-  char tmpl[] = "/tmp/vale-files-XXXXXX";
-  char* d = mkdtemp(tmpl);
-  return d ? std::string(d) + "/" : std::string("/tmp/");
-}
-
-inline void RemoveTree(const std::string& dir) {
-  if (dir.rfind("/tmp/vale-files-", 0) != 0) return;
-  std::string cmd = "rm -rf '" + dir + "'";
-  int rc = std::system(cmd.c_str());
-  (void)rc;
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-inline bool PathExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
 
 inline std::string HolderTool() { return std::string(VALE_BIN_DIR) + "/tools/sharehold"; }
 

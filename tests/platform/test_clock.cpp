@@ -58,3 +58,23 @@ TEST_F(VirtualClockTest, RealClockIsPlausibleAndSleeps) {
 }
 
 }  // namespace
+
+namespace {
+
+int PausesSeen = 0;
+
+TEST_F(VirtualClockTest, EveryPauseCallsThePauseHookFirst) {
+  // The console shows its screen there, so a pause never hides what came
+  // before it.
+  UseVirtualClock({2026, 5, 21, 15, 7, 0, 0}, 0);
+  PausesSeen = 0;
+  SetPauseHook([] { ++PausesSeen; });
+  SleepMilliseconds(500);
+  SleepMilliseconds(0);  // no pause, no call
+  SleepMilliseconds(10);
+  SetPauseHook(nullptr);
+  SleepMilliseconds(10);
+  EXPECT_EQ(PausesSeen, 2);
+}
+
+}  // namespace

@@ -18,7 +18,7 @@ namespace {
 class DosFileTest : public ::testing::Test {
  protected:
   void SetUp() override { dir = MakeTempDir(); }
-  void TearDown() override { RemoveTree(dir); }
+  void TearDown() override { RemoveTempDir(dir); }
   std::string dir;
 
   std::vector<std::string> Entries() const {
@@ -76,7 +76,7 @@ TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
       bool expect = Allowed(AcrossProcesses, first, second);
 
       // The other process opens first, we second.
-      WriteFile(path, "contents");
+      WriteText(path, "contents");
       {
         Holder other;
         ASSERT_TRUE(other.Start(path, Modes[first]));
@@ -89,11 +89,11 @@ TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
       }
       // A refused create must not have emptied the file.
       if (!expect && std::string(Modes[second]) == "create" && std::string(Modes[first]) != "create") {
-        EXPECT_EQ(ReadFile(path), "contents");
+        EXPECT_EQ(ReadText(path), "contents");
       }
 
       // We open first, the other process second.
-      WriteFile(path, "contents");
+      WriteText(path, "contents");
       DosFile mine;
       ASSERT_EQ(OpenHere(path, first, mine), 0);
       Holder other;
@@ -107,7 +107,7 @@ TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
 
 TEST_F(DosFileTest, ShareMatrixWithinOneProcess) {
   const std::string path = dir + "GAME.DAT";
-  WriteFile(path, "x");
+  WriteText(path, "x");
   for (int first = 0; first < 6; ++first) {
     for (int second = 0; second < 6; ++second) {
       SCOPED_TRACE(std::string("first ") + Modes[first] + ", second " + Modes[second]);
@@ -122,7 +122,7 @@ TEST_F(DosFileTest, ShareMatrixWithinOneProcess) {
 
 TEST_F(DosFileTest, SecondCompatOpenKeepsGuardingAfterTheFirstCloses) {
   const std::string path = dir + "GAME.DAT";
-  WriteFile(path, "x");
+  WriteText(path, "x");
   DosFile a, b;
   ASSERT_EQ(DosOpen(path, DosReadWriteCompat, a), 0);
   ASSERT_EQ(DosOpen(path, DosReadWriteCompat, b), 0);
@@ -139,7 +139,7 @@ TEST_F(DosFileTest, SecondCompatOpenKeepsGuardingAfterTheFirstCloses) {
 
 TEST_F(DosFileTest, AccessRefusedOutsideTheOpenMode) {
   const std::string path = dir + "F.DAT";
-  WriteFile(path, "abcdef");
+  WriteText(path, "abcdef");
   struct Case {
     DosOpenMode mode;
     bool canRead, canWrite;
@@ -181,7 +181,7 @@ TEST_F(DosFileTest, ReadWriteSeekSizeTruncate) {
   ASSERT_EQ(DosTruncate(f, 3), 0);
   ASSERT_EQ(DosFlush(f), 0);
   ASSERT_EQ(DosClose(f), 0);
-  EXPECT_EQ(ReadFile(path), "012");
+  EXPECT_EQ(ReadText(path), "012");
   // A closed handle is an invalid handle.
   EXPECT_EQ(DosRead(f, buf, 1, n), 6);
   EXPECT_EQ(DosWrite(f, buf, 1, n), 6);
@@ -191,10 +191,10 @@ TEST_F(DosFileTest, ReadWriteSeekSizeTruncate) {
 
 TEST_F(DosFileTest, DeleteRenameAndReplaceRefusedWhileAnotherProcessHolds) {
   const std::string path = dir + "TRADER.DAT";
-  WriteFile(dir + "OTHER.TMP", "new");
+  WriteText(dir + "OTHER.TMP", "new");
   for (const char* mode : {"20", "11", "02", "40", "41"}) {
     SCOPED_TRACE(mode);
-    WriteFile(path, "old");
+    WriteText(path, "old");
     Holder other;
     ASSERT_TRUE(other.Start(path, mode));
     ASSERT_TRUE(other.Held());
@@ -202,7 +202,7 @@ TEST_F(DosFileTest, DeleteRenameAndReplaceRefusedWhileAnotherProcessHolds) {
     EXPECT_EQ(DosRename(path, dir + "MOVED.DAT"), 5);
     EXPECT_EQ(DosReplaceFile(path, "replacement", 11), 5);
     EXPECT_EQ(DosRenameOver(dir + "OTHER.TMP", path), 5);
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadText(path), "old");
     EXPECT_FALSE(PathExists(dir + "MOVED.DAT"));
     other.Release();
   }
@@ -214,7 +214,7 @@ TEST_F(DosFileTest, DeleteRenameAndReplaceRefusedWhileAnotherProcessHolds) {
 
 TEST_F(DosFileTest, MarkersGoneAfterTheHolderIsKilled) {
   const std::string path = dir + "MAP.DAT";
-  WriteFile(path, "x");
+  WriteText(path, "x");
   Holder other;
   ASSERT_TRUE(other.Start(path, "11"));
   ASSERT_TRUE(other.Held());
@@ -231,7 +231,7 @@ TEST_F(DosFileTest, MarkersLieBeyondTheDataAndNeverCoverIt) {
   // the markers; our own opens must only touch the four marker bytes, so a
   // write lock on the data (offset 0, 1 MB) stays possible while we hold it.
   const std::string path = dir + "MAP.DAT";
-  WriteFile(path, "x");
+  WriteText(path, "x");
   DosFile f;
   ASSERT_EQ(DosOpen(path, DosWriteDenyAll, f), 0);
   pid_t pid = fork();
@@ -252,7 +252,7 @@ TEST_F(DosFileTest, MarkersLieBeyondTheDataAndNeverCoverIt) {
 
 TEST_F(DosFileTest, NamesResolveIgnoringLetterCase) {
   mkdir((dir + "Sub").c_str(), 0755);
-  WriteFile(dir + "Sub/Update.Tmp", "abc");
+  WriteText(dir + "Sub/Update.Tmp", "abc");
   EXPECT_EQ(ResolveName(dir + "SUB/UPDATE.TMP"), dir + "Sub/Update.Tmp");
   EXPECT_EQ(ResolveName(dir + "sub/new.tmp"), dir + "Sub/new.tmp");  // the new name as written
   EXPECT_EQ(ResolveName(dir + "NODIR/X/y.tmp"), dir + "NODIR/X/y.tmp");
@@ -274,12 +274,12 @@ TEST_F(DosFileTest, NamesResolveIgnoringLetterCase) {
   // Creating over the name in another case replaces that file: one file.
   ASSERT_EQ(DosCreate(dir + "SUB/UPDATE.TMP", f), 0);
   DosClose(f);
-  EXPECT_EQ(ReadFile(dir + "Sub/Update.Tmp"), "");
+  EXPECT_EQ(ReadText(dir + "Sub/Update.Tmp"), "");
   ASSERT_EQ(DosReplaceFile(dir + "sub/UPDATE.tmp", "new", 3), 0);
-  EXPECT_EQ(ReadFile(dir + "Sub/Update.Tmp"), "new");
+  EXPECT_EQ(ReadText(dir + "Sub/Update.Tmp"), "new");
 
   ASSERT_EQ(DosRename(dir + "SUB/UPDATE.TMP", dir + "sub/Moved.Tmp"), 0);
-  EXPECT_EQ(ReadFile(dir + "Sub/Moved.Tmp"), "new");
+  EXPECT_EQ(ReadText(dir + "Sub/Moved.Tmp"), "new");
   // A rename that only changes the letter case.
   ASSERT_EQ(DosRename(dir + "SUB/MOVED.TMP", dir + "sub/MOVED.TMP"), 0);
   EXPECT_TRUE(PathExists(dir + "Sub/MOVED.TMP"));
@@ -290,17 +290,17 @@ TEST_F(DosFileTest, NamesResolveIgnoringLetterCase) {
 }
 
 TEST_F(DosFileTest, RenameOntoAnotherExistingFileIsRefused) {
-  WriteFile(dir + "A.DAT", "a");
-  WriteFile(dir + "b.dat", "b");
+  WriteText(dir + "A.DAT", "a");
+  WriteText(dir + "b.dat", "b");
   EXPECT_EQ(DosRename(dir + "A.DAT", dir + "B.DAT"), 5);
-  EXPECT_EQ(ReadFile(dir + "b.dat"), "b");
+  EXPECT_EQ(ReadText(dir + "b.dat"), "b");
   EXPECT_EQ(DosRename(dir + "MISSING.DAT", dir + "C.DAT"), 2);
   EXPECT_EQ(DosRename(dir + "A.DAT", dir + "NODIR/C.DAT"), 3);
 }
 
 TEST_F(DosFileTest, BadPathsGiveDosErrors) {
   mkdir((dir + "ADIR").c_str(), 0755);
-  WriteFile(dir + "FILE", "x");
+  WriteText(dir + "FILE", "x");
   const std::string longPart(300, 'n');
   const std::string longPath = dir + std::string(5000, 'p');
   struct Case {
@@ -340,7 +340,7 @@ TEST_F(DosFileTest, FifoAndDeviceNamesAreRefusedWithoutHanging) {
 
 TEST_F(DosFileTest, NoPermissionGivesFiveAndLongNamesWork) {
   // Root reads everything: the permission check runs as an ordinary user.
-  WriteFile(dir + "SECRET.DAT", "x");
+  WriteText(dir + "SECRET.DAT", "x");
   chmod((dir + "SECRET.DAT").c_str(), 0);
   chmod(dir.c_str(), 0755);
   pid_t pid = fork();
@@ -369,7 +369,7 @@ TEST_F(DosFileTest, NoPermissionGivesFiveAndLongNamesWork) {
 
 TEST_F(DosFileTest, ReplaceFileKeepsPermissionsAndLeavesNothingBeside) {
   const std::string path = dir + "GAME.DAT";
-  WriteFile(path, "old contents");
+  WriteText(path, "old contents");
   chmod(path.c_str(), 0640);
   // The nodes run as another user: a save by root must not take the file away.
   bool root = getuid() == 0;
@@ -377,7 +377,7 @@ TEST_F(DosFileTest, ReplaceFileKeepsPermissionsAndLeavesNothingBeside) {
     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   }
   ASSERT_EQ(DosReplaceFile(path, "new", 3), 0);
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadText(path), "new");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -396,16 +396,16 @@ TEST_F(DosFileTest, ReplaceFileKeepsPermissionsAndLeavesNothingBeside) {
 // or that may have just been made.
 TEST_F(DosFileTest, ReplaceFileRemovesTemporariesOfKilledSaves) {
   const std::string path = dir + "WORLD.DAT";
-  WriteFile(path, "old");
+  WriteText(path, "old");
   const std::string dead = dir + ".WORLD.DAT.aaaaaa", live = dir + ".WORLD.DAT.bbbbbb",
                     young = dir + ".WORLD.DAT.cccccc", other = dir + ".MAP.DAT.dddddd";
-  for (const std::string& p : {dead, live, young, other}) WriteFile(p, "partial");
+  for (const std::string& p : {dead, live, young, other}) WriteText(p, "partial");
   struct timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
   for (const std::string& p : {dead, live, other}) ASSERT_EQ(utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
   DosFile held;
   ASSERT_EQ(DosOpen(live, DosReadWriteCompat, held), 0);
   ASSERT_EQ(DosReplaceFile(path, "new", 3), 0);
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadText(path), "new");
   EXPECT_FALSE(PathExists(dead));
   EXPECT_TRUE(PathExists(live));
   EXPECT_TRUE(PathExists(young));
@@ -417,7 +417,7 @@ TEST_F(DosFileTest, FullDiskLeavesTheOldFileIntact) {
   // A file size limit makes writes fail as a full disk would.
   const std::string path = dir + "WORLD.DAT";
   const std::string old(6000, 'o');
-  WriteFile(path, old);
+  WriteText(path, old);
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
@@ -429,14 +429,14 @@ TEST_F(DosFileTest, FullDiskLeavesTheOldFileIntact) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(ReadText(path), old);
   EXPECT_EQ(Entries(), std::vector<std::string>{"WORLD.DAT"});
 }
 
 TEST_F(DosFileTest, RenameOverWithOwnHandleOfTheTarget) {
   const std::string path = dir + "TRADER.DAT";
-  WriteFile(path, "old");
-  WriteFile(dir + "TEMP.DAT", "new");
+  WriteText(path, "old");
+  WriteText(dir + "TEMP.DAT", "new");
   DosFile held;
   ASSERT_EQ(DosOpen(path, DosReadDenyWrite, held), 0);
   // Our own handle alone would refuse the swap; passed as held it does not.
@@ -446,10 +446,10 @@ TEST_F(DosFileTest, RenameOverWithOwnHandleOfTheTarget) {
     ASSERT_TRUE(other.Start(path, "40"));
     ASSERT_TRUE(other.Held());
     EXPECT_EQ(DosRenameOver(dir + "TEMP.DAT", path, &held), 5);
-    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(ReadText(path), "old");
   }
   EXPECT_EQ(DosRenameOver(dir + "TEMP.DAT", path, &held), 0);
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadText(path), "new");
   // The held handle still guards the old file and closes cleanly.
   EXPECT_EQ(DosClose(held), 0);
   EXPECT_EQ(Entries(), std::vector<std::string>{"TRADER.DAT"});
@@ -460,18 +460,18 @@ TEST_F(DosFileTest, RenameOverWithOwnHandleOfTheTarget) {
 // user must still open TRADER.DAT after it was replaced.
 TEST_F(DosFileTest, RenameOverKeepsTheTargetsPermissionsAndOwner) {
   const std::string path = dir + "TRADER.DAT";
-  WriteFile(path, "old");
+  WriteText(path, "old");
   chmod(path.c_str(), 0660);
   bool root = getuid() == 0;
   if (root) {
     ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   }
-  WriteFile(dir + "TEMP.DAT", "new");
+  WriteText(dir + "TEMP.DAT", "new");
   chmod((dir + "TEMP.DAT").c_str(), 0600);
   ASSERT_EQ(DosRenameOver(dir + "TEMP.DAT", path), 0);
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadText(path), "new");
   EXPECT_EQ(st.st_mode & 0777, 0660u);
   if (root) {
     EXPECT_EQ(st.st_uid, 65534u);
@@ -480,9 +480,9 @@ TEST_F(DosFileTest, RenameOverKeepsTheTargetsPermissionsAndOwner) {
 
 TEST_F(DosFileTest, FindWithWildcards) {
   for (const char* n : {"NODE1.DAT", "node2.dat", "Node10.Dat", "MAP.DAT", "README", "x.dat.bak"})
-    WriteFile(dir + n, "");
+    WriteText(dir + n, "");
   mkdir((dir + "NODE3.DAT").c_str(), 0755);  // directories are not listed
-  WriteFile(dir + ".NODE4.DAT.a1b2c3", "");  // nor hidden (temporary) files
+  WriteText(dir + ".NODE4.DAT.a1b2c3", "");  // nor hidden (temporary) files
   struct Case {
     std::string pattern;
     std::vector<std::string> names;
@@ -516,8 +516,8 @@ TEST_F(DosFileTest, FindWithWildcards) {
 
 TEST_F(DosFileTest, SameFileByDeviceAndInode) {
   mkdir((dir + "d").c_str(), 0755);
-  WriteFile(dir + "d/A.DAT", "a");
-  WriteFile(dir + "d/B.DAT", "b");
+  WriteText(dir + "d/A.DAT", "a");
+  WriteText(dir + "d/B.DAT", "b");
   link((dir + "d/A.DAT").c_str(), (dir + "LINKED.DAT").c_str());
   EXPECT_TRUE(DosSameFile(dir + "d/A.DAT", dir + "D/a.dat"));
   EXPECT_TRUE(DosSameFile(dir + "d/A.DAT", dir + "d/../d/A.DAT"));

@@ -50,7 +50,7 @@ struct BackgroundHolder {
 TEST(ShareHoldTool, HoldsForItsSecondsAlsoWithoutInput) {
   std::string dir = MakeTempDir();
   const std::string path = dir + "MAP.DAT";
-  WriteFile(path, "x");
+  WriteText(path, "x");
   auto begin = std::chrono::steady_clock::now();
   BackgroundHolder holder;
   holder.Start(path, "11", "1");
@@ -64,7 +64,7 @@ TEST(ShareHoldTool, HoldsForItsSecondsAlsoWithoutInput) {
   EXPECT_LT(seconds, 3.0);
   ASSERT_EQ(DosOpen(path, DosReadDenyNone, f), 0);
   DosClose(f);
-  RemoveTree(dir);
+  RemoveTempDir(dir);
 }
 
 TEST(ShareHoldTool, ResultsAndUsage) {
@@ -97,7 +97,7 @@ TEST(ShareHoldTool, ResultsAndUsage) {
     EXPECT_EQ(first, c.firstLine);
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
   }
-  RemoveTree(dir);
+  RemoveTempDir(dir);
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 #include "players/items.h"
 
-#include "tests/support/shell_fixture.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
-using ItemTableTest = GameDirTest;
+// On the test clock: windows and retries pass at once.
+class ItemTableTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    UseTestClock();
+  }
+};
 
 TEST_F(ItemTableTest, MissingFileIsCreatedEmptyWithItsMessage) {
   std::memset(&ItemTable, 0x55, sizeof ItemTable);
@@ -12,8 +20,8 @@ TEST_F(ItemTableTest, MissingFileIsCreatedEmptyWithItsMessage) {
   LoadItemTable();
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(20196, 0));
   EXPECT_EQ(BytesOf(&ItemTable, sizeof ItemTable), Bytes(20196, 0));
-  EXPECT_EQ(Row(1), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
-  EXPECT_EQ(Row(2), "");  // the MORE prompt is erased
+  EXPECT_EQ(RowText(1), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
+  EXPECT_EQ(RowText(2), "");  // the MORE prompt is erased
   EXPECT_EQ(Console.cursorY, 2);
 }
 

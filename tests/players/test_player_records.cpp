@@ -27,18 +27,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
-
 // The rows of the headless screen that hold text, one per line, so that a
 // child that ends the program shows on standard error what the sysop saw.
 std::string ScreenLines() {
@@ -134,12 +122,12 @@ TEST_F(PlayerFileTest, NamedFieldsLieAtTheirFileOffsets) {
 
 TEST_F(PlayerFileTest, ReadThenWriteLeavesEveryByteOfTheFile) {
   const Bytes original = RandomPlayerFile(4, 7);
-  WriteAll(trader_, original);
+  WriteBytes(trader_, original);
   for (int16_t n = 1; n <= 4; ++n) {
     ReadPlayer(n);
     WritePlayer(n);
   }
-  EXPECT_EQ(ReadAll(trader_), original);
+  EXPECT_EQ(ReadBytes(trader_), original);
 
   // A change to one named field changes exactly its bytes in its record.
   ReadPlayer(3);
@@ -148,7 +136,7 @@ TEST_F(PlayerFileTest, ReadThenWriteLeavesEveryByteOfTheFile) {
   Bytes expected = original;
   const size_t at = 2 * PlayerRecordSize + 67;
   expected[at] = 0x40; expected[at + 1] = 0xE2; expected[at + 2] = 0x01; expected[at + 3] = 0x00;
-  EXPECT_EQ(ReadAll(trader_), expected);
+  EXPECT_EQ(ReadBytes(trader_), expected);
 }
 
 TEST_F(PlayerFileTest, LengthBytesAboveTheMaximumAreClamped) {
@@ -157,7 +145,7 @@ TEST_F(PlayerFileTest, LengthBytesAboveTheMaximumAreClamped) {
   rec.handle.length = 255;
   rec.bbsName.length = 41;
   SetRecord(file, 2, rec);
-  WriteAll(trader_, file);
+  WriteBytes(trader_, file);
 
   ReadPlayer(2);
   EXPECT_EQ(CurrentPlayer.handle.get().size(), 25u);
@@ -167,7 +155,7 @@ TEST_F(PlayerFileTest, LengthBytesAboveTheMaximumAreClamped) {
   EXPECT_EQ(PlayerSummaryFor(2).handle.size(), 25u);
   // The damaged length byte itself goes back to the file as it was.
   WritePlayer(2);
-  EXPECT_EQ(ReadAll(trader_), file);
+  EXPECT_EQ(ReadBytes(trader_), file);
 }
 
 TEST_F(PlayerFileTest, ScanSummarisesEveryRecordBeyondTwoHundred) {
@@ -180,7 +168,7 @@ TEST_F(PlayerFileTest, ScanSummarisesEveryRecordBeyondTwoHundred) {
     rec.battling = n % 5 == 0 ? 1 : 0;
     SetRecord(file, n, rec);
   }
-  WriteAll(trader_, file);
+  WriteBytes(trader_, file);
   CurrentPlayer.handle.set("Being edited");
 
   ScanPlayers();
@@ -195,7 +183,7 @@ TEST_F(PlayerFileTest, ScanSummarisesEveryRecordBeyondTwoHundred) {
   EXPECT_EQ(PlayerSummaryFor(251).handle, "");
   EXPECT_EQ(PlayerSummaryFor(0).handle, "");
   EXPECT_EQ(CurrentPlayer.handle.get(), "Being edited");  // the scan has its own buffer
-  EXPECT_EQ(ReadAll(trader_), file);                        // and writes nothing
+  EXPECT_EQ(ReadBytes(trader_), file);                        // and writes nothing
 }
 
 TEST_F(PlayerFileTest, ScanCountsWholeRecordsOnly) {
@@ -209,7 +197,7 @@ TEST_F(PlayerFileTest, ScanCountsWholeRecordsOnly) {
   for (const Case& c : cases) {
     Bytes file = RandomPlayerFile(3, 5);
     file.resize(c.bytes);
-    WriteAll(trader_, file);
+    WriteBytes(trader_, file);
     PlayerCount = 99;
     ScanPlayers();
     EXPECT_EQ(PlayerCount, c.count) << c.what;
@@ -224,7 +212,7 @@ TEST_F(PlayerFileTest, MissingFileScansAsNoPlayersAndKeepsTheSummary) {
     rec.handle.set("Old" + std::to_string(n));
     SetRecord(file, n, rec);
   }
-  WriteAll(trader_, file);
+  WriteBytes(trader_, file);
   ScanPlayers();
   ASSERT_EQ(PlayerCount, 5);
 
@@ -234,7 +222,7 @@ TEST_F(PlayerFileTest, MissingFileScansAsNoPlayersAndKeepsTheSummary) {
   PlayerRecord rec = RecordOf(file, 1);
   rec.handle.set("New1");
   SetRecord(file, 1, rec);
-  WriteAll(trader_, file);
+  WriteBytes(trader_, file);
   ScanPlayers();
   EXPECT_EQ(PlayerCount, 3);
   EXPECT_EQ(PlayerSummaryFor(1).handle, "New1");
@@ -261,12 +249,12 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
   // Records that are not whole in the file.
   Bytes partial = RandomPlayerFile(3, 1);
   partial.resize(2 * PlayerRecordSize + 100);
-  WriteAll(trader_, partial);
+  WriteBytes(trader_, partial);
   for (int16_t n : {int16_t(3), int16_t(4), int16_t(0), int16_t(-1)}) {
     EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(n)), testing::ExitedWithCode(1), "^" + readError + "$")
         << "record " << n;
   }
-  EXPECT_EQ(ReadAll(trader_), partial);
+  EXPECT_EQ(ReadBytes(trader_), partial);
 
   // A directory where the player file should be.
   ASSERT_EQ(unlink(trader_.c_str()), 0);
@@ -286,7 +274,7 @@ TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {
   // Two records and part of a third; the file may not grow, as on a full disk.
   Bytes file = RandomPlayerFile(3, 2);
   file.resize(2 * PlayerRecordSize + 100);
-  WriteAll(trader_, file);
+  WriteBytes(trader_, file);
   auto writeOnFullDisk = [] {
     SetExitHook(DumpScreenAtExit);
     signal(SIGXFSZ, SIG_IGN);
@@ -303,7 +291,7 @@ TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
   // through after about 3 seconds. The scan waits too, rather than taking the
   // held file for a missing one.
   const Bytes original = RandomPlayerFile(2, 4);
-  WriteAll(trader_, original);
+  WriteBytes(trader_, original);
   struct Case { const char* what; void (*op)(); };
   const Case cases[] = {
       {"read", [] { ReadPlayer(2); }},
@@ -322,12 +310,12 @@ TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
   }
   EXPECT_EQ(0, std::memcmp(&CurrentPlayer, original.data() + PlayerRecordSize, PlayerRecordSize));
   EXPECT_EQ(PlayerCount, 2);
-  EXPECT_EQ(ReadAll(trader_), original);
+  EXPECT_EQ(ReadBytes(trader_), original);
 }
 
 TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
   const Bytes original = RandomPlayerFile(2, 4);
-  WriteAll(trader_, original);
+  WriteBytes(trader_, original);
   Holder holder(trader_, DosWriteDenyAll, 120000);
   ASSERT_TRUE(holder.Held());
   const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
@@ -343,7 +331,7 @@ TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
         << c.screen;
   }
   holder.Release();
-  EXPECT_EQ(ReadAll(trader_), original);
+  EXPECT_EQ(ReadBytes(trader_), original);
 }
 
 }  // namespace

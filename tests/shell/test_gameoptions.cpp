@@ -4,7 +4,8 @@
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "tests/support/editor_run.h"
-#include "tests/support/shell_fixture.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 using namespace std::string_literals;
 
@@ -14,6 +15,7 @@ class GameOptionsTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
+    UseTestClock();
     DefaultGameRecord();
     WriteBytes(Path("GAME.DAT"), BytesOf(&Game, sizeof Game));
   }
@@ -26,15 +28,15 @@ class GameOptionsTest : public GameDirTest {
 
 TEST_F(GameOptionsTest, DrawsTheFourSettingsAtTheirColumns) {
   Run("Q");
-  EXPECT_EQ(Row(3), "  VALE II OPTION EDITOR");
+  EXPECT_EQ(RowText(3), "  VALE II OPTION EDITOR");
   EXPECT_EQ(AttrAt(2, 3) & 0x70, 0x00);
   EXPECT_EQ(AttrAt(3, 3), 0x1F);
-  EXPECT_EQ(Row(4), "");
-  EXPECT_EQ(Row(5), "  (A) Path to favorite text editor: C:\\WINDOWS\\COMMAND\\EDIT.COM");
-  EXPECT_EQ(Row(6), "  (B) Milliseconds between each poll: 100");
-  EXPECT_EQ(Row(7), "  (D) Days of inactivity until deletion: 15");
-  EXPECT_EQ(Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): Yes");
-  EXPECT_EQ(Row(9), "  (Q) Quit");
+  EXPECT_EQ(RowText(4), "");
+  EXPECT_EQ(RowText(5), "  (A) Path to favorite text editor: C:\\WINDOWS\\COMMAND\\EDIT.COM");
+  EXPECT_EQ(RowText(6), "  (B) Milliseconds between each poll: 100");
+  EXPECT_EQ(RowText(7), "  (D) Days of inactivity until deletion: 15");
+  EXPECT_EQ(RowText(8), "  (E) Buffer extra keystrokes? (can make movement faster): Yes");
+  EXPECT_EQ(RowText(9), "  (Q) Quit");
   // Each value starts at the column of its input field.
   EXPECT_EQ(CharAt(37, 5), 'C');
   EXPECT_EQ(CharAt(39, 6), '1');
@@ -48,7 +50,7 @@ TEST_F(GameOptionsTest, DrawsTheFourSettingsAtTheirColumns) {
 
   Game.bufferKeys = 0;
   Run("Q");
-  EXPECT_EQ(Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
+  EXPECT_EQ(RowText(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
   EXPECT_EQ(AttrAt(60, 8), 0x04);  // "No" red
 }
 
@@ -87,7 +89,7 @@ TEST_F(GameOptionsTest, KeyScriptsChangeTheRecordInMemoryOnly) {
 
 TEST_F(GameOptionsTest, RedrawShowsTheNewValue) {
   Run("B250\r\x1b");
-  EXPECT_EQ(Row(6), "  (B) Milliseconds between each poll: 250");
+  EXPECT_EQ(RowText(6), "  (B) Milliseconds between each poll: 250");
 }
 
 TEST_F(GameOptionsTest, LongStoredPathIsCutToTheFieldWhenEdited) {

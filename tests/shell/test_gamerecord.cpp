@@ -12,14 +12,23 @@
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
 #include "shell/program.h"
-#include "tests/support/shell_fixture.h"
+#include "tests/support/editor_run.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/file_holder.h"
 #include "world/mapscreen.h"
 #include "world/worldpaths.h"
 
 namespace {
 
-using GameRecordTest = GameDirTest;
+// On the test clock: windows and retries pass at once.
+class GameRecordTest : public GameDirTest {
+ protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    UseTestClock();
+  }
+};
 
 Bytes DefaultBytes() {
   Bytes b(2222, 0);
@@ -57,38 +66,37 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
       "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.",
       "",
   };
-  for (int row = 1; row <= 12; ++row) EXPECT_EQ(Row(row), expected[row - 1]) << "row " << row;
+  for (int row = 1; row <= 12; ++row) EXPECT_EQ(RowText(row), expected[row - 1]) << "row " << row;
   EXPECT_EQ(AttrAt(3, 3), 0x0F);   // white title
   EXPECT_EQ(AttrAt(3, 5), 0x02);   // green text
   EXPECT_EQ(AttrAt(24, 6), 0x0B);  // the S in light cyan
   EXPECT_EQ(AttrAt(3, 11), 0x02);
 
   EXPECT_EQ(GameDir, dir);
-  EXPECT_EQ(ExtractFilePath, dir + "CRAP.DAT");
-  EXPECT_EQ(MapFilePath, dir + "MAP.DAT");
+  // Started in the game directory, the editors offer the bare names.
+  EXPECT_EQ(ExtractFilePath, "CRAP.DAT");
+  EXPECT_EQ(MapFilePath, "MAP.DAT");
   EXPECT_FALSE(NodeFileFound);
   EXPECT_EQ(MapRecordLimit, 1601);
   EXPECT_EQ(ChooserPos, 1);
 }
 
-// Each creation message ends with its own MORE pause: with no key left the
-// headless run stops there, on that message, with the [MORE] prompt showing
-// (below the empty line that ends the GAME.DAT screen).
+// Each creation message ends with its own MORE pause: at each wait the
+// screen shows that message with the [MORE] prompt after it (below the
+// empty line that ends the GAME.DAT screen), and no key is taken before.
 TEST_F(GameRecordTest, EachCreationMessageWaitsForItsOwnKey) {
-  struct {
-    const char* keys;
-    const char* lastLines;
-  } cases[] = {
-      {"", "\\(runs the node 1 configuration\\)[ ]*\n[ ]*\n"},
-      {" ", "Better put some in, eh\\.[ ]*\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("keys \"") + c.keys + "\"");
-    std::filesystem::remove(Path("GAME.DAT"));
-    std::filesystem::remove(Path("ITEMS.DAT"));
-    EXPECT_EXIT((AddHeadlessKeys(c.keys), StartConfigProgram(dir)), ::testing::ExitedWithCode(86),
-                std::string("no key left in the script[^$]*") + c.lastLines + "[ ]*\\[MORE\\]");
-  }
+  EditorRun run = RunEditorOnKeys([&] { StartConfigProgram(dir); }, "  ");
+  ASSERT_TRUE(run.returned);
+  ASSERT_EQ(run.waits.size(), 2u);
+  const ScreenShot& game = run.waits[0];
+  EXPECT_EQ(game.Row(9), "  EXAMPLE:  CALL VALE2 1  (runs the node 1 configuration)");
+  EXPECT_EQ(game.Row(10), "");
+  EXPECT_EQ(game.Row(11), "  [MORE]");
+  EXPECT_EQ(game.cursorY, 11);
+  const ScreenShot& items = run.waits[1];
+  EXPECT_EQ(items.cursorY, 12);
+  EXPECT_EQ(items.Row(11), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
+  EXPECT_EQ(items.Row(12), "  [MORE]");
 }
 
 TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
@@ -98,8 +106,8 @@ TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
   WriteBytes(Path("NODE1.DAT"), Bytes{'x'});
   StartConfigProgram(dir);  // no keys: a MORE pause would end the test
 
-  EXPECT_EQ(Row(1), "  \u25AC Initializing Varibles");
-  EXPECT_EQ(Row(2), "");
+  EXPECT_EQ(RowText(1), "  \u25AC Initializing Varibles");
+  EXPECT_EQ(RowText(2), "");
   EXPECT_TRUE(NodeFileFound);
   EXPECT_EQ(BytesOf(&Game, sizeof Game), game);
   EXPECT_EQ(BytesOf(&ItemTable, sizeof ItemTable), items);
@@ -280,7 +288,7 @@ TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
     c.load();  // no keys: a creation screen's MORE pause would end the test
     EXPECT_EQ(BytesOf(c.record, c.size), bytes);
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
-    UseVirtualClock(ClockTime{2026, 5, 21, 15, 7, 0, 0});
+    UseTestClock();
   }
 }
 

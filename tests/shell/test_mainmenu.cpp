@@ -7,7 +7,8 @@
 #include "shell/mainmenu.h"
 #include "shell/program.h"
 #include "tests/support/editor_run.h"
-#include "tests/support/shell_fixture.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 using namespace std::string_literals;
 
@@ -16,6 +17,10 @@ namespace {
 // A game directory with both files present, started without screens.
 class MainMenuTest : public GameDirTest {
  protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    UseTestClock();
+  }
   void StartWith(bool nodeFile) {
     DefaultGameRecord();
     WriteBytes(Path("GAME.DAT"), BytesOf(&Game, sizeof Game));
@@ -36,7 +41,7 @@ TEST_F(MainMenuTest, StartUpSetsTheProgramWideValuesAndShowsItsFirstLine) {
   EXPECT_FALSE(AnsiState.bold);
   EXPECT_FALSE(AnsiState.inSequence);
   EXPECT_FALSE(NodeFileFound);
-  EXPECT_EQ(Row(1), "  \u25AC Initializing Varibles");
+  EXPECT_EQ(RowText(1), "  \u25AC Initializing Varibles");
   EXPECT_EQ(CharAt(3, 1), 22);
   EXPECT_EQ(AttrAt(3, 1), 0x0B);  // the bar in light cyan
   EXPECT_EQ(AttrAt(5, 1), 0x02);  // the words in green
@@ -49,12 +54,12 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
     AddHeadlessKeys("q");
     RunMainMenu();
 
-    EXPECT_EQ(Row(3), std::string(20, ' ') + "VALE II: CONFIGURE 100");
+    EXPECT_EQ(RowText(3), std::string(20, ' ') + "VALE II: CONFIGURE 100");
     for (int col = 1; col <= 17; ++col) EXPECT_EQ(AttrAt(col, 3) & 0x70, 0x00) << col;
     for (int col = 18; col <= 20; ++col) EXPECT_EQ(AttrAt(col, 3) & 0x70, 0x10) << col;
     for (int col = 21; col <= 44; ++col) EXPECT_EQ(AttrAt(col, 3), 0x1F) << col;
     EXPECT_EQ(AttrAt(45, 3) & 0x70, 0x00);
-    EXPECT_EQ(Row(4), "");
+    EXPECT_EQ(RowText(4), "");
 
     const char* entries[] = {
         "  (G)ame Options",
@@ -68,7 +73,7 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
     };
     for (int i = 0; i < 8; ++i) {
       const int row = 5 + i;
-      EXPECT_EQ(Row(row), entries[i]) << "row " << row;
+      EXPECT_EQ(RowText(row), entries[i]) << "row " << row;
       EXPECT_EQ(CharAt(1, row), ' ') << "bar left on row " << row;
       EXPECT_EQ(AttrAt(3, row), 0x02) << row;                     // "(" green
       EXPECT_EQ(AttrAt(4, row), row == 12 ? 0x04 : 0x0F) << row;  // the key
@@ -77,7 +82,7 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
     if (!nodeFile) {
       EXPECT_EQ(AttrAt(29, 6), 0x04);  // "DO THIS FIRST!" in red
     }
-    EXPECT_EQ(Row(13), "");
+    EXPECT_EQ(RowText(13), "");
     EXPECT_EQ(Console.cursorShape, CursorShape::Hidden);
     std::filesystem::remove(Path("NODE1.DAT"));
   }
@@ -93,17 +98,17 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   } cases[] = {
       {"G", "G\x1b\x1b", 1},
       {"game options moved its bar", "G\0P\0P\x1b\x1b"s, 1},
-      {"S", "S\x1b", 2},
+      {"S, node 0 created from node 1", "S Q\x1b", 2},
       {"W: Q leaves the world map editor", "WQ\x1b", 3},
       {"U", "u\x1b", 4},
       {"D", "D\x1b", 5},
       {"I", "i\x1b", 6},
-      {"R", "R\x1b", 7},
+      {"R answered no", "R\x1b\x1b", 7},
       {"key outside the menu", "xZ7\x1b", 1},
       {"Up wraps to Quit", "\0H\x1b"s, 8},
       {"Down wraps back", "\0H\0P\x1b"s, 1},
       {"Enter on the bar", "\0P\0P\rq\x1b"s, 3},
-      {"Space on the bar", "\0H\0H "s + "\x1b", 7},
+      {"Space on the bar", "\0H\0H "s + "\x1b\x1b", 7},
       {"Delete on the bar", "\0P\0P\0P\0S\x1b"s, 4},
       {"Enter on Quit quits", "\0H\0P\0H\r"s, 8},
   };
@@ -127,7 +132,7 @@ TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
   ShowQuitAndSave();
 
   EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 250);
-  EXPECT_EQ(Row(23), "  Saving changes.  Thanks for using this product.");
+  EXPECT_EQ(RowText(23), "  Saving changes.  Thanks for using this product.");
   EXPECT_EQ(AttrAt(3, 23), 0x0A);
   EXPECT_EQ(Console.cursorY, 25);
   EXPECT_EQ(Console.attr & 0x0F, 0x0F);
@@ -148,7 +153,7 @@ TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
         },
         keys);
     ASSERT_TRUE(run.returned);
-    EXPECT_EQ(Row(23), "  Saving changes.  Thanks for using this product.");
+    EXPECT_EQ(RowText(23), "  Saving changes.  Thanks for using this product.");
     EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], keys[0] == 'G' ? 250 : 100);
   }
 }

@@ -8,6 +8,8 @@
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
+#include "nodes/nodefile.h"
+#include "nodes/nodesetup.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
@@ -26,6 +28,7 @@ TEST(MenuForms, EachLineIsOnItsBarsRow) {
   } forms[] = {
       {"main menu", MainMenuForm, &Game},
       {"game options", GameOptionsForm, &Game},
+      {"node setup", NodeSetupForm, &NodeConfig},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);

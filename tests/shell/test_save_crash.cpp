@@ -10,7 +10,8 @@
 
 #include "players/items.h"
 #include "shell/gamerecord.h"
-#include "tests/support/shell_fixture.h"
+#include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -60,6 +61,10 @@ Outcome RunChild(const std::string& dir, const std::string& test, const std::str
 
 class SaveCrashTest : public GameDirTest {
  protected:
+  void SetUp() override {
+    GameDirTest::SetUp();
+    UseTestClock();
+  }
   // Runs the save of `test` with the injection for every N until a run is
   // left alone; returns how many runs left the old file.
   int Sweep(const std::string& test, const std::string& file, const Bytes& oldBytes, const Bytes& newBytes,

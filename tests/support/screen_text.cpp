@@ -42,6 +42,18 @@ std::string ScreenText() {
   return text;
 }
 
+std::string CellBytes(int row, int first, int last) {
+  std::string s;
+  for (int c = first; c <= last; c++) s += char(Console.cells[row - 1][c - 1].ch);
+  return s;
+}
+
+bool ScreenShows(const std::string& text) {
+  std::string all;
+  for (int y = 1; y <= ScreenRows; ++y) all += ScreenRowText(y);
+  return all.find(text) != std::string::npos;
+}
+
 uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
 uint8_t CharAt(int column, int row) { return Console.cells[row - 1][column - 1].ch; }
 

@@ -14,6 +14,10 @@ std::vector<std::string> ScreenLines(int first = 1, int last = 25);
 // The whole screen as one text: rows joined with "\n", trailing spaces of each
 // row and empty rows at the end dropped.
 std::string ScreenText();
+// Whether the screen shows the text, also where it runs on over a row end.
+bool ScreenShows(const std::string& text);
+// The character bytes (CP437, as stored) of cells first..last of a row.
+std::string CellBytes(int row, int first, int last);
 // Attribute byte and character byte of one cell (column, row 1-based).
 uint8_t AttrAt(int column, int row);
 uint8_t CharAt(int column, int row);

@@ -37,7 +37,7 @@ TEST_F(MakeGameTest, SameBytesEveryRunAndWholeRecords) {
   }
   EXPECT_EQ(count, std::size(files));
   for (const Case& c : files) {
-    const Bytes a = ReadAll(Path("a/") + c.name), b = ReadAll(Path("b/") + c.name);
+    const Bytes a = ReadBytes(Path("a/") + c.name), b = ReadBytes(Path("b/") + c.name);
     EXPECT_FALSE(a.empty()) << c.name;
     EXPECT_EQ(a, b) << c.name;
     if (c.size) {
@@ -110,7 +110,7 @@ TEST_F(MakeGameTest, WorldScreensPlayersAndModuleFitTogether) {
   EXPECT_GT(dead, 0);
   EXPECT_GT(deleted, 0);
   EXPECT_GT(coloured, 4);
-  EXPECT_EQ(ReadAll(Path("UPDATE.TMP")).size(), size_t(onNow) * 7);
+  EXPECT_EQ(ReadBytes(Path("UPDATE.TMP")).size(), size_t(onNow) * 7);
 }
 
 TEST(MakeGameUsage, NeedsOneDirectory) {

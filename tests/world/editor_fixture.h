@@ -8,6 +8,7 @@
 #include "display/console.h"
 #include "display/input.h"
 #include "world/worldpaths.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 #include "tests/world/world_support.h"
 #include "world/mapscreen.h"
@@ -18,10 +19,12 @@ namespace worldtest {
 
 using namespace std::string_literals;
 
-// Extended keys as the key reads give them: 0 and the scan code.
-inline const std::string Up = "\0H"s, Down = "\0P"s, Left = "\0K"s, Right = "\0M"s;
-inline std::string Alt(int n) { return "\0"s + char(119 + n); }  // Alt-1 .. Alt-7
-inline const std::string HangUp = "\0\xff"s;
+using key::Alt;
+using key::Down;
+using key::HangUp;
+using key::Left;
+using key::Right;
+using key::Up;
 
 class EditorTest : public GameDirTest {
  protected:
@@ -47,7 +50,7 @@ class EditorTest : public GameDirTest {
       const auto* p = reinterpret_cast<const uint8_t*>(&s);
       b.insert(b.end(), p, p + MapScreenSize);
     }
-    WriteAll(Path(name), b);
+    WriteBytes(Path(name), b);
   }
   static MapScreen Blank(int16_t block) {
     MapScreen s;

@@ -145,7 +145,7 @@ TEST_F(EditorWaitTest, PromptsOfTheWorldMapEditor) {
   FillFreshWorld(w);
   w.blockMap[0].set(1);
   const auto* p = reinterpret_cast<const uint8_t*>(&w);
-  WriteAll(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
+  WriteBytes(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
 
   const EditorRun f = Map("F");
   ASSERT_EQ(f.waits.size(), 2u);

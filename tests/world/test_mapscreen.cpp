@@ -23,7 +23,7 @@ class MapScreenTest : public GameDirTest {
   // A MAP.DAT of `records` records of random bytes.
   Bytes MakeMap(int records, unsigned seed = 1, size_t extra = 0) {
     Bytes b = RandomBytes(size_t(records) * MapScreenSize + extra, seed);
-    WriteAll(Path("MAP.DAT"), b);
+    WriteBytes(Path("MAP.DAT"), b);
     return b;
   }
 };
@@ -84,12 +84,12 @@ TEST_F(MapScreenTest, ReadWriteRoundTripKeepsEveryByte) {
     ReadMapScreen(n);
     EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(original, n));
     WriteMapScreen(n);
-    EXPECT_EQ(ReadAll(Path("MAP.DAT")), original) << n;
+    EXPECT_EQ(ReadBytes(Path("MAP.DAT")), original) << n;
   }
   // A record moved to another place lands there and nowhere else.
   ReadMapScreen(3);
   WriteMapScreen(1);
-  const Bytes after = ReadAll(Path("MAP.DAT"));
+  const Bytes after = ReadBytes(Path("MAP.DAT"));
   EXPECT_EQ(RecordOf(after, 1), RecordOf(original, 3));
   EXPECT_EQ(RecordOf(after, 2), RecordOf(original, 2));
   EXPECT_EQ(RecordOf(after, 3), RecordOf(original, 3));
@@ -99,7 +99,7 @@ TEST_F(MapScreenTest, ReadFromNamedFileAndDamagedLengths) {
   Bytes module = RandomBytes(2 * MapScreenSize, 11);
   module[MapScreenSize + 0] = 255;      // name length of record 2
   module[MapScreenSize + 10955] = 255;  // refFile length
-  WriteAll(Path("TOWER.dat"), module);
+  WriteBytes(Path("TOWER.dat"), module);
   ReadMapScreenFrom("TOWER.dat", 2);
   EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(module, 2));
   EXPECT_EQ(CurrentScreen.name.get().size(), 30u);
@@ -107,7 +107,7 @@ TEST_F(MapScreenTest, ReadFromNamedFileAndDamagedLengths) {
   // Written back, the damaged length byte is carried as it was.
   MakeMap(1);
   WriteMapScreen(1);
-  EXPECT_EQ(ReadAll(Path("MAP.DAT")), RecordOf(module, 2));
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), RecordOf(module, 2));
 }
 
 TEST_F(MapScreenTest, AppendToThirtySevenRecordsGivesThirtyEight) {
@@ -116,7 +116,7 @@ TEST_F(MapScreenTest, AppendToThirtySevenRecordsGivesThirtyEight) {
   MapRecordLimit = 1601;
   EXPECT_EQ(AppendMapScreen(missing), 38);
   EXPECT_EQ(MapRecordLimit, 38);
-  const Bytes after = ReadAll(Path("MAP.DAT"));
+  const Bytes after = ReadBytes(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(38) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
   EXPECT_EQ(RecordOf(after, 38), ScreenBytes(CurrentScreen));
@@ -130,7 +130,7 @@ TEST_F(MapScreenTest, AppendAfterCutRecordCountsWholeRecords) {
   EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), 2);
   FillBlankScreen(CurrentScreen, 9);
   EXPECT_EQ(AppendMapScreen(missing), 3);
-  const Bytes after = ReadAll(Path("MAP.DAT"));
+  const Bytes after = ReadBytes(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(3) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2 * MapScreenSize, after.begin()));
 }
@@ -142,7 +142,7 @@ TEST_F(MapScreenTest, AppendStopsAtTheLastRecordNumber) {
   for (const int records : {32766, 32767}) {
     const std::string path = Path("MAP.DAT");
     std::filesystem::remove(path);
-    WriteAll(path, {});
+    WriteBytes(path, {});
     std::filesystem::resize_file(path, uintmax_t(records) * MapScreenSize);
     ASSERT_EQ(MapRecordCount(path), records);
     const ChildResult r = RunChild([this] { Halt(AppendMapScreen(missing) == 32767 ? 0 : 2); });
@@ -161,7 +161,7 @@ TEST_F(MapScreenTest, ConfigProgramCreatesMissingMapFile) {
   MapRecordLimit = 1601;
   EXPECT_EQ(CreateMapScreen(1600), 1);
   EXPECT_EQ(MapRecordLimit, 1);
-  const Bytes after = ReadAll(Path("MAP.DAT"));
+  const Bytes after = ReadBytes(Path("MAP.DAT"));
   MapScreen blank;
   FillBlankScreen(blank, 1600);
   EXPECT_EQ(after, ScreenBytes(blank));
@@ -171,7 +171,7 @@ TEST_F(MapScreenTest, ConfigProgramCreatesMissingMapFile) {
 
 TEST_F(MapScreenTest, ModuleInstallerAppendsWithoutTouchingTheLimit) {
   MakeMap(4);
-  UseModuleInstaller();
+  UseCurrentDirectory();
   MapRecordLimit = 1601;
   FillBlankScreen(CurrentScreen, 3);
   EXPECT_EQ(AppendMapScreen(missing), 5);
@@ -180,7 +180,7 @@ TEST_F(MapScreenTest, ModuleInstallerAppendsWithoutTouchingTheLimit) {
 }
 
 TEST_F(MapScreenTest, ModuleInstallerStopsWhenMapFileIsMissing) {
-  UseModuleInstaller();
+  UseCurrentDirectory();
   const ChildResult r = RunChild([this] { AppendMapScreen(missing); });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "MAP.DAT not found!\nHalting!\n");
@@ -192,7 +192,7 @@ TEST_F(MapScreenTest, ModuleInstallerStopsWhenMapFileIsMissing) {
 TEST_F(MapScreenTest, DirectoryInPlaceOfMapFile) {
   std::filesystem::create_directory(Path("MAP.DAT"));
   for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
-    if (kind == MissingFile::Report) UseModuleInstaller();
+    if (kind == MissingFile::Report) UseCurrentDirectory();
     const ChildResult r = RunChild([this] { AppendMapScreen(missing); });
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(std::filesystem::is_directory(Path("MAP.DAT")));
@@ -205,7 +205,7 @@ TEST_F(MapScreenTest, DirectoryInPlaceOfMapFile) {
 // on the screen, the line in ERROR.LOG, exit code 0.
 TEST_F(MapScreenTest, ReadOfMissingRecordEndsInErrorReport) {
   MakeMap(2, 1, 100);
-  WriteAll(Path("TOWER.dat"), RandomBytes(MapScreenSize, 2));
+  WriteBytes(Path("TOWER.dat"), RandomBytes(MapScreenSize, 2));
   struct Case { const char* file; int16_t n; const char* logged; };
   const Case cases[] = {
       {"MAP.DAT", 0, "  ERROR 100 with file MAP.DAT Disk read error"},
@@ -247,7 +247,7 @@ TEST_F(MapScreenTest, WriteWaitsForANodeReadingTheFile) {
   const auto start = std::chrono::steady_clock::now();
   WriteMapScreen(2);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  const Bytes after = ReadAll(Path("MAP.DAT"));
+  const Bytes after = ReadBytes(Path("MAP.DAT"));
   EXPECT_EQ(RecordOf(after, 2), ScreenBytes(CurrentScreen));
   EXPECT_EQ(RecordOf(after, 1), RecordOf(original, 1));
   EXPECT_EQ(RecordOf(after, 3), RecordOf(original, 3));
@@ -275,7 +275,7 @@ TEST_F(MapScreenTest, WriteAndAppendGiveUpAfterTenSeconds) {
     });
     EXPECT_EQ(r.exitCode, 5) << op;
     EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
+    EXPECT_EQ(ReadBytes(Path("MAP.DAT")), original);
   }
 }
 
@@ -291,7 +291,7 @@ TEST_F(MapScreenTest, WriteFailuresAreRunTimeErrors) {
     EXPECT_NE(r.err.find("Runtime error " + std::to_string(c.code)), std::string::npos) << r.err;
     EXPECT_EQ(std::filesystem::exists(Path("MAP.DAT")), c.mapExists);
     if (c.mapExists) {
-      EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
+      EXPECT_EQ(ReadBytes(Path("MAP.DAT")), original);
     }
   }
 }
@@ -304,7 +304,7 @@ TEST_F(MapScreenTest, HeldMapFileIsNotCreatedAnew) {
   ASSERT_EQ(node.openResult, 0);
   FillBlankScreen(CurrentScreen, 4);
   EXPECT_EQ(AppendMapScreen(missing), 6);
-  const Bytes after = ReadAll(Path("MAP.DAT"));
+  const Bytes after = ReadBytes(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(6) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
 }
@@ -319,7 +319,7 @@ TEST_F(MapScreenTest, NoPermissionIsReportedNotCrashed) {
   const ChildResult write = RunChild([] { WriteMapScreen(1); });
   EXPECT_EQ(write.exitCode, 5);
   chmod(Path("MAP.DAT").c_str(), 0600);
-  EXPECT_EQ(ReadAll(Path("MAP.DAT")), original);
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), original);
 }
 
 // The map operation run by the full-disk test below, on MAP.DAT in the
@@ -346,7 +346,7 @@ TEST_F(MapScreenTest, FullDiskWhileWritingTheMapFile) {
     int failures = 0;
     for (int n = 1; n <= 40; ++n) {
       const Bytes original = MakeMap(3, unsigned(n));
-      const std::string out = dir + ".out";
+      const std::string out = BesideDir(".out");
       const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 VALE_MAP_CHILD_DIR='" + dir + "' VALE_MAP_CHILD_OP=" + op +
                               " strace -f -qq -o /dev/null -e inject=write:error=ENOSPC:when=" + std::to_string(n) +
                               " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=MapChild.* >'" + out +
@@ -355,7 +355,7 @@ TEST_F(MapScreenTest, FullDiskWhileWritingTheMapFile) {
       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       const std::string text = ReadText(out);
       std::remove(out.c_str());
-      const Bytes after = ReadAll(Path("MAP.DAT"));
+      const Bytes after = ReadBytes(Path("MAP.DAT"));
       if (code == 0) {
         EXPECT_TRUE(std::equal(original.begin(), original.begin() + MapScreenSize, after.begin()));
         continue;

@@ -18,7 +18,7 @@ class RefEditorTest : public EditorTest {
     unsetenv("EDITOR");
     // A stand-in for the sysop's editor: it writes its arguments, one a line.
     script = Path("ed.sh");
-    WriteAll(script, Bytes{});
+    WriteBytes(script, Bytes{});
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << Path("args") << "\"\n";
     chmod(script.c_str(), 0755);
   }
@@ -104,7 +104,7 @@ TEST_F(RefEditorTest, VisualThenEditorWhenTheStoredPathRunsNothing) {
 TEST_F(RefEditorTest, MessagesWhenNoEditorCanRun) {
   Spot(1, 1, 1, "TOWN.REF");
   const std::string notRunnable = Path("plain.txt");
-  WriteAll(notRunnable, Bytes{'x'});
+  WriteBytes(notRunnable, Bytes{'x'});
   struct Case { std::string editorPath; const char* message; };
   const Case cases[] = {
       {"C:\\WINDOWS\\COMMAND\\EDIT.COM", "Error: Dos editor not found, check name and path."},

@@ -32,9 +32,9 @@ TEST_F(ScreenFilesTest, ShortestNameOfTheSameFile) {
 
 TEST_F(ScreenFilesTest, RecordsThatAreNotInTheFile) {
   WriteScreens("TWO.DAT", {Blank(1), Blank(2)});
-  Bytes cut = ReadAll(Path("TWO.DAT"));
+  Bytes cut = ReadBytes(Path("TWO.DAT"));
   cut.resize(cut.size() + 500);
-  WriteAll(Path("CUT.DAT"), cut);
+  WriteBytes(Path("CUT.DAT"), cut);
   mkfifo(Path("PIPE").c_str(), 0600);
   std::filesystem::create_directory(Path("DIR"));
   struct Case { const char* file; int32_t n; bool missing; };
@@ -55,7 +55,7 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
     ASSERT_TRUE(node.Held());
     EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT")), 2);
   }
-  EXPECT_EQ(RecordOf(ReadAll(Path("OUT.DAT")), 2), BytesOf(Blank(9)));
+  EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 2), BytesOf(Blank(9)));
 
   mkfifo(Path("PIPE").c_str(), 0600);
   std::filesystem::create_directory(Path("DIR"));

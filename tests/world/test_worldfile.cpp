@@ -25,7 +25,7 @@ class WorldFileTest : public GameDirTest {
  protected:
   Bytes MakeWorld(size_t size = WorldRecordSize, unsigned seed = 1) {
     Bytes b = RandomBytes(size, seed);
-    WriteAll(Path("WORLD.DAT"), b);
+    WriteBytes(Path("WORLD.DAT"), b);
     return b;
   }
   // Only the world file, no temporary file left beside it.
@@ -66,12 +66,12 @@ TEST(WorldFields, TitleLengthAboveMaximumIsClamped) {
 TEST_F(WorldFileTest, ConfigProgramCreatesFreshWorld) {
   std::memset(&World, 0x55, sizeof World);
   EXPECT_TRUE(LoadWorld(missing));
-  EXPECT_EQ(ReadAll(Path("WORLD.DAT")), FreshWorldBytes());
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), FreshWorldBytes());
   EXPECT_EQ(WorldBytes(World), FreshWorldBytes());
 }
 
 TEST_F(WorldFileTest, ModuleInstallerReportsMissingWorld) {
-  UseModuleInstaller();
+  UseCurrentDirectory();
   const ChildResult r = RunChild([this] {
     std::memset(&World, 0x55, sizeof World);
     const bool loaded = LoadWorld(missing);
@@ -85,12 +85,12 @@ TEST_F(WorldFileTest, ModuleInstallerReportsMissingWorld) {
 
 TEST_F(WorldFileTest, LoadSaveRoundTripKeepsEveryByte) {
   for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
-    if (kind == MissingFile::Report) UseModuleInstaller();
+    if (kind == MissingFile::Report) UseCurrentDirectory();
     const Bytes original = MakeWorld(WorldRecordSize, unsigned(kind) + 3);
     ASSERT_TRUE(LoadWorld(missing));
     EXPECT_EQ(WorldBytes(World), original);
     SaveWorld();
-    EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
+    EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   }
 }
 
@@ -100,7 +100,7 @@ TEST_F(WorldFileTest, SavingALongerFileLeavesOneRecord) {
   World.blockMap[1599].set(12);
   World.hidden[1599] = 1;
   SaveWorld();
-  const Bytes after = ReadAll(Path("WORLD.DAT"));
+  const Bytes after = ReadBytes(Path("WORLD.DAT"));
   ASSERT_EQ(after.size(), 6231u);
   Bytes expected(original.begin(), original.begin() + WorldRecordSize);
   expected[3259] = 12;
@@ -118,7 +118,7 @@ TEST_F(WorldFileTest, ShortWorldFileIsARunTimeError) {
     const ChildResult r = RunChild([this] { LoadWorld(missing); });
     EXPECT_EQ(r.exitCode, 100) << size;
     EXPECT_NE(r.err.find("Runtime error 100"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
+    EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   }
 }
 
@@ -155,7 +155,7 @@ TEST_F(WorldFileTest, SaveWaitsForANodeReadingTheFile) {
   const auto start = std::chrono::steady_clock::now();
   SaveWorld();
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  EXPECT_EQ(ReadAll(Path("WORLD.DAT")), WorldBytes(World));
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), WorldBytes(World));
 }
 
 TEST_F(WorldFileTest, SaveGivesUpAfterTenSeconds) {
@@ -168,7 +168,7 @@ TEST_F(WorldFileTest, SaveGivesUpAfterTenSeconds) {
   });
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   EXPECT_EQ(Files(), std::vector<std::string>{"WORLD.DAT"});
 }
 
@@ -176,13 +176,13 @@ TEST_F(WorldFileTest, SaveGivesUpAfterTenSeconds) {
 // waited for and read, never taken for missing and replaced by a fresh one.
 TEST_F(WorldFileTest, HeldWorldIsNotTakenForMissing) {
   for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
-    if (kind == MissingFile::Report) UseModuleInstaller();
+    if (kind == MissingFile::Report) UseCurrentDirectory();
     const Bytes original = MakeWorld(WorldRecordSize, unsigned(kind) + 20);
     Holder other(Path("WORLD.DAT"), DosWriteDenyAll, 1500);
     ASSERT_EQ(other.openResult, 0);
     ASSERT_TRUE(LoadWorld(missing));
     EXPECT_EQ(WorldBytes(World), original);
-    EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
+    EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(WorldFileTest, NoPermissionIsReportedNotCrashed) {
   chmod(dir.c_str(), 0700);
   EXPECT_NE(save.exitCode, 0);
   EXPECT_NE(save.err.find("Runtime error "), std::string::npos) << save.err;
-  EXPECT_EQ(ReadAll(Path("WORLD.DAT")), original);
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
 }
 
 // The save run by the crash test below: a world of its own bytes into the
@@ -223,7 +223,7 @@ TEST_F(WorldFileTest, SaveSurvivesCrashAndFullDiskAtEveryStep) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string child = "ASAN_OPTIONS=detect_leaks=0 VALE_WORLD_SAVE_DIR='" + dir + "' strace -f -qq ";
   const std::string run = " '" + self + "' --gtest_also_run_disabled_tests --gtest_filter=WorldSaveChild.* >/dev/null 2>&1";
-  const std::string log = dir + ".strace";
+  const std::string log = BesideDir(".strace");
   const Bytes newWorld = RandomBytes(WorldRecordSize, 99);
   struct Injection { const char* syscalls; const char* action; bool kill; };
   const Injection injections[] = {
@@ -239,7 +239,7 @@ TEST_F(WorldFileTest, SaveSurvivesCrashAndFullDiskAtEveryStep) {
     // How many such calls one whole run makes.
     MakeWorld();
     ASSERT_EQ(std::system((child + "-o '" + log + "' -e trace=" + inj.syscalls + run).c_str()), 0);
-    ASSERT_EQ(ReadAll(Path("WORLD.DAT")), newWorld);
+    ASSERT_EQ(ReadBytes(Path("WORLD.DAT")), newWorld);
     int calls = 0;
     {
       std::ifstream in(log);
@@ -255,7 +255,7 @@ TEST_F(WorldFileTest, SaveSurvivesCrashAndFullDiskAtEveryStep) {
                               ":when=" + std::to_string(n) + run;
       const int status = std::system(cmd.c_str());
       const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      const Bytes after = ReadAll(Path("WORLD.DAT"));
+      const Bytes after = ReadBytes(Path("WORLD.DAT"));
       const bool isOld = after == old, isNew = after == newWorld;
       const std::string where = std::string(inj.syscalls) + " " + inj.action + " at call " + std::to_string(n);
       EXPECT_TRUE(isOld || isNew) << where << ": " << after.size() << " bytes";

@@ -16,14 +16,14 @@ class WorldMapEditorTest : public EditorTest {
   }
   WorldRecord WorldOnDisk() {
     WorldRecord w;
-    const Bytes b = ReadAll(Path("WORLD.DAT"));
+    const Bytes b = ReadBytes(Path("WORLD.DAT"));
     EXPECT_EQ(b.size(), size_t(WorldRecordSize));
     std::memcpy(&w, b.data(), sizeof w);
     return w;
   }
   void SaveWorldAs(const WorldRecord& w) {
     const auto* p = reinterpret_cast<const uint8_t*>(&w);
-    WriteAll(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
+    WriteBytes(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
   }
   static constexpr uint8_t Blue = 0x10, Green = 0x20, Cyan = 0x30;
 };
@@ -45,7 +45,7 @@ TEST_F(WorldMapEditorTest, FreshWorldShowsBlueBlocksAndBothLines) {
 
 TEST_F(WorldMapEditorTest, EnterOnBlockOneOfAnEmptyMapCreatesScreenOne) {
   Run("\rQ");
-  const Bytes map = ReadAll(Path("MAP.DAT"));
+  const Bytes map = ReadBytes(Path("MAP.DAT"));
   EXPECT_EQ(map, BytesOf(Blank(1)));
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
   EXPECT_EQ(MapRecordLimit, 1);
@@ -58,8 +58,8 @@ TEST_F(WorldMapEditorTest, EnterOnBlockOneOfAnEmptyMapCreatesScreenOne) {
   Bytes expected = BytesOf(Blank(1));
   MapScreen edited = Blank(1);
   edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
-  EXPECT_EQ(RecordOf(ReadAll(Path("MAP.DAT")), 1), BytesOf(edited));
-  EXPECT_EQ(RecordOf(ReadAll(Path("MAP.DAT")), 2), BytesOf(Blank(2)));
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 1), BytesOf(edited));
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 2), BytesOf(Blank(2)));
   EXPECT_EQ(WorldOnDisk().blockMap[1].get(), 2);
 }
 
@@ -80,12 +80,12 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
   // Enter on a number beyond MapRecordLimit gives the block a new screen.
   Run("F5000\r\rQ");
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 4);
-  EXPECT_EQ(RecordOf(ReadAll(Path("MAP.DAT")), 4), BytesOf(Blank(1)));
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 4), BytesOf(Blank(1)));
   // So does one up to the limit that MAP.DAT does not hold.
   MapRecordLimit = 1601;
   Run("F1000\r\rQ");
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 5);
-  EXPECT_EQ(ReadAll(Path("MAP.DAT")).size(), size_t(5 * MapScreenSize));
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")).size(), size_t(5 * MapScreenSize));
 }
 
 TEST_F(WorldMapEditorTest, ToggleVisibility) {
@@ -107,7 +107,7 @@ TEST_F(WorldMapEditorTest, ToggleVisibility) {
   // Everything else of the file is carried as it was.
   w.hidden[0] = 1;
   const auto* p = reinterpret_cast<const uint8_t*>(&w);
-  EXPECT_EQ(ReadAll(Path("WORLD.DAT")), Bytes(p, p + WorldRecordSize));
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), Bytes(p, p + WorldRecordSize));
 }
 
 TEST_F(WorldMapEditorTest, CursorWrapsAroundAndTheStatusLineFollows) {
@@ -136,10 +136,10 @@ TEST_F(WorldMapEditorTest, ExtractAppendsToTheFile) {
   FillFreshWorld(w);
   w.blockMap[0].set(1);
   SaveWorldAs(w);
-  const Bytes mapBefore = ReadAll(Path("MAP.DAT"));
+  const Bytes mapBefore = ReadBytes(Path("MAP.DAT"));
 
   Run("EOUT.DAT\rx" "e\rxQ");  // the second E offers the name typed the first time
-  EXPECT_EQ(ReadAll(Path("OUT.DAT")), [&] {
+  EXPECT_EQ(ReadBytes(Path("OUT.DAT")), [&] {
     Bytes b = BytesOf(first);
     Bytes twice = b;
     twice.insert(twice.end(), b.begin(), b.end());
@@ -148,14 +148,14 @@ TEST_F(WorldMapEditorTest, ExtractAppendsToTheFile) {
   // Written over the prompt: what the field held after it stays.
   EXPECT_EQ(RowText(24, 3, 38), "  MAP ADDED AS RECORD 2. (press a key)");
   EXPECT_EQ(ExtractFilePath, "OUT.DAT");
-  EXPECT_EQ(ReadAll(Path("MAP.DAT")), mapBefore);
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), mapBefore);
 
   // A cut record at the end is overwritten by the next one.
   Bytes cut = BytesOf(first);
   cut.resize(MapScreenSize + 100, 0xEE);
-  WriteAll(Path("CUT.DAT"), cut);
+  WriteBytes(Path("CUT.DAT"), cut);
   Run("ECUT.DAT\rxQ");
-  EXPECT_EQ(ReadAll(Path("CUT.DAT")).size(), size_t(2 * MapScreenSize));
+  EXPECT_EQ(ReadBytes(Path("CUT.DAT")).size(), size_t(2 * MapScreenSize));
   EXPECT_EQ(RowText(24, 3, 38), "  MAP ADDED AS RECORD 2. (press a key)");
 }
 
@@ -191,7 +191,7 @@ TEST_F(WorldMapEditorTest, LongDefaultNameIsNotCutByTheField) {
   SaveWorldAs(w);
   ExtractFilePath = deep;
   Run("E\rxQ");
-  EXPECT_EQ(ReadAll(Path(deep)), BytesOf(Blank(1)));
+  EXPECT_EQ(ReadBytes(Path(deep)), BytesOf(Blank(1)));
   EXPECT_EQ(ExtractFilePath, deep);
 }
 
@@ -216,10 +216,10 @@ TEST_F(WorldMapEditorTest, NamesAreShownAfterMoves) {
 
 TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
   const Bytes random = RandomBytes(WorldRecordSize, 7);
-  WriteAll(Path("WORLD.DAT"), random);
+  WriteBytes(Path("WORLD.DAT"), random);
   WriteScreens("MAP.DAT", {Blank(1)});
   Run("S" + Right + Down + "\0I"s + "Q");
-  EXPECT_EQ(ReadAll(Path("WORLD.DAT")), random);  // looking changes nothing
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), random);  // looking changes nothing
   for (int b = 1; b <= 1600; ++b) {
     const int x = (b - 1) % 80 + 1, y = (b - 1) / 80 + 1;
     const uint8_t expected = World.blockMap[b - 1].get() == 0 ? Blue : World.hidden[b - 1] == 0 ? Green : Cyan;
@@ -234,7 +234,7 @@ TEST_F(WorldMapEditorTest, HangUpLeaves) {
   Run("\rg" + HangUp);
   MapScreen edited = Blank(1);
   edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
-  EXPECT_EQ(ReadAll(Path("MAP.DAT")), BytesOf(edited));
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(edited));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the world tests: a fresh game directory per test, files of
-// random bytes, a child process whose output and exit code are captured, and
-// a second process that holds a file open in a share mode.
+// Helpers of the world tests: a child process whose output and exit code
+// are captured, and a rerun without root rights.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,74 +20,14 @@
 
 #include <gtest/gtest.h>
 
-#include "common/gamedir.h"
 #include "display/console.h"
 #include "platform/clock.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/game_dir_test.h"
 
 namespace worldtest {
-
-using Bytes = std::vector<uint8_t>;
-
-inline Bytes RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  Bytes b(n);
-  for (auto& c : b) c = uint8_t(gen());
-  return b;
-}
-
-inline Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const std::string& path, const Bytes& b) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Each test runs in a fresh directory that is also the current directory.
-// V2CFG finds the files through GameDir (the directory with "/"), MODINST in
-// the current directory.
-class GameDirTest : public ::testing::Test {
- protected:
-  std::string dir;
-  std::string oldCwd;
-
-  void SetUp() override {
-    char tmpl[] = "/tmp/worldtest.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
-    oldCwd = std::filesystem::current_path().string();
-    std::filesystem::current_path(dir);
-    UseConfigProgram();
-  }
-  void TearDown() override {
-    std::filesystem::current_path(oldCwd);
-    std::error_code ec;
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-    std::filesystem::remove_all(dir, ec);
-    GameDir.clear();
-  }
-  // The policy for a missing file that the program in use passes.
-  MissingFile missing = MissingFile::Create;
-  void UseConfigProgram() {
-    missing = MissingFile::Create;
-    GameDir = dir + "/";
-  }
-  void UseModuleInstaller() {
-    missing = MissingFile::Report;
-    GameDir.clear();
-  }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-};
 
 struct ChildResult {
   int exitCode = -1;  // -1 when killed by a signal

@@ -1,0 +1,344 @@
+"""The programs on terminals that are not a UTF-8 xterm, and the life around
+them: a stop and continue, the locale's character set, a terminal that
+cannot place the cursor, light themes, and the screen during a pause."""
+
+import fcntl
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vale_e2e import Session, bin_dir_from_argv, stty_sane, temp_dir  # noqa: E402
+
+BIN = None
+
+
+def game_dir(root):
+    """A sample game (makegame) with V2CFG copied in."""
+    d = os.path.join(root, "game")
+    subprocess.run([os.path.join(BIN, "tools", "makegame"), d], check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.copy(os.path.join(BIN, "V2CFG"), os.path.join(d, "V2CFG"))
+    return d
+
+
+def pid_of_program(path):
+    """The pid of the running program started from `path` (each test runs
+    its own copy, so this is the one of this test)."""
+    path = os.path.realpath(path)
+    for _ in range(100):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    exe = os.readlink("/proc/%s/exe" % entry)
+                except OSError:
+                    continue
+                if exe == path:
+                    return int(entry)
+        time.sleep(0.05)
+    raise AssertionError("no process of %s" % path)
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().split()[2]
+
+
+def wait_state(pid, state, timeout=5):
+    deadline = time.time() + timeout
+    while process_state(pid) != state:
+        if time.time() > deadline:
+            raise AssertionError("process %d not in state %s" % (pid, state))
+        time.sleep(0.02)
+
+
+def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10):
+    """Runs a program on a pseudo-terminal of 80 x 25 and returns
+    (exit code, every byte it wrote to the terminal, its standard error).
+    Each key is sent once the output has been quiet for `settle` seconds."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    environment = dict(os.environ, TERM="xterm-256color")
+    environment.update(env)
+    p = subprocess.Popen(argv, cwd=cwd, env=environment, stdin=slave, stdout=slave,
+                         stderr=subprocess.PIPE, start_new_session=True)
+    os.close(slave)
+    out = bytearray()
+    pending = list(keys)
+    deadline = time.time() + timeout
+    last = time.time()
+    while time.time() < deadline:
+        r, _, _ = select.select([master], [], [], 0.05)
+        if r:
+            try:
+                data = os.read(master, 65536)
+            except OSError:
+                data = b""
+            if not data:
+                break
+            out += data
+            last = time.time()
+        elif p.poll() is not None:
+            break
+        elif pending and time.time() - last >= settle:
+            os.write(master, pending.pop(0))
+            last = time.time()
+    try:
+        code = p.wait(timeout=max(0.1, deadline - time.time()))
+    except subprocess.TimeoutExpired:
+        p.kill()
+        code = p.wait()
+    err = p.stderr.read()
+    os.close(master)
+    return code, bytes(out), err
+
+
+def plain(data):
+    """The bytes without their CSI sequences."""
+    out = bytearray()
+    i = 0
+    while i < len(data):
+        if data[i:i + 2] == b"\x1b[":
+            j = i + 2
+            while j < len(data) and 0x20 <= data[j] <= 0x3F:
+                j += 1
+            i = j + 1
+            continue
+        out.append(data[i])
+        i += 1
+    return bytes(out)
+
+
+def sgr_backgrounds(data):
+    """The background colours (40-47, 49, 100-107) named in the SGR
+    sequences of data; a reset (empty or 0) counts as 49."""
+    found = []
+    i = 0
+    while True:
+        i = data.find(b"\x1b[", i)
+        if i < 0:
+            return found
+        j = i + 2
+        while j < len(data) and (0x30 <= data[j] <= 0x3F):
+            j += 1
+        if j < len(data) and data[j:j + 1] == b"m":
+            for p in data[i + 2:j].split(b";"):
+                if p in (b"", b"0"):
+                    found.append(49)
+                elif 40 <= int(p) <= 49 or 100 <= int(p) <= 107:
+                    found.append(int(p))
+        i = j
+
+
+class StopAndContinue(unittest.TestCase):
+    def check_screen_back_and_a_key_works(self, s):
+        s.wait_for("(Q)uit & Save")
+        s.wait_stable()
+        self.assertTrue(s.alternate_screen())
+        self.assertIn("VALE II: CONFIGURE", s.row(3))
+        self.assertTrue(s.row(5).startswith("\u221a (G)ame Options"), s.text())
+        self.assertTrue(s.row(12).startswith("  (Q)uit & Save"), s.text())
+        s.send_keys("Down")
+        s.wait_for("\u221a (S)etup", row=6)
+        self.assertFalse(s.pane_stty()["echo"], "raw mode again")
+
+    def test_stopped_with_sigtstp_and_brought_back_with_fg(self):
+        # Under a shell with job control (as a sysop's login shell is); no
+        # line editing, so the shell reads its lines in the terminal's own
+        # cooked mode.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
+                         env={"PS1": "$ "}) as s:
+                s.wait_for("$")
+                s.send_text("./V2CFG")
+                s.send_keys("Enter")
+                s.wait_for("(Q)uit & Save")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                os.kill(pid, signal.SIGTSTP)
+                wait_state(pid, "T")
+                s.wait_for("Stopped")
+                mode = s.pane_stty()
+                self.assertTrue(stty_sane(mode), mode["raw_text"])
+                self.assertFalse(s.alternate_screen())
+                self.assertTrue(s.cursor()[2], "cursor shown while stopped")
+                s.send_text("fg")
+                s.send_keys("Enter")
+                self.check_screen_back_and_a_key_works(s)
+                # and once more, continued from outside this time
+                os.kill(pid, signal.SIGTSTP)
+                s.wait_for("Stopped")
+                self.assertFalse(s.alternate_screen())
+                s.send_text("fg")
+                s.send_keys("Enter")
+                s.wait_for("(Q)uit & Save")
+                s.wait_stable()
+                self.assertTrue(s.row(6).startswith("\u221a (S)etup"), s.text())
+                s.send_text("q")
+                s.wait_for("Thanks for using this product")
+                s.send_text("exit")
+                s.send_keys("Enter")
+                s.wait_exit()
+
+    def test_sigtstp_that_cannot_stop_leaves_the_program_working(self):
+        # Started straight from the terminal, V2CFG's process group is
+        # orphaned: the kernel does not stop it, and the program takes the
+        # terminal again at once.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                os.kill(pid, signal.SIGTSTP)
+                time.sleep(0.3)
+                self.assertEqual(process_state(pid) in ("S", "R"), True)
+                self.check_screen_back_and_a_key_works(s)
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
+                self.assertTrue(s.terminal_sane())
+
+
+class CharacterSets(unittest.TestCase):
+    def test_c_locale_gets_plain_ascii(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            code, out, _ = on_pty([os.path.join(d, "V2CFG")], d,
+                                  {"LANG": "C", "LC_ALL": "C"}, keys=[b"\x1b[B", b"q"])
+            self.assertEqual(code, 0)
+            self.assertEqual([b for b in out if b > 127], [])
+            self.assertIn(b"> (G)ame Options", plain(out))
+            self.assertIn(b"\x1b[6;1H>", out)  # Down moved the bar
+        # and on a real terminal of that locale
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d,
+                         env={"LANG": "C", "LC_ALL": "C"}) as s:
+                s.wait_for("(Q)uit & Save")
+                self.assertTrue(s.row(5).startswith("> (G)ame Options"), s.text())
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
+
+    def test_cp437_sends_the_raw_bytes(self):
+        for env, args in (({"VALE_CHARSET": "cp437"}, []), ({}, ["--cp437"])):
+            with temp_dir() as root:
+                d = game_dir(root)
+                code, out, _ = on_pty([os.path.join(d, "V2CFG")] + args, d, env,
+                                      keys=[b"q"])
+                self.assertEqual(code, 0)
+                self.assertIn(b"\xfb (G)ame Options", plain(out))
+                self.assertNotIn("\u221a".encode(), out)
+                # typed bytes are CP437 too: \x82 is e-acute in the editor path
+            with temp_dir() as root:
+                d = game_dir(root)
+                code, out, _ = on_pty([os.path.join(d, "V2CFG")] + args, d, env,
+                                      keys=[b"G", b"A", b"caf\x82", b"\r", b"q", b"q"])
+                self.assertEqual(code, 0)
+                with open(os.path.join(d, "GAME.DAT"), "rb") as f:
+                    game = f.read()
+                self.assertEqual(game[163:163 + game[162]], b"caf\x82")
+
+
+class PasteIsText(unittest.TestCase):
+    def test_a_pasted_line_end_stays_inside_the_field(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                s.send_text("GA")
+                s.wait_for("VALE II OPTION EDITOR")
+                s._tmux("set-buffer", "-b", "p", "ab\rcd\nD0\x1b[Bq")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                s.wait_for("editor: abcdD0q", row=5)
+                self.assertIn("Days of inactivity until deletion: 15", s.row(7))
+                s.send_keys("Enter")
+                s.wait_for("\u221a", row=5)
+                s.send_text("Q")
+                s.wait_for("(Q)uit & Save")
+                s.send_text("Q")
+                self.assertEqual(s.wait_exit(), 0)
+            with open(os.path.join(d, "GAME.DAT"), "rb") as f:
+                game = f.read()
+            self.assertEqual(game[163:163 + game[162]], b"abcdD0q")
+
+
+class DumbTerminal(unittest.TestCase):
+    def test_refused_with_a_message_naming_term(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            before = {n: open(os.path.join(d, n), "rb").read() for n in os.listdir(d)
+                      if os.path.isfile(os.path.join(d, n))}
+            code, out, err = on_pty([os.path.join(d, "V2CFG")], d, {"TERM": "dumb"})
+            self.assertEqual(code, 1)
+            self.assertNotIn(b"\x1b", out)
+            self.assertIn(b"TERM=dumb", err)
+            self.assertIn(b"V2CFG: ", err)
+            after = {n: open(os.path.join(d, n), "rb").read() for n in os.listdir(d)
+                     if os.path.isfile(os.path.join(d, n))}
+            self.assertEqual(before, after)
+
+
+class LightThemes(unittest.TestCase):
+    def test_stream_programs_use_the_terminals_own_background(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            for argv in ([os.path.join(BIN, "CLEARON")], [os.path.join(BIN, "MODINST"), "TOWER"]):
+                code, out, err = on_pty(argv, d, {})
+                self.assertIn(b"\x1b[", out, argv)  # in colour on a terminal
+                backgrounds = set(sgr_backgrounds(out))
+                self.assertLessEqual(backgrounds, {49, 41, 42, 43, 44, 45, 46, 47}, argv)
+                self.assertNotIn(40, backgrounds, argv)
+
+    def test_screen_printed_again_after_the_end(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            code, out, _ = on_pty([os.path.join(d, "V2CFG")], d, {}, keys=[b"q"])
+            self.assertEqual(code, 0)
+            full, _, reprint = out.rpartition(b"\x1b[?1049l")
+            self.assertIn(40, sgr_backgrounds(full))  # the full screen keeps its black
+            self.assertIn(b"Thanks for using this product", reprint)
+            self.assertIn(44, sgr_backgrounds(reprint))  # the blue title bar stays blue
+            self.assertNotIn(40, sgr_backgrounds(reprint))
+
+
+class PausesShowTheScreen(unittest.TestCase):
+    def test_start_up_line_shows_while_a_node_holds_game_dat(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            holder = subprocess.Popen([os.path.join(BIN, "tools", "sharehold"),
+                                       os.path.join(d, "GAME.DAT"), "11", "3"],
+                                      stdout=subprocess.PIPE)
+            self.assertEqual(holder.stdout.readline().strip(), b"HELD")
+            try:
+                with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                    s.wait_for("Initializing Varibles", timeout=2.5)
+                    self.assertEqual(holder.poll(), None, "shown while the node holds it")
+                    s.wait_for("(Q)uit & Save", timeout=15)
+                    s.send_text("q")
+                    self.assertEqual(s.wait_exit(), 0)
+            finally:
+                holder.wait()
+
+    def test_creation_title_shows_during_its_pause(self):
+        with temp_dir() as root:
+            d = os.path.join(root, "game")
+            os.mkdir(d)
+            shutil.copy(os.path.join(BIN, "V2CFG"), os.path.join(d, "V2CFG"))
+            code, out, _ = on_pty([os.path.join(d, "V2CFG")], d, {}, settle=1.0,
+                                  keys=[b" ", b" ", b"q"])
+            self.assertEqual(code, 0)
+            title = out.find(b"** CREATING THE GAME.DAT FILE **")
+            more = out.find(b"MORE")
+            self.assertGreaterEqual(title, 0)
+            self.assertLess(title, more)
+
+
+if __name__ == "__main__":
+    BIN = bin_dir_from_argv()
+    unittest.main(argv=[sys.argv[0]], verbosity=2)

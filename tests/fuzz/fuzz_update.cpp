@@ -1,0 +1,41 @@
+// Fuzz target for the diagnostics: any bytes as UPDATE.TMP (beside a small
+// player file) are listed without a crash, whole records only.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <stdlib.h>
+
+#include "common/gamedir.h"
+#include "display/console.h"
+#include "players/diagnostics.h"
+#include "players/player_records.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static std::string dir;
+  if (dir.empty()) {
+    char name[] = "/tmp/vale_fuzz_update_XXXXXX";
+    if (!mkdtemp(name)) abort();
+    dir = std::string(name) + "/";
+    StartHeadlessConsole();
+    // Two players, the second named with colour codes and an ANSI sequence.
+    PlayerRecord players[2] = {};
+    players[0].handle.set("Ann");
+    players[1].handle.set("`#Bo\x1b[1;31mb");
+    players[1].battling = 1;
+    FILE* t = std::fopen((dir + "TRADER.DAT").c_str(), "wb");
+    if (!t || std::fwrite(players, sizeof players, 1, t) != 1) abort();
+    std::fclose(t);
+  }
+  GameDir = dir;
+  FILE* f = std::fopen((dir + "UPDATE.TMP").c_str(), "wb");
+  if (!f) abort();
+  if (size && std::fwrite(data, 1, size, f) != size) abort();
+  std::fclose(f);
+
+  ClearHeadlessKeys();
+  AddHeadlessKeys(" ");
+  ShowDiagnostics();
+  return 0;
+}
