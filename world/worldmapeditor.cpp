@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "common/gamedir.h"
+#include "common/share.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
@@ -10,6 +11,7 @@
 #include "display/writer.h"
 #include "forms/grid.h"
 #include "forms/prompts.h"
+#include "platform/doserrors.h"
 #include "world/mapscreen.h"
 #include "world/screeneditor.h"
 #include "world/screenfiles.h"
@@ -52,9 +54,12 @@ void ShowScreenName(int x, int y) {
 
 // Every change of the world: the file is read again right before it and
 // saved right after it, so that what MODINST or another sysop wrote in the
-// meantime is kept. change returns false when it changed nothing.
+// meantime is kept, under the world's update lock, so that no other updater
+// writes between the two. change returns false when it changed nothing.
 template <typename Change>
 void ChangeWorld(Change change) {
+  UpdateGuard guard(GameFile("WORLD.DAT"));
+  if (guard.result == DosAccessDenied) return;  // the sysop gave up waiting: nothing is changed
   LoadWorld(MissingFile::Create);
   if (change()) SaveWorld();
 }

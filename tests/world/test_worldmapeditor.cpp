@@ -1,4 +1,8 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "common/files.h"
 #include "tests/world/editor_fixture.h"
@@ -225,6 +229,34 @@ TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
     const uint8_t expected = World.blockMap[b - 1].get() == 0 ? Blue : World.hidden[b - 1] == 0 ? Green : Cyan;
     ASSERT_EQ(AttrAt(x, y) & 0x70, expected) << b;
   }
+}
+
+TEST_F(WorldMapEditorTest, ChangesWaitForAnotherUpdaterOfTheWorld) {
+  WorldRecord w;
+  FillFreshWorld(w);
+  SaveWorldAs(w);
+  // Another of our programs (MODINST, a second sysop) updates the world for
+  // a second; T waits for it instead of writing between its load and save.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DosUpdateLock lock;
+    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
+    (void)!write(ready[1], &rc, 1);
+    usleep(1000 * 1000);
+    _exit(0);
+  }
+  char rc = 1;
+  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  ASSERT_EQ(rc, 0);
+  const auto start = std::chrono::steady_clock::now();
+  Run("TQ");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(WorldOnDisk().hidden[0], 1);
 }
 
 TEST_F(WorldMapEditorTest, HangUpLeaves) {
