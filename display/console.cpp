@@ -22,6 +22,11 @@ constexpr int KeyPollIntervalMs = 3;
 // A headless program that asks this often in a row whether a key is waiting,
 // with none in the script, is waiting for one that will never come.
 constexpr unsigned HeadlessIdlePollLimit = 20000000;
+// Every form leaves on a hang-up after reading it a few times; a loop that
+// has read it this often ignores it and would spin for ever on a machine
+// whose sysop has gone. (A wait that sleeps between its reads, such as one
+// for a held file, takes days to get here.)
+constexpr unsigned HangUpReadLimit = 1000000;
 
 // Everything the backends keep beside the cells.
 struct BackendState {
@@ -50,6 +55,7 @@ struct BackendState {
   // hang-up
   bool hangUp = false;          // set by a key script or SetHangUpPending
   bool hangUpScanNext = false;  // the raw read gave the 0 of the hang-up
+  unsigned hangUpReads = 0;     // key reads that returned it
 };
 BackendState Backend;
 
@@ -414,6 +420,17 @@ void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
 
 bool HangUpPending() { return Backend.hangUp || TerminalHangUpPending(); }
 
+namespace {
+
+// One more read of the hang-up event.
+void CountHangUpRead() {
+  if (++Backend.hangUpReads < HangUpReadLimit) return;
+  std::fputs("the program did not leave on the hang-up; ended\n", stderr);
+  Halt(1);
+}
+
+}  // namespace
+
 void SetHangUpPending() { Backend.hangUp = true; }
 
 int ReadKey() {
@@ -425,6 +442,7 @@ int ReadKey() {
   for (;;) {
     if (HangUpPending()) {
       // As a key without a character: 0, then its scan code.
+      CountHangUpRead();
       Backend.hangUpScanNext = !Backend.hangUpScanNext;
       return Backend.hangUpScanNext ? 0 : ScanHangUp;
     }
@@ -473,6 +491,7 @@ int ReadKey() {
 
 KeyPair ReadKeyPair() {
   if (HangUpPending()) {
+    CountHangUpRead();
     Backend.hangUpScanNext = false;
     return KeyPair{0, ScanHangUp};
   }
@@ -545,6 +564,7 @@ void ClearHeadlessKeys() {
   Backend.scanNext = false;
   Backend.hangUp = false;
   Backend.hangUpScanNext = false;
+  Backend.hangUpReads = 0;
 }
 
 void SetKeyWaitHook(KeyWaitHook hook, void* context) {

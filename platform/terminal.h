@@ -64,9 +64,12 @@ void TerminalResume();
 // TerminalStart): the screen must be drawn in full.
 bool TerminalTakeRedraw();
 // Writes all bytes (retrying short writes); false on error. Once a write
-// failed for good (the terminal has gone: EIO, EPIPE), every later one is
-// dropped; SIGPIPE is ignored, so output never blocks or ends the program
-// then. While the terminal is given back for a stop, output is dropped.
+// failed for good (the terminal has gone: EIO, EPIPE), or after a hang-up
+// the terminal took no output for a second (a stalled link), the terminal
+// is given up: every later write is dropped and standard output and error,
+// where they are that terminal, go to /dev/null. SIGPIPE is ignored. So
+// output never blocks or ends the program once the terminal has gone.
+// While the terminal is given back for a stop, output is dropped.
 bool TerminalWrite(const char* data, size_t size);
 // Reads what is waiting, up to `max` bytes, waiting at most timeoutMs
 // (negative: until input or a signal). 0 on timeout or interruption, -1 when

@@ -5,6 +5,8 @@
 #include "forms/menuform.h"
 #include "nodes/nodesetup.h"
 #include "platform/exit.h"
+#include "players/itemeditor.h"
+#include "players/playereditor.h"
 #include "players/diagnostics.h"
 #include "players/gamereset.h"
 #include "shell/gameoptions.h"
@@ -20,9 +22,8 @@ const MenuLine Heading[] = {
     {"                                     "},
 };
 
-// The editors behind U and I come later; until then their keys return
-// to the menu at once. Each return puts the bar back on the entry just
-// used, since the editors move the shared chooser bar.
+// Each return puts the bar back on the entry just used, since the editors
+// move the shared chooser bar.
 const MenuEntry Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
      .action = [](void*) {
@@ -46,6 +47,10 @@ const MenuEntry Entries[] = {
      },
      .barAfter = true},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
+     .action = [](void*) {
+       EditPlayers();
+       return MenuFollow::Redraw;
+     },
      .barAfter = true},
     {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now", .change = MenuChange::Action,
      .action = [](void*) {
@@ -53,7 +58,12 @@ const MenuEntry Entries[] = {
        return MenuFollow::Redraw;
      },
      .barAfter = true},
-    {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action, .barAfter = true},
+    {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action,
+     .action = [](void*) {
+       EditItems();
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
     {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action,
      .action = [](void*) {
        ResetGame();

@@ -4,7 +4,9 @@
 //                             (after SLOW ms in the quit, standing for a save)
 //   consoledemo flood BYTES   BYTES of text char by char through WriteCharAnsi,
 //                             then the time it took as the closing line
-//   consoledemo keys          shows the code of every key; Ctrl-X quits
+//   consoledemo keys          shows the code of every key; Ctrl-X or a hang-up quits
+//   consoledemo churn         redraws the whole screen over and over until a
+//                             key or a hang-up
 //   consoledemo child CMD     draws, runs "sh -c CMD" with the terminal, then the
 //                             menu with the start's result (0, 2 or 8) on row 20
 //   consoledemo run PROG ARG  the same with PROG run directly
@@ -73,11 +75,23 @@ int Flood(long bytes) {
   return 0;
 }
 
+int Churn() {
+  for (int n = 0; !KeyPressed(); ++n) {
+    for (int y = 1; y <= ScreenRows; ++y)
+      for (int x = 1; x <= ScreenColumns; ++x)
+        Console.cells[y - 1][x - 1] = Cell{uint8_t('A' + (x + y + n) % 26), uint8_t(1 + n % 15)};
+    ConsolePresent();
+  }
+  ConsoleClearScreen();
+  Closing(HangUpPending() ? "  `0churn ended by a hang-up" : "  `0churn ended by a key");
+  return 0;
+}
+
 int Keys() {
   WriteLineCodes("`c`%Press keys; Ctrl-X ends.");
   for (;;) {
     int k = ReadKey();
-    if (k == 24) break;
+    if (k == 24 || HangUpPending()) break;  // Ctrl-X, or the terminal has gone
     std::string text = "key " + std::to_string(k);
     if (k == 0) text += " " + std::to_string(ReadKey());
     WriteLineCodes("`2" + text);
@@ -94,6 +108,7 @@ int main(int argc, char** argv) {
   if (mode == "menu") Halt(Menu(argc > 2 ? std::atoi(argv[2]) : 0));
   if (mode == "flood") Halt(Flood(argc > 2 ? std::atol(argv[2]) : 100000));
   if (mode == "keys") Halt(Keys());
+  if (mode == "churn") Halt(Churn());
   DrawMenu();
   ConsolePresent();
   if ((mode == "child" || mode == "run") && argc > 2) {

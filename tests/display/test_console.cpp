@@ -181,6 +181,19 @@ TEST_F(ConsoleTest, HeadlessEndsWithTheScreenWhenKeysRunOut) {
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(ConsoleTest, ALoopThatIgnoresTheHangUpIsEnded) {
+  // It would spin for ever once the sysop has gone; a form leaves after a
+  // few reads.
+  SetHangUpPending();
+  for (int i = 0; i < 1000; ++i) ReadKeyPair();
+  EXPECT_EXIT(
+      {
+        for (;;) ReadKey();
+      },
+      ::testing::ExitedWithCode(1), "did not leave on the hang-up");
+  ClearHeadlessKeys();
+}
+
 TEST_F(ConsoleTest, WaitHookSeesEachKeyWaitAndMayFeedKeys) {
   struct Seen {
     std::vector<int> cursorColumns;

@@ -189,6 +189,54 @@ class LongOutput(unittest.TestCase):
             self.assertLess(int(m.group(1)), 500)
 
 
+class StalledTerminal(unittest.TestCase):
+    """Nobody reads the terminal (a stalled link): the program blocks in a
+    write once the terminal's buffer is full. A signal must still end it:
+    a hang-up lets it go on to its end (and save), a fatal signal ends it at
+    once, never a handler waiting for ever on the terminal."""
+
+    def stalled_churn(self):
+        master, slave = os.openpty()
+        p = subprocess.Popen(demo("churn"), stdin=slave, stdout=slave,
+                             stderr=subprocess.DEVNULL, start_new_session=True,
+                             env=dict(os.environ, TERM="xterm-256color"))
+        os.close(slave)
+        for _ in range(50):
+            with open("/proc/%d/stat" % p.pid) as f:
+                state = f.read().split()[2]
+            with open("/proc/%d/wchan" % p.pid) as f:
+                wchan = f.read()
+            if state == "S" and wchan not in ("do_sys_poll", "do_select"):
+                return master, p
+            time.sleep(0.1)
+        p.kill()
+        p.wait()
+        os.close(master)
+        self.fail("the program never blocked on its output")
+
+    def test_a_hang_up_frees_a_program_stuck_on_output(self):
+        master, p = self.stalled_churn()
+        try:
+            p.send_signal(signal.SIGTERM)
+            self.assertEqual(p.wait(timeout=5), 0)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+
+    def test_a_fatal_signal_ends_a_program_stuck_on_output(self):
+        master, p = self.stalled_churn()
+        try:
+            p.send_signal(signal.SIGINT)
+            self.assertEqual(p.wait(timeout=5), -signal.SIGINT)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
+
+
 class EveryWayOut(unittest.TestCase):
     def check_signal(self, sig):
         with temp_dir() as d, Session(demo("menu"), cwd=d) as s:

@@ -10,6 +10,9 @@
 #include "forms/menuform.h"
 #include "nodes/nodefile.h"
 #include "nodes/nodesetup.h"
+#include "players/itemeditor.h"
+#include "players/items.h"
+#include "players/playereditor.h"
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/mainmenu.h"
@@ -28,6 +31,8 @@ TEST(MenuForms, EachLineIsOnItsBarsRow) {
   } forms[] = {
       {"main menu", MainMenuForm, &Game},
       {"game options", GameOptionsForm, &Game},
+      {"item editor", ItemForm, &ItemTable.items[0]},
+      {"player editor", PlayerForm, &CurrentPlayer},
       {"node setup", NodeSetupForm, &NodeConfig},
   };
   for (const auto& f : forms) {

@@ -1,0 +1,119 @@
+#include "players/itemeditor.h"
+
+#include <cstdint>
+#include <string>
+
+#include "common/files.h"
+#include "common/textfile.h"
+#include "display/chooser.h"
+#include "display/writer.h"
+#include "forms/menuform.h"
+#include "forms/pager.h"
+#include "players/items.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr char ItemListName[] = "ITEMS.TXT";
+
+const ItemRecord& ItemOf(const void* record) { return *static_cast<const ItemRecord*>(record); }
+
+// Paging moves through the table in memory; nothing is written until Q.
+RecordPager ItemPager;
+
+std::string ItemNumberText(void*) {
+  return FormatCommas(ItemPager.current) + " `2of`% " + FormatCommas(ItemCount) + "`2) `2";
+}
+
+std::string BreaksText(void* record) {
+  const int16_t breaks = ItemOf(record).breakChance.get();
+  return breaks == 0 ? std::string("Never breaks.") : FormatCommas(breaks);
+}
+
+MenuFollow ShowItemList(void*) {
+  WriteItemList();
+  return MenuFollow::Redraw;
+}
+
+MenuFollow SaveAndLeave(void*) {
+  SaveItemTable();
+  return MenuFollow::Leave;
+}
+
+const MenuLine ItemHeading[] = {
+    {"`r0`c  `r1`%VALE II ITEM EDITOR`r0`2  editing item (`%", ItemNumberText},
+};
+
+#define ITEM(member) VALE_FIELD(ItemRecord, member)
+const MenuEntry ItemEntries[] = {
+    {.key = 'A', .label = "  `2(`%A`2) Name of the item  : `%", .show = MenuShow::Text, .field = ITEM(name),
+     .change = MenuChange::TextField, .column = 27, .width = 30},
+    {.key = 'B', .label = "  `2(`%B`2) Action string     : `%", .show = MenuShow::Text, .field = ITEM(actionText),
+     .change = MenuChange::TextField, .column = 27, .width = 40},
+    {.key = 'C', .label = "  `2(`%C`2) Used as armour?   : `%", .show = MenuShow::YesNo, .field = ITEM(isArmour),
+     .change = MenuChange::Toggle},
+    {.key = 'D', .label = "  `2(`%D`2) Used as weapon?   : `%", .show = MenuShow::YesNo, .field = ITEM(isWeapon),
+     .change = MenuChange::Toggle},
+    {.key = 'E', .label = "  `2(`%E`2) Can be sold?      : `%", .show = MenuShow::YesNo, .field = ITEM(canSell),
+     .change = MenuChange::Toggle},
+    {.key = 'F', .label = "  `2(`%F`2) Ref, If \"Usable\"? : `%", .show = MenuShow::Text, .field = ITEM(refName),
+     .change = MenuChange::TextField, .column = 27, .width = 12},
+    // A 40-wide field over a 30-character text: the first 30 are stored.
+    {.key = 'G', .label = "  `2(`%G`2) Use string        : `%", .show = MenuShow::Text, .field = ITEM(useText),
+     .change = MenuChange::TextField, .column = 27, .width = 40},
+    {.key = 'H', .label = "  `2(`%H`2) Gold value        : `%", .show = MenuShow::Commas, .field = ITEM(goldValue),
+     .change = MenuChange::NumberText, .column = 27, .width = 10},
+    {.key = 'I', .label = "  `2(`%I`2) Used only once?   : `%", .show = MenuShow::YesNo, .field = ITEM(usedOnce),
+     .change = MenuChange::Toggle},
+    {.key = 'J', .label = "  `2(`%J`2) Breaks 1 out of   : `%", .show = MenuShow::Custom, .field = ITEM(breakChance),
+     .showValue = BreaksText, .change = MenuChange::NumberText, .column = 27, .width = 4},
+    {.key = 'K', .label = "  `2(`%K`2) Description       : `%", .show = MenuShow::Text, .field = ITEM(description),
+     .change = MenuChange::TextField, .column = 27, .width = 30},
+    {.key = 'L', .label = "  `2(`%L`2) Weapon Strength   : `%", .show = MenuShow::Commas,
+     .field = ITEM(weaponStrength), .change = MenuChange::NumberText, .column = 27, .width = 4},
+    {.key = 'M', .label = "  `2(`%M`2) Armour Defence    : `%", .show = MenuShow::Commas,
+     .field = ITEM(armourDefence), .change = MenuChange::NumberText, .column = 27, .width = 4},
+    {.key = 'N', .label = "  `2(`%N`2) Quest item?       : `%", .show = MenuShow::YesNo, .field = ITEM(questItem),
+     .change = MenuChange::Toggle},
+    {.key = '*', .label = "  `2(`%*`2) Show all items.", .change = MenuChange::Action, .action = ShowItemList},
+    {.key = '[', .label = "  `2(`%[`2) Go back an account", .change = MenuChange::PageBack},
+    {.key = ']', .label = "  `2(`%]`2) Go forward an account", .change = MenuChange::PageForward},
+    {.key = 'Q', .label = "  `2(`%Q`2) Quit", .change = MenuChange::Action, .action = SaveAndLeave},
+};
+#undef ITEM
+
+
+}  // namespace
+
+const MenuForm ItemForm = {
+    .heading = ItemHeading,
+    .entries = ItemEntries,
+    .firstRow = 4,
+    .footer = "`%",
+    .escape = MenuFollow::Redraw,
+};
+
+void WriteItemList() {
+  WriteCodes("`r0`c  `2Create item list and saving as ITEMS.TXT...");
+  DeleteIfExists(ItemListName);
+  for (int i = 1; i <= ItemCount; ++i) {
+    const ItemRecord& it = ItemTable.items[i - 1];
+    const std::string name = it.name.get();
+    if (name.size() < 2) continue;
+    AppendTextLine("  #" + FormatCommas(i) + " " + name + "  (cost: " + FormatCommas(it.goldValue.get()) + ")",
+                   ItemListName);
+  }
+  WriteLineCodes("");
+  WriteLineCodes("");
+  ShowTextFile(ItemListName, true);
+  MorePause();
+}
+
+void EditItems() {
+  ItemPager = RecordPager{};
+  ItemPager.current = 1;
+  ItemPager.count = ItemCount;
+  ItemPager.bounds = PagerBounds::Wrap;
+  ItemPager.recordAt = [](int32_t n) -> void* { return &ItemTable.items[n - 1]; };
+  RunMenuForm(ItemForm, &ItemTable.items[0], &ItemPager);
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include <string_view>
+
+#include "forms/menuform.h"
+#include "players/player_records.h"
+
+// The player editor of V2CFG's main menu: the accounts of TRADER.DAT one
+// at a time, with the items-held and variable screens and a search by
+// handle or BBS name.
+void EditPlayers();
+// Its screen, on CurrentPlayer.
+extern const MenuForm PlayerForm;
+
+// True when `text`, with colour codes removed and upper-cased, occurs in
+// `field` treated the same way. An empty search text matches nothing.
+bool SearchMatches(std::string_view field, std::string_view text);
+
+// The record as it was read, for the rule that a record is written back
+// only when the sysop changed it: a record written unchanged would overwrite
+// what a node stored meanwhile for a player who is on now.
+extern PlayerRecord PlayerAsRead;
+// ReadPlayer(n), remembering what was read.
+void ReadPlayerForEdit(int16_t n);
+// WritePlayer(n) when CurrentPlayer differs from what was read; false when
+// there was nothing to write.
+bool WritePlayerIfChanged(int16_t n);

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+// The three list screens of a player's numbered tables: the items held, the
+// byte variables and the long variables. Each changes only CurrentPlayer;
+// the player editor writes the record back.
+
+constexpr int VariableNameCount = 100;
+constexpr int VariableNameLength = 60;
+
+// Names of the variables of one kind, entry j (1..100) at names[j - 1],
+// from VARLIST.DAT. A name of fewer than two characters counts as none.
+struct VariableNameTable {
+  std::string names[VariableNameCount];
+};
+extern VariableNameTable VariableNames;
+
+// Empties the table and fills it from the VARLIST.DAT of the game directory
+// with the lines that begin with a backtick and `letter` ('t' byte
+// variables, 'p' long variables). A missing file leaves the table empty.
+void LoadVariableNames(char letter);
+
+void EditItemsHeld();
+void EditByteVariables();
+void EditLongVariables();

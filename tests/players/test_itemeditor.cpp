@@ -1,0 +1,182 @@
+#include "players/itemeditor.h"
+
+#include "tests/players/editor_fixture.h"
+#include "tests/support/editor_run.h"
+
+namespace {
+
+class ItemEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    // Random bytes everywhere, so that every byte the editor does not own
+    // is seen to come back as loaded.
+    loaded = RandomBytes(sizeof ItemTable, 11);
+    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
+    ItemRecord& first = ItemTable.items[0];
+    first.name.set("`4Red Sword");
+    first.actionText.set("swings");
+    first.isArmour = 0;
+    first.isWeapon = 2;
+    first.canSell = 1;
+    first.refName.set("SWORD");
+    first.useText.set("You swing it");
+    first.goldValue.set(1500);
+    first.usedOnce = 0;
+    first.breakChance.set(0);
+    first.description.set("A red sword");
+    first.weaponStrength.set(-12);
+    first.armourDefence.set(1234);
+    first.questItem = 0;
+    loaded = BytesOf(&ItemTable, sizeof ItemTable);
+  }
+  void Edit(const std::string& keys) { Run(keys, EditItems); }
+  Bytes loaded;
+};
+
+TEST_F(ItemEditorTest, ScreenShowsEighteenLinesWithTheBarRowsOfTheKeys) {
+  Edit("Q");
+  const std::vector<std::string> expected = {
+      "  VALE II ITEM EDITOR  editing item (1 of 99)",
+      "  (A) Name of the item  : Red Sword",
+      "  (B) Action string     : swings",
+      "  (C) Used as armour?   : No",
+      "  (D) Used as weapon?   : Yes",
+      "  (E) Can be sold?      : Yes",
+      "  (F) Ref, If \"Usable\"? : SWORD",
+      "  (G) Use string        : You swing it",
+      "  (H) Gold value        : 1,500",
+      "  (I) Used only once?   : No",
+      "  (J) Breaks 1 out of   : Never breaks.",
+      "  (K) Description       : A red sword",
+      "  (L) Weapon Strength   : -12",
+      "  (M) Armour Defence    : 1,234",
+      "  (N) Quest item?       : No",
+      "  (*) Show all items.",
+      "  ([) Go back an account",
+      "  (]) Go forward an account",
+      "  (Q) Quit",
+  };
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Row(int(3 + i)), expected[i]) << "row " << 3 + i;
+  EXPECT_EQ(AttrAt(3, 3), 0x1F);
+  EXPECT_EQ(AttrAt(27, 4), 0x04);   // the name's own colour code
+  EXPECT_EQ(AttrAt(27, 6), 0x04);   // "No " red
+  EXPECT_EQ(AttrAt(27, 7), 0x0F);   // "Yes" white
+  // Q is on row 21: Up from the first line puts the bar there.
+  Edit(std::string("\0H\r", 3));
+  EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), loaded);
+}
+
+// Each script edits item 1 (or the items the wrap reaches) and leaves with
+// Q; the file then holds the loaded table with exactly those changes.
+TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    void (*change)(ItemTableRecord&);
+  } cases[] = {
+      {"30 characters into the name", "A" + std::string(35, 'x') + "\rQ",
+       [](ItemTableRecord& t) { t.items[0].name.set(std::string(30, 'x')); }},
+      {"40 characters into the use string keep 30", "G" + std::string(40, 'u') + "\rQ",
+       [](ItemTableRecord& t) { t.items[0].useText.set(std::string(30, 'u')); }},
+      {"gold with commas", "H2,500,000\rQ", [](ItemTableRecord& t) { t.items[0].goldValue.set(2500000); }},
+      {"toggles: 2 and 1 become 0, 0 becomes 1", "CDEIN" "Q",
+       [](ItemTableRecord& t) {
+         t.items[0].isArmour = 1; t.items[0].isWeapon = 0; t.items[0].canSell = 0;
+         t.items[0].usedOnce = 1; t.items[0].questItem = 1;
+       }},
+      {"breaks 1 out of 3", "J3\rQ", [](ItemTableRecord& t) { t.items[0].breakChance.set(3); }},
+      {"strength and defence", "L-50\rM9999\rQ",
+       [](ItemTableRecord& t) { t.items[0].weaponStrength.set(-50); t.items[0].armourDefence.set(9999); }},
+      {"text that is no number stores 0", "Mabc\rQ", [](ItemTableRecord& t) { t.items[0].armourDefence.set(0); }},
+      {"[ on item 1 reaches 99", "[A99\rQ", [](ItemTableRecord& t) { t.items[98].name.set("99"); }},
+      {"] on item 99 reaches 1", "[]A1st\rQ", [](ItemTableRecord& t) { t.items[0].name.set("1st"); }},
+      {"escape in a field keeps the old text, in the menu redraws", "Azzz\x1b\x1bQ", [](ItemTableRecord&) {}},
+  };
+  for (const Case& c : cases) {
+    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
+    ItemTableRecord want;
+    std::memcpy(&want, loaded.data(), sizeof want);
+    c.change(want);
+    Edit(c.keys);
+    EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want)) << c.name;
+  }
+}
+
+TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
+  // Wait 1 is the field of H: the value offered without commas, white on
+  // blue; Enter keeps it and the line shows it with commas again.
+  const EditorRun run = RunEditorOnKeys(EditItems, "H\rJ3\rQ");
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.waits[1].Row(11), "  (H) Gold value        : 1500");
+  EXPECT_EQ(run.waits[1].AttrAt(27, 11), 0x1F);
+  EXPECT_EQ(run.waits[1].AttrAt(37, 11), 0x1F);  // the field's 11 cells
+  EXPECT_EQ(run.waits[2].Row(11), "  (H) Gold value        : 1,500");
+  EXPECT_EQ(run.end.Row(13), "  (J) Breaks 1 out of   : 3");
+}
+
+TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
+  std::memset(&ItemTable, 0, sizeof ItemTable);
+  ItemTable.items[0].name.set("`4Red Sword");
+  ItemTable.items[0].goldValue.set(1500);
+  ItemTable.items[1].name.set("X");  // a single character: left out
+  ItemTable.items[9].name.set("Shield");
+  ItemTable.items[9].goldValue.set(-1000);
+  ItemTable.items[98].name.set("Last one");
+  ItemTable.items[50].name.length = 255;  // damaged: read as its 30 characters
+  std::memset(ItemTable.items[50].name.chars, 'n', 30);
+  ItemTable.items[98].goldValue.set(2147483647);
+  WriteBytes(Path("ITEMS.TXT"), Bytes(5000, 'o'));  // an old list is replaced
+  // The list is shown, then the pause waits for a key.
+  const EditorRun run = RunEditorOnKeys(WriteItemList, "");
+  ASSERT_FALSE(run.returned);
+  EXPECT_EQ(run.end.Row(3), "  Create item list and saving as ITEMS.TXT...");
+  EXPECT_EQ(run.end.Row(5), "  #1 Red Sword  (cost: 1,500)");
+  EXPECT_EQ(run.end.AttrAt(6, 5), 0x04);  // the colour code takes effect in the display
+  EXPECT_EQ(run.end.Row(6), "  #10 Shield  (cost: -1,000)");
+  EXPECT_EQ(run.end.Row(8), "  #99 Last one  (cost: 2,147,483,647)");
+  EXPECT_EQ(run.end.Row(9), "  [MORE]");
+  const std::string text =
+      "  #1 `4Red Sword  (cost: 1,500)\r\n"
+      "  #10 Shield  (cost: -1,000)\r\n"
+      "  #51 nnnnnnnnnnnnnnnnnnnnnnnnnnnnnn  (cost: 0)\r\n"
+      "  #99 Last one  (cost: 2,147,483,647)\r\n";
+  EXPECT_EQ(ReadBytes(Path("ITEMS.TXT")), Bytes(text.begin(), text.end()));
+}
+
+TEST_F(ItemEditorTest, NoNamedItemLeavesNoListAndSaysItIsMissing) {
+  std::memset(&ItemTable, 0, sizeof ItemTable);
+  ItemTable.items[4].name.set("A");
+  WriteBytes(Path("ITEMS.TXT"), Bytes(10, 'o'));
+  // The list key inside the editor, then Q: the editor comes back after the
+  // pause and saves.
+  Edit("*xQ");
+  EXPECT_FALSE(std::filesystem::exists(Path("ITEMS.TXT")));
+  ItemTableRecord want{};
+  want.items[4].name.set("A");
+  EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want));
+}
+
+TEST_F(ItemEditorTest, MissingListMessage) {
+  std::memset(&ItemTable, 0, sizeof ItemTable);
+  ClearHeadlessKeys();
+  AddHeadlessKeys("x");
+  WriteItemList();
+  EXPECT_EQ(Row(5), "File ITEMS.TXT missing - please inform sysop");
+}
+
+// A dropped connection leaves the editor as Q does: the table is saved.
+TEST_F(ItemEditorTest, HangUpSavesLikeQ) {
+  for (const std::string& keys : {"]" + HangUpKey(), "]AHung" + HangUpKey()}) {
+    std::filesystem::remove(Path("ITEMS.DAT"));
+    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
+    const EditorRun run = RunEditorOnKeys(EditItems, keys);
+    EXPECT_TRUE(run.returned);
+    ItemTableRecord want;
+    std::memcpy(&want, loaded.data(), sizeof want);
+    if (keys.size() > 3) want.items[1].name.set("Hung");  // the field ends as on Enter
+    EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want));
+  }
+}
+
+}  // namespace

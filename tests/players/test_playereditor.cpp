@@ -1,0 +1,288 @@
+#include "players/playereditor.h"
+
+#include "tests/support/file_holder.h"
+
+#include "tests/players/editor_fixture.h"
+#include "tests/support/editor_run.h"
+
+namespace {
+
+class PlayerEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    players = {MakePlayer("`4Bob`2by", "Robert Smith", 1), MakePlayer("Alice", "Alice Jones", 2),
+               MakePlayer("Zed", "Bob Marley", 3)};
+    WriteTrader(Path("TRADER.DAT"), players);
+  }
+  void Edit(const std::string& keys) { Run(keys, EditPlayers); }
+  std::vector<PlayerRecord> players;
+};
+
+TEST_F(PlayerEditorTest, ScreenShowsTheFieldsAndTheMarksOfAPlayerOnNow) {
+  PlayerRecord& p = players[1];
+  p.busy.set(1);
+  p.battling = 1;
+  p.onNow = 1;
+  p.gold.set(1234567);
+  p.longVars[0].set(-5000);
+  p.x.set(40);
+  p.y.set(12);
+  p.mapNumber.set(1601);
+  p.deleted.set(2);
+  p.longVars[9].set(345);
+  p.dead.set(1);
+  p.sex.set(2);
+  p.bank.set(1000);
+  WriteTrader(Path("TRADER.DAT"), players);
+  Edit("]Q");
+  const std::vector<std::string> expected = {
+      "  VALE II PLAYER EDITOR  Editing player (2 of 3)",
+      "  (A) Game Name         : Alice  (busy)  (battling/giving item)  (on now)",
+      "  (B) BBS Name          : Alice Jones",
+      "  (C) Gold (in hand)    : 1,234,567",
+      "  (D) Experience        : -5,000",
+      "  (E) Items",
+      "  (F) Byte Variables",
+      "  (G) Longint Variables",
+      "  (H) Players X         : 40",
+      "  (I) Players Y         : 12",
+      "  (J) Players Map #     : 1,601",
+      "  (K) Account Status    : Active",
+      "  (L) Last played on day: 345",
+      "  (M) Health Status     : Rat Food",
+      "  (N) Sex is            : Female",
+      "  (O) Bank account      : 1,000",
+      "  (S) Search by name",
+      "  ([) Go back an account",
+      "  (]) Go forward an account",
+      "  (Q) Quit",
+  };
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Row(int(3 + i)), expected[i]) << "row " << 3 + i;
+  EXPECT_EQ(AttrAt(35, 4), 0x04);  // "busy" red
+  EXPECT_EQ(AttrAt(27, 16), 0x84);  // "Rat Food" blinking red
+  EXPECT_EQ(AttrAt(27, 17), 0x0D);  // "Female" in its own colour
+  // Nothing was changed: the file is as it was.
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
+}
+
+// Each script edits account 1 and leaves with Q; the file then holds the
+// three records with exactly that change.
+TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    void (*change)(PlayerRecord&);
+  } cases[] = {
+      {"30 characters into Game Name keep 25", "A" + std::string(30, 'g') + "\rQ",
+       [](PlayerRecord& p) { p.handle.set(std::string(25, 'g')); }},
+      {"BBS name", "BNew Name\rQ", [](PlayerRecord& p) { p.bbsName.set("New Name"); }},
+      {"gold typed with commas", "C1,234,567\rQ", [](PlayerRecord& p) { p.gold.set(1234567); }},
+      {"experience, bank and day", "D-77\rO2000000000\rL99999\rQ",
+       [](PlayerRecord& p) { p.longVars[0].set(-77); p.bank.set(2000000000); p.longVars[9].set(99999); }},
+      {"position", "H79\rI20\rJ32767\rQ",
+       [](PlayerRecord& p) { p.x.set(79); p.y.set(20); p.mapNumber.set(32767); }},
+      {"map number above 16 bits is refused", "J40000\rQ", [](PlayerRecord&) {}},
+      {"text that is no number stores 0", "Cabc\rQ", [](PlayerRecord& p) { p.gold.set(0); }},
+      {"deleted 2 and sex 2 toggle to 0 and 1", "KNQ",
+       [](PlayerRecord& p) { p.deleted.set(0); p.sex.set(1); }},
+      {"status toggles", "KMNQ", [](PlayerRecord& p) { p.deleted.set(1); p.dead.set(1); p.sex.set(0); }},
+      {"paging away writes the change", "C5\r]Q", [](PlayerRecord& p) { p.gold.set(5); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlayerRecord> start = players;
+    if (std::string(c.name).rfind("deleted 2", 0) == 0) {
+      start[0].deleted.set(2);
+      start[0].sex.set(2);
+    }
+    WriteTrader(Path("TRADER.DAT"), start);
+    std::vector<PlayerRecord> want = start;
+    c.change(want[0]);
+    Edit(c.keys);
+    EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), want.size() * sizeof(PlayerRecord))) << c.name;
+  }
+}
+
+TEST_F(PlayerEditorTest, GoldIsOfferedAndShownWithItsCommas) {
+  players[0].gold.set(1520);
+  WriteTrader(Path("TRADER.DAT"), players);
+  const EditorRun run = RunEditorOnKeys(EditPlayers, "C\r" "C1,234,567\rQ");
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.waits[1].Row(6), "  (C) Gold (in hand)    : 1,520");  // the field, offered with commas
+  EXPECT_EQ(run.waits[1].AttrAt(27, 6), 0x1F);
+  EXPECT_EQ(run.end.Row(6), "  (C) Gold (in hand)    : 1,234,567");
+}
+
+TEST_F(PlayerEditorTest, PagingWrapsAtBothEnds) {
+  Edit("[Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+  EXPECT_EQ(Row(4), "  (A) Game Name         : Zed");
+  Edit("[]]Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (2 of 3)");
+  // One account: both keys show it again.
+  WriteTrader(Path("TRADER.DAT"), {players[1]});
+  Edit("]A1\r[Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 1)");
+  EXPECT_EQ(ReadTrader(Path("TRADER.DAT"))[0].handle.get(), "1");
+}
+
+// A record is written back only when the sysop changed it, so what a node
+// stored meanwhile for a player who is on now survives a sysop paging past.
+TEST_F(PlayerEditorTest, AnUnchangedRecordIsNeverWritten) {
+  ReadPlayerForEdit(2);
+  PlayerRecord node = players[1];
+  node.gold.set(999);  // the player's node stores the gold just won
+  std::vector<PlayerRecord> onDisk = players;
+  onDisk[1] = node;
+  WriteTrader(Path("TRADER.DAT"), onDisk);
+  EXPECT_FALSE(WritePlayerIfChanged(2));
+  EXPECT_EQ(ReadTrader(Path("TRADER.DAT"))[1].gold.get(), 999);
+  CurrentPlayer.x.set(3);
+  EXPECT_TRUE(WritePlayerIfChanged(2));
+  onDisk[1] = CurrentPlayer;
+  EXPECT_EQ(ReadTrader(Path("TRADER.DAT"))[1].x.get(), 3);
+  EXPECT_FALSE(WritePlayerIfChanged(2));  // written once, nothing more to write
+
+  // The whole editor: paging past every account and leaving writes nothing,
+  // which a node that lets others read but denies writing shows (a write
+  // would end the program after the access retry).
+  Holder holder(Path("TRADER.DAT"), DosReadDenyWrite);
+  ASSERT_TRUE(holder.Held());
+  Edit("]]][[Q");
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(onDisk.data(), 3 * sizeof(PlayerRecord)));
+}
+
+// The same while the editor runs: at the wait on account 2, its node
+// stores new gold; the sysop pages on and leaves, and the gold stays.
+TEST_F(PlayerEditorTest, ANodeWriteSurvivesTheSysopPagingPast) {
+  struct Node {
+    std::string path;
+    int waits = 0;
+  } node{Path("TRADER.DAT")};
+  SetKeyWaitHook(
+      [](void* context) {
+        auto* n = static_cast<Node*>(context);
+        if (++n->waits != 2) return;  // the first wait is on account 1
+        std::vector<PlayerRecord> file = ReadTrader(n->path);
+        file[1].gold.set(4242);
+        WriteTrader(n->path, file);
+      },
+      &node);
+  Edit("]][[Q");
+  SetKeyWaitHook(nullptr, nullptr);
+  std::vector<PlayerRecord> want = players;
+  want[1].gold.set(4242);
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
+}
+
+TEST_F(PlayerEditorTest, NoPlayersFileOrNoRecordsSendsTheSysopBack) {
+  for (const char* what : {"missing", "empty", "partial"}) {
+    std::filesystem::remove(Path("TRADER.DAT"));
+    if (std::string(what) == "empty") WriteBytes(Path("TRADER.DAT"), {});
+    if (std::string(what) == "partial") WriteBytes(Path("TRADER.DAT"), Bytes(1192, 0xFF));
+    ConsoleClearScreen();
+    Edit("x");
+    EXPECT_EQ(Row(3), "  Damn it!  Come back when people are playing.") << what;
+    EXPECT_EQ(std::filesystem::exists(Path("TRADER.DAT")), std::string(what) != "missing") << what;
+  }
+}
+
+TEST_F(PlayerEditorTest, SearchFindsAHandleWithoutItsColourCodesInAnyCase) {
+  // Bob matches "`4Bob`2by" (account 1) only: N goes on to no further
+  // match; the account shown before stays, as stored in the file.
+  Edit("]" "SHbob\rN" "x" "Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (2 of 3)");
+  // Y, or Enter, makes the match the current account.
+  Edit("]" "SHBOB\rY" "Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+  // B searches the BBS names: "bob" is also in "Bob Marley" of account 3.
+  Edit("SBbob\r\r" "Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+  // An empty search text matches nothing.
+  Edit("SH\rx" "Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+}
+
+TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
+  const EditorRun run = RunEditorOnKeys(EditPlayers, "SBb\rN\r");
+  ASSERT_GE(run.waits.size(), 6u);
+  const std::vector<std::string> expected = {
+      "    SEARCHING FOR A PLAYER",
+      "",
+      "  Search by (B)BS name or VALE II (H)andle? : B",
+      "",
+      "  Enter BBS Name : b",
+      "",
+      "  Bobby? (Real name Robert Smith) [Y] : N",
+      "  Zed? (Real name Bob Marley) [Y] :",  // Enter: Y, not echoed
+  };
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.waits[5].Row(int(3 + i)), expected[i]);
+  EXPECT_EQ(run.waits[5].AttrAt(3, 9), 0x04);  // the handle with its own colour codes
+  // Enter took Zed: the editor shows account 3, as stored.
+  EXPECT_EQ(run.end.Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+
+  const EditorRun none = RunEditorOnKeys(EditPlayers, "SBb\rNn");
+  EXPECT_EQ(none.end.Row(10), "  Zed? (Real name Bob Marley) [Y] : N");
+  EXPECT_EQ(none.end.Row(11), "  PLAYER NOT FOUND!");
+  EXPECT_EQ(none.end.Row(13), "  [MORE]");
+}
+
+// The search reads other records into the current one; an edit made before
+// it is written first instead of being lost.
+TEST_F(PlayerEditorTest, SearchKeepsTheEditOfTheCurrentAccount) {
+  Edit("C777\r" "SHzzz\rx" "Q");
+  EXPECT_EQ(Row(6), "  (C) Gold (in hand)    : 777");
+  std::vector<PlayerRecord> want = players;
+  want[0].gold.set(777);
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
+}
+
+// Length bytes of 255 are read as the field's maximum; a sysop paging
+// past such records and searching them writes nothing.
+TEST_F(PlayerEditorTest, DamagedRecordsShowClampedAndAreNotWritten) {
+  PlayerRecord& p = players[0];
+  std::memset(p.handle.chars, 'h', sizeof p.handle.chars);
+  std::memset(p.bbsName.chars, 'b', sizeof p.bbsName.chars);
+  p.handle.length = 255;
+  p.bbsName.length = 255;
+  p.gold.set(INT32_MIN);
+  p.sex.set(-1);
+  Bytes file = BytesOf(players.data(), 3 * sizeof(PlayerRecord));
+  file.resize(file.size() + 600, 0xFF);  // a trailing partial record is no account
+  WriteBytes(Path("TRADER.DAT"), file);
+  Edit("]][" "SBbbb\rN" "x" "[][Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+  EXPECT_EQ(Row(4), "  (A) Game Name         : " + std::string(25, 'h'));
+  EXPECT_EQ(Row(5), "  (B) BBS Name          : " + std::string(40, 'b'));
+  EXPECT_EQ(Row(6), "  (C) Gold (in hand)    : -2,147,483,648");
+  EXPECT_EQ(Row(17), "  (N) Sex is            : Female");
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), file);
+}
+
+// A dropped connection leaves the editor as Q does, writing the account
+// when it was changed, also from inside the search and the list screens.
+TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int account;
+    void (*change)(PlayerRecord&);
+  } cases[] = {
+      {"in the menu", "]C5\r" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(5); }},
+      {"in a field", "]C66" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(66); }},
+      {"in the search's question", "C7\rSH" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(7); }},
+      {"at a match", "C8\rSHbob\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(8); }},
+      {"in the items held", "E10\r3" + HangUpKey(), 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
+      {"nothing changed", "]]" + HangUpKey(), 3, [](PlayerRecord&) {}},
+  };
+  for (const Case& c : cases) {
+    WriteTrader(Path("TRADER.DAT"), players);
+    const EditorRun run = RunEditorOnKeys(EditPlayers, c.keys);
+    EXPECT_TRUE(run.returned) << c.name;
+    std::vector<PlayerRecord> want = players;
+    c.change(want[size_t(c.account - 1)]);
+    EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord))) << c.name;
+  }
+}
+
+}  // namespace
