@@ -11,8 +11,9 @@
 std::string RefFileAt(int x, int y);
 
 // The programs to try, in order, each as its words (program first): the
-// game record's editorPath as one program name when it names a file that
-// can be run, then $VISUAL, then $EDITOR, each split into words on spaces.
+// game record's editorPath as one program name (spaces and all), then
+// $VISUAL, then $EDITOR, each split into words on spaces. Empty ones are
+// left out; which of them can run shows when each is started.
 // visual and editor are the values of the two variables (empty when unset).
 std::vector<std::vector<std::string>> EditorCandidates(const std::string& editorPath, std::string_view visual,
                                                        std::string_view editor);
