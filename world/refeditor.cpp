@@ -57,14 +57,18 @@ std::vector<std::vector<std::string>> EditorCandidates(const std::string& editor
 void EditRefFile(int x, int y, const std::string& editorPath) {
   const std::string file = RefFileAt(x, y);
   int rc = DosFileNotFound;
+  // One hand-over of the terminal for all the tries (RunWithTerminal's two
+  // halves), so a stored path that runs nothing costs no extra redraw.
+  ConsoleSuspend();
   for (std::vector<std::string> words : EditorCandidates(editorPath, Variable("VISUAL"), Variable("EDITOR"))) {
     const std::string program = words.front();
     words.erase(words.begin());
     // The file is the last argument and never an option; no shell sees it.
     if (!file.empty()) words.push_back(SafeFileArgument(file));
-    rc = RunWithTerminal(program, words);
-    if (rc != DosFileNotFound && rc != DosNotEnoughMemory) return;  // it ran
+    rc = RunChildProgram(program, words);
+    if (rc != DosFileNotFound && rc != DosNotEnoughMemory) break;  // it ran
   }
+  ConsoleResume();
   MoveCursor(3, 24);
   if (rc == DosFileNotFound) WriteCodes("`4Error: `%Dos editor not found, check name and path.");
   if (rc == DosNotEnoughMemory) WriteCodes("`4Error: `%Cannot load editor, not enough conventional memory.");
