@@ -21,20 +21,22 @@ class HotSpotTest : public EditorTest {
 // Seven Enters keep every field of the form as it was.
 const std::string KeepAll = "\r\r\r\r\r\r\r";
 
-TEST_F(HotSpotTest, FormShowsTheFieldsAtTheirColumns) {
+// (The form's lines and fields on the screen: test_editorwaits.cpp.)
+TEST_F(HotSpotTest, EnterInEveryFieldKeepsTheSpotAndTheScreenUnderTheBox) {
   Place(1, 12, 7);
   Slot(1).warpMap.set(1234);
   Slot(1).warpX = 5;
   Slot(1).warpY = -3;
   Slot(1).refFile.set("TOWN.REF");
   Slot(1).refName.set("INN");
-  const std::string under = (Keys("q"), EditMapScreen(""), ScreenText());
+  Keys("q");
+  EditMapScreen("");
+  const std::string under = ScreenText();
+  const MapScreen before = CurrentScreen;
   Keys(KeepAll);
   EXPECT_TRUE(EditHotSpotAt(12, 7));
   EXPECT_EQ(ScreenText(), under);  // ClosePopup gave back what was under the box
-  EXPECT_EQ(Slot(1).warpMap.get(), 1234);
-  EXPECT_EQ(Slot(1).warpY, -3);
-  EXPECT_EQ(Slot(1).refFile.get(), "TOWN.REF");
+  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
 }
 
 TEST_F(HotSpotTest, SlotChoice) {

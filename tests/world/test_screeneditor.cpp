@@ -144,8 +144,7 @@ TEST_F(ScreenEditorTest, StampAnswers) {
   }
 }
 
-TEST_F(ScreenEditorTest, HardCellsAndHotSpotMarks) {
-  At(2, 1).terrain = TerrainGrass;
+TEST_F(ScreenEditorTest, HotSpotMarksOnlyOnThePicture) {
   CurrentScreen.hotSpots[0].x = 10;
   CurrentScreen.hotSpots[0].y = 5;
   CurrentScreen.hotSpots[1].x = 0;  // neither free nor in use: not shown
