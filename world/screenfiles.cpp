@@ -64,3 +64,8 @@ std::string ShortestFileName(const std::string& path) {
   if (relative.empty() || relative.size() >= path.size()) return path;
   return relative;
 }
+
+std::string FieldFileName(const std::string& offered, const std::string& typed, size_t fieldLength) {
+  if (offered.size() > fieldLength && typed == offered.substr(0, fieldLength)) return offered;
+  return typed;
+}

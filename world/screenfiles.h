@@ -25,3 +25,9 @@ int32_t AppendScreenToFile(const std::string& file);
 // path as it is, whichever is shorter. path as given when the current
 // directory cannot be found.
 std::string ShortestFileName(const std::string& path);
+
+// The name a 40-character field gave back for the default `offered`: a
+// default longer than the field comes back cut when Enter takes it as it
+// stands, and the cut name would be another file, so the whole default is
+// kept then. Anything else typed is the name as typed.
+std::string FieldFileName(const std::string& offered, const std::string& typed, size_t fieldLength);

@@ -106,12 +106,7 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
 bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Save/append this map to what file? ");
-  const std::string offered = ExtractFilePath;
-  std::string typed = AskText(40, offered, 1, 15);
-  // A default longer than the field comes back cut when Enter takes it as it
-  // stands; the cut name would be another file, so the whole one is kept.
-  if (offered.size() > 40 && typed == offered.substr(0, 40)) typed = offered;
-  ExtractFilePath = typed;
+  ExtractFilePath = FieldFileName(ExtractFilePath, AskText(40, ExtractFilePath, 1, 15), 40);
   MoveCursor(3, 24);
   if (ExtractFilePath.empty()) return false;
   const int16_t m = MapOf(b);

@@ -216,6 +216,14 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
   CurrentScreen = before;
   Run("LPIPE\r1\rq");
   EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+  // A default longer than the 40-character field is taken whole by Enter.
+  const std::string deep = "a/" + std::string(30, 'b') + "/" + std::string(20, 'c') + "/OTHER.DAT";
+  std::filesystem::create_directories(Path(deep).substr(0, Path(deep).rfind('/')));
+  std::filesystem::copy_file(Path("OTHER.DAT"), Path(deep));
+  MapFilePath = deep;
+  Run("L\r2\rq");
+  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(other));
+  EXPECT_EQ(MapFilePath, deep);
 }
 
 }  // namespace
