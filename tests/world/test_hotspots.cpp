@@ -75,7 +75,7 @@ TEST_F(HotSpotTest, TypedValuesAreStoredInTheirWidths) {
   EXPECT_EQ(Slot(1).refName.get(), "Start");
   EXPECT_EQ(Slot(1).reserved[99], 0x33);
 
-  // Numbers that do not fit their field leave the old value; letters are 0.
+  // The map number takes all four digits of its field; letters are 0.
   Slot(1).warpMap.set(40);
   Keys("\r\r9999\r\r\r\r\r");
   EditHotSpot(1);
