@@ -4,9 +4,11 @@ the files checked byte for byte."""
 
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
@@ -216,6 +218,49 @@ def test_e_without_any_editor_shows_the_message():
             s.wait_for("VALE II: CONFIGURE 100")
             s.send_text("Q")
             check(s.wait_exit() == 0, "exit code")
+
+
+def v2cfg_pid(s):
+    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
+    shell = s.pane_value("pane_pid")
+    for _ in range(100):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().split()
+                except OSError:
+                    continue
+                if fields[3] == shell and "V2CFG" in fields[1]:
+                    return int(entry)
+        time.sleep(0.05)
+    raise AssertionError("no V2CFG process")
+
+
+def test_hang_up_in_the_screen_editor_keeps_the_painting():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        meadow = read(d, "MAP.DAT")[:SCREEN]
+        with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            open_world(s)
+            for _ in range(9):
+                s.send_keys("Down")
+            for _ in range(40):
+                s.send_keys("Right")
+            s.wait_for("X:41 Y:10", row=21)
+            s.send_keys("Enter")
+            s.wait_for("Map editor - ? for help", row=24)
+            s.send_keys("Escape")
+            s.wait_for("Text entry mode", row=23)
+            s.send_text("Z")  # typed into the picture; text entry mode stays on
+            s.wait_for("X: 2 Y: 1", row=21)
+            os.kill(v2cfg_pid(s), signal.SIGHUP)
+            check(s.wait_exit() == 0, "exit code")
+            check(s.terminal_sane(), "terminal restored")
+        saved = read(d, "MAP.DAT")[:SCREEN]
+        check(cell(saved, 1, 1)[2] == ord("Z"), "the typed cell saved with the screen")
+        check(saved[:31] + saved[37:] == meadow[:31] + meadow[37:], "the rest of the meadow as it was")
 
 
 if __name__ == "__main__":
