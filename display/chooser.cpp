@@ -87,8 +87,8 @@ void MorePause() {
   SetForeground(2);
   WriteCodes(Prompt);
   size_t n = StripCodes(Prompt).size();
-  // The key is read whole: a scan code left waiting would act as a key of
-  // the next menu (PgDn is "Q", Delete "S").
+  // The key is read whole: the scan code of an extended key left waiting
+  // would be taken by the next menu as a key of its own (PgDn as Q).
   ReadKeyPair();
   WriteCodes(std::string(n, '\b'));
   WriteCodes(std::string(n, ' '));

@@ -126,8 +126,10 @@ class Session:
         return self.lines()[n - 1]
 
     def ansi(self):
-        """The pane with its attributes as SGR escape sequences (capture -e)."""
-        return self._tmux("capture-pane", "-p", "-e", "-t", self.name)
+        """The pane with its attributes as SGR escape sequences (capture -e).
+        -N keeps the blanks at the end of what a row holds: a row whose rest
+        was erased (EL) would otherwise lose its last coloured blanks."""
+        return self._tmux("capture-pane", "-p", "-e", "-N", "-t", self.name)
 
     def cells(self):
         """The pane as rows of (character, Style) pairs, from capture -e."""
