@@ -116,6 +116,12 @@ void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
     if (to.bold != from.bold) AddParameter(change, to.bold ? 1 : 22);
     if (to.reverse != from.reverse) AddParameter(change, to.reverse ? 7 : 27);
     if (to.blink != from.blink) AddParameter(change, to.blink ? 5 : 25);
+    if (change.size() == 2) {
+      // Two attributes the terminal shows alike (on a monochrome one): it
+      // has this one already.
+      sent.attr = attr;
+      return;
+    }
     change += 'm';
     if (change.size() < full.size()) full.swap(change);
   }

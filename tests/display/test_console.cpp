@@ -562,15 +562,17 @@ struct TestTerminal {
 
 // Random screens, frame after frame: the terminal shows every cell as the
 // console holds it (a blank by its background alone), on terminals with and
-// without an erase that fills the background, in 16 and 8 colours.
+// without an erase that fills the background, in 16 and 8 colours and on a
+// monochrome one.
 TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
   const uint8_t glyphs[] = {' ', ' ', ' ', 0, 255, 'a', 'Z', '~', 0xC4, 0xCD, 0xFB, 0x03, 0x7F, 0xB0};
-  for (int variant = 0; variant < 4; ++variant) {
+  for (int variant = 0; variant < 5; ++variant) {
     SCOPED_TRACE(variant);
     caps = OutputCapabilities{};
     caps.clearFillsAttribute = variant != 2;
     caps.eraseCharacters = variant == 0 || variant == 3;
     if (variant == 3) caps.colours = ColourMode::Colour8;
+    if (variant == 4) caps.colours = ColourMode::Monochrome;
     sent = SentFrame{};
     FreshHeadlessConsole();
     TestTerminal term;
