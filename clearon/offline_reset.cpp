@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include <unistd.h>
-
 #include "common/files.h"
 #include "common/recordfile.h"
 #include "common/share.h"
@@ -21,12 +19,14 @@ namespace {
 constexpr int64_t ChunkRecords = 255;
 PlayerRecord Chunk[ChunkRecords];
 
-// The scratch file of the run, removed on every failure so that a run that
-// gives up leaves nothing behind.
+// The new player file while it is built, removed on every failure so that a
+// run that gives up leaves nothing behind.
+DosFile Scratch;
 std::string ScratchPath;
 
 [[noreturn]] void Fail(int rc) {
-  if (!ScratchPath.empty()) unlink(ScratchPath.c_str());
+  if (Scratch.fd >= 0) DosClose(Scratch);
+  if (!ScratchPath.empty()) DosDelete(ScratchPath);
   RuntimeError(rc);
 }
 
@@ -65,9 +65,9 @@ int ClearPlayersOffline() {
   // The new player file is built under a name of its own, created
   // exclusively beside TRADER.DAT (the TEMP.DAT of old): no other run can
   // take or truncate it, and no planted link can redirect it.
-  DosFile temp;
-  Check(DosCreateTemp("TRADER.DAT", temp));
-  ScratchPath = temp.path;
+  Check(DosCreateTemp("TRADER.DAT", Scratch));
+  ScratchPath = Scratch.path;
+  DosFile& temp = Scratch;
   int64_t records = 0;
   Check(CountRecords(players, PlayerRecordSize, records));
 

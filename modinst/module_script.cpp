@@ -40,6 +40,18 @@ struct PlannedScreen {
   MapScreen screen;
 };
 
+// The install's backup file while it is built, under a name of its own; a
+// run that ends before it is in place removes it (atexit covers every halt).
+DosFile* PendingBackup = nullptr;
+
+void RemovePendingBackup() {
+  if (!PendingBackup) return;
+  const std::string path = PendingBackup->path;
+  if (PendingBackup->fd >= 0) DosClose(*PendingBackup);
+  DosDelete(path);
+  PendingBackup = nullptr;
+}
+
 struct ScriptRun {
   ScriptMode mode;
   ScreenSource from;        // the module data file (install) or the backup file
@@ -49,8 +61,14 @@ struct ScriptRun {
   bool worldChanged = false;
   // Every write is planned in memory first and carried out at the end in
   // the order of the header comment; a record planned twice keeps the last.
+  // The replaced screens go into the backup being built as they are met (so
+  // memory stays bounded by the blocks whatever the script), the copies of
+  // added screens wait in memory for step 4.
   std::map<int16_t, size_t> mapIndex, backupIndex;
   std::deque<PlannedScreen> mapWrites, backupWrites;
+  std::string backupName;
+  DosFile backup;
+  std::map<int16_t, bool> backupWritten;  // records of the backup being built that hold a screen
 };
 
 int WholeRecords(DosFile& f, int32_t& count) {
@@ -123,6 +141,47 @@ bool IsGap(const MapScreen& s) {
   return std::all_of(bytes, bytes + MapScreenSize, [](uint8_t b) { return b == 0; });
 }
 
+int WriteScreenAt(DosFile& f, int16_t record, const MapScreen& screen) {
+  int rc = DosSeek(f, int64_t(record - 1) * MapScreenSize);
+  uint32_t written = 0;
+  if (rc == 0) rc = DosWrite(f, &screen, MapScreenSize, written);
+  if (rc == 0 && written != uint32_t(MapScreenSize)) rc = DiskWriteError;
+  return rc;
+}
+
+// The backup being built, created on first use.
+DosFile& BackupBeingBuilt(ScriptRun& run) {
+  if (run.backup.fd < 0) {
+    const int rc = DosCreateTemp(run.backupName, run.backup);
+    if (rc != 0) RuntimeError(rc);
+    PendingBackup = &run.backup;
+    static bool registered = false;
+    if (!registered) std::atexit(RemovePendingBackup);
+    registered = true;
+  }
+  return run.backup;
+}
+
+// CurrentScreen, the screen a line replaces, becomes backup record r.
+void BackUpReplaced(ScriptRun& run, int16_t r) {
+  const int rc = WriteScreenAt(BackupBeingBuilt(run), r, CurrentScreen);
+  if (rc != 0) RuntimeError(rc);
+  run.backupWritten[r] = true;
+  auto it = run.backupIndex.find(r);  // a copy planned for r before is overwritten
+  if (it != run.backupIndex.end()) run.backupWrites[it->second].added = false;
+}
+
+// CurrentScreen, a screen a line adds, is to become backup record r in step
+// 4; until then r is a gap, also where a replaced screen stood in it before.
+void BackUpAdded(ScriptRun& run, int16_t r) {
+  Plan(run.backupIndex, run.backupWrites, r, true);
+  if (run.backupWritten.erase(r) > 0) {
+    static const MapScreen gap{};
+    const int rc = WriteScreenAt(BackupBeingBuilt(run), r, gap);
+    if (rc != 0) RuntimeError(rc);
+  }
+}
+
 void ReplaceScreen(ScriptRun& run, std::string_view line) {
   const int32_t block = ParseNumber(WordOfText(line, 2));
   const int32_t record = ParseNumber(WordOfText(line, 3));
@@ -161,7 +220,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
 
   if (install && m != 0) {
     ReadMapRecord(run, m);
-    Plan(run.backupIndex, run.backupWrites, r, false);
+    BackUpReplaced(run, r);
   }
   CurrentScreen = incoming;
   if (m == 0) {
@@ -176,7 +235,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     Plan(run.mapIndex, run.mapWrites, added, true);
     World.hidden[block - 1] = hidden;
     World.blockMap[block - 1].set(added);
-    if (install) Plan(run.backupIndex, run.backupWrites, r, true);
+    if (install) BackUpAdded(run, r);
   } else {
     Plan(run.mapIndex, run.mapWrites, m, false);
     World.hidden[block - 1] = hidden;
@@ -184,18 +243,10 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
   run.worldChanged = true;
 }
 
-int WriteScreenAt(DosFile& f, int16_t record, const MapScreen& screen) {
-  int rc = DosSeek(f, int64_t(record - 1) * MapScreenSize);
-  uint32_t written = 0;
-  if (rc == 0) rc = DosWrite(f, &screen, MapScreenSize, written);
-  if (rc == 0 && written != uint32_t(MapScreenSize)) rc = DiskWriteError;
-  return rc;
-}
-
-// Writes the planned backup records of one kind into f; true when all went.
-int WriteBackupRecords(ScriptRun& run, DosFile& f, bool added) {
+// Writes the planned copies of added screens into f; 0 or the DOS error.
+int WriteAddedCopies(ScriptRun& run, DosFile& f) {
   for (const PlannedScreen& p : run.backupWrites) {
-    if (p.added != added) continue;
+    if (!p.added) continue;
     const int rc = WriteScreenAt(f, p.record, p.screen);
     if (rc != 0) return rc;
   }
@@ -207,30 +258,31 @@ int WriteBackupRecords(ScriptRun& run, DosFile& f, bool added) {
 // of its own, created exclusively, and renamed into place (over an old
 // backup of ours, never over a link or anything but a file), so no other
 // run's file and no planted link is ever written.
-void WriteBackupFile(ScriptRun& run, const std::string& backup) {
-  DosFile f;
-  int rc = DosCreateTemp(backup, f);
-  if (rc != 0) RuntimeError(rc);
+void WriteBackupFile(ScriptRun& run) {
+  DosFile& f = BackupBeingBuilt(run);  // an install always leaves a backup, empty if need be
   const std::string temp = f.path;
-  rc = WriteBackupRecords(run, f, false);
-  if (rc == 0) rc = DosFlush(f);
+  int rc = DosFlush(f);
   const int closed = DosClose(f);
   if (rc == 0) rc = closed;
-  if (rc == 0) rc = DosRenameOver(temp, backup);
+  if (rc == 0) rc = DosRenameOver(temp, run.backupName);
   if (rc != 0) {
     DosDelete(temp);
     RuntimeError(rc);
   }
+  PendingBackup = nullptr;
 }
 
 // The copies of the added screens go into the backup after the world was
 // saved: a backup without them (a gap) makes an uninstall after a crash
 // leave those blocks alone, instead of adding the module's screens to a
 // world that never had them.
-void AddCopiesToBackup(ScriptRun& run, const std::string& backup) {
+void AddCopiesToBackup(ScriptRun& run) {
+  const std::string& backup = run.backupName;
+  if (std::none_of(run.backupWrites.begin(), run.backupWrites.end(), [](const PlannedScreen& p) { return p.added; }))
+    return;
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(backup, DosReadWriteCompat, f); });
-  if (rc == 0) rc = WriteBackupRecords(run, f, true);
+  if (rc == 0) rc = WriteAddedCopies(run, f);
   const int closed = f.fd >= 0 ? DosClose(f) : 0;
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);
@@ -308,6 +360,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   run.map.name = GameFile("MAP.DAT");
   const bool install = mode == ScriptMode::Install;
   const std::string backup = ModuleFileName(script, "sav");
+  run.backupName = backup;
   // Without a world file nothing may be written: a world built from
   // contents that were never loaded would replace the game's layout.
   if (!LoadWorld(MissingFile::Report)) Halt(1);
@@ -351,9 +404,9 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   CloseSource(run.map);
 
   // The order of the writes is in the header comment.
-  if (install) WriteBackupFile(run, backup);
+  if (install) WriteBackupFile(run);
   WriteMapRecords(run);
   if (run.worldChanged) SaveWorld();
-  if (install) AddCopiesToBackup(run, backup);
+  if (install) AddCopiesToBackup(run);
   return moduleName;
 }

@@ -16,13 +16,15 @@
 // reads record <record> of the backup file back into the block's screen.
 //
 // A run holds WORLD.DAT's update lock from start to end, loads the world
-// once, and plans every change in memory while it writes its lines. Then it
-// writes, in this order, so that a kill or a power loss at any point leaves
-// either nothing of the module visible, or a backup file that holds every
-// screen replaced, which the next run (an uninstall) puts back:
-//   1. install: the backup file with the replaced screens, built under a
-//      name of its own, flushed, and renamed to NAME.sav (never over an
-//      existing name), the directory flushed. Before it, nothing changed.
+// once, and plans every change in memory while it writes its lines (an
+// install writes the screens it replaces into its backup file meanwhile,
+// under a hidden name of its own that nothing reads). Then it writes, in
+// this order, so that a kill or a power loss at any point leaves either
+// nothing of the module visible, or a backup file that holds every screen
+// replaced, which the next run (an uninstall) puts back:
+//   1. install: the backup file flushed and renamed to NAME.sav (over an
+//      old backup of ours only, never over a link), the directory flushed.
+//      Before it, nothing visible changed.
 //   2. MAP.DAT: the replaced records overwritten and the added ones
 //      appended under one write-deny-all open, then flushed. The replaced
 //      screens now show; the added ones are not on any block yet.

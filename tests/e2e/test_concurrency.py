@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import bin_dir_from_argv, get, put, temp_dir  # noqa: E402
+from vale_e2e import UNDER_STRACE, bin_dir_from_argv, get, put, temp_dir  # noqa: E402
 
 BIN = bin_dir_from_argv()
 PROGRAMS = os.path.abspath(os.environ.get("VALE_PROGRAMS_DIR", BIN))
@@ -290,7 +290,8 @@ def test_second_run_while_the_first_renames():
                     finish(game, name, p, extra, faults)
                     settle(game, faults)
             argv = [CLEARON] if first == "CLEARON" else [MODINST, first]
-            p1 = subprocess.Popen(slow_rename(argv), cwd=d, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            p1 = subprocess.Popen(slow_rename(argv), cwd=d, env=UNDER_STRACE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE)
             time.sleep(0.25)
             p2, extra = start(game, second, 1)
             finish(game, first, p1, None, faults)

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "common/gamedir.h"
-#include "tests/fuzz/fuzz_scratch.h"
 #include "display/console.h"
 #include "modinst/module_script.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "world/mapscreen.h"
 #include "world/worldfile.h"
 

@@ -9,8 +9,8 @@
 #include <stdlib.h>
 
 #include "common/gamedir.h"
-#include "tests/fuzz/fuzz_scratch.h"
 #include "nodes/nodefile.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& dir = fuzzscratch::ScratchDir("node");

@@ -13,10 +13,10 @@
 #include <stdlib.h>
 
 #include "common/gamedir.h"
-#include "tests/fuzz/fuzz_scratch.h"
 #include "players/items.h"
 #include "players/player_records.h"
 #include "shell/gamerecord.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "world/mapscreen.h"
 #include "world/worldfile.h"
 

@@ -12,8 +12,8 @@
 
 #include <stdlib.h>
 
-#include "tests/fuzz/fuzz_scratch.h"
 #include "common/share.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 

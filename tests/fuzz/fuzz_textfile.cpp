@@ -9,10 +9,10 @@
 
 #include <stdlib.h>
 
-#include "tests/fuzz/fuzz_scratch.h"
-#include "display/console.h"
 #include "common/textfile.h"
+#include "display/console.h"
 #include "display/writer.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
