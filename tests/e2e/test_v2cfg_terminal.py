@@ -187,6 +187,40 @@ class StopAndContinue(unittest.TestCase):
                 s.send_keys("Enter")
                 s.wait_exit()
 
+    def test_continued_in_the_background_then_brought_back_with_fg(self):
+        # `bg` continues it in the background, where it leaves the terminal
+        # to the shell: a line that waits for the shell stops it again, for
+        # tty input. `fg` then brings the full screen back before any key.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
+                         env={"PS1": "$ "}) as s:
+                s.wait_for("$")
+                s.send_text("./V2CFG")
+                s.send_keys("Enter")
+                s.wait_for("(Q)uit & Save")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                os.kill(pid, signal.SIGTSTP)
+                s.wait_for("Stopped")
+                # While the shell sleeps, the typed line waits in the terminal.
+                s.send_text("bg; sleep 2")
+                s.send_keys("Enter")
+                s.wait_for("./V2CFG &")
+                s.send_text("echo typed to the shell")
+                s.send_keys("Enter")
+                wait_state(pid, "T")
+                s.wait_for("typed to the shell\n$", timeout=5)
+                self.assertFalse(s.alternate_screen())
+                self.assertTrue(stty_sane(s.pane_stty()))
+                s.send_text("fg")
+                s.send_keys("Enter")
+                self.check_screen_back_and_a_key_works(s)
+                s.send_text("q")
+                s.wait_for("Thanks for using this product")
+                s.send_text("exit")
+                s.send_keys("Enter")
+                s.wait_exit()
+
     def test_sigtstp_that_cannot_stop_leaves_the_program_working(self):
         # Started straight from the terminal, V2CFG's process group is
         # orphaned: the kernel does not stop it, and the program takes the
