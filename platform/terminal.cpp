@@ -142,8 +142,11 @@ void Wake() {
   }
 }
 
+// Given back for a stop already, the terminal is the shell's: it is not
+// set again (from the background that would stop the ending program for
+// tty output, with the save done and the end never reached).
 void RestoreFromSignal() {
-  if (Tty.open && !Tty.childHasIt) GiveTerminalBack();
+  if (Tty.open && !Tty.childHasIt && !Tty.givenBack) GiveTerminalBack();
 }
 
 void OnFatalSignal(int sig) {
