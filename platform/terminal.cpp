@@ -546,17 +546,12 @@ int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   // inside read() and, after `fg`, go on waiting there for a key with the
   // screen still blank. Stop here as that read would, and return, so that
   // the caller draws the screen in full once the program is continued.
+  // Not stopped (an orphaned process group), the read fails as before.
   pid_t foreground = tcgetpgrp(Tty.inFd);
   if (foreground > 0 && foreground != getpgrp()) {
     sig_atomic_t continuedBefore = Continued;
     raise(SIGTTIN);
-    // Not stopped (an orphaned process group): wait for a signal instead
-    // of turning round at once.
-    if (Continued == continuedBefore && Tty.wake[0] >= 0) {
-      pollfd w{Tty.wake[0], POLLIN, 0};
-      poll(&w, 1, timeoutMs);
-    }
-    return 0;
+    if (Continued != continuedBefore) return 0;
   }
   ssize_t n = read(Tty.inFd, buffer, size_t(max));
   if (n < 0) return errno == EINTR || errno == EAGAIN ? 0 : -1;
