@@ -1,5 +1,6 @@
 #include "clearon/offline_reset.h"
 #include "common/gamedir.h"
+#include "common/share.h"
 #include "display/console.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
@@ -22,6 +23,7 @@ const char Usage[] =
 // CLEARON: works on TRADER.DAT and UPDATE.TMP of the current directory.
 int main(int argc, char** argv) {
   PrepareStandardDescriptors();
+  SetProgramName("CLEARON");
   const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
   // Any argument but the options is refused before anything is touched: the
   // reset rewrites the player file that running nodes use.
@@ -30,5 +32,6 @@ int main(int argc, char** argv) {
   GameDir.clear();
   CommandLineConsole.cp437 = line.cp437;
   StartStreamConsole();
+  SetWaitNotice(WriteWaitNotice);
   Halt(ClearPlayersOffline());
 }

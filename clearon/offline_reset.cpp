@@ -19,8 +19,24 @@ namespace {
 constexpr int64_t ChunkRecords = 255;
 PlayerRecord Chunk[ChunkRecords];
 
+// The new player file while it is built, removed on every failure so that a
+// run that gives up leaves nothing behind.
+DosFile Scratch;
+std::string ScratchPath;
+
+[[noreturn]] void Fail(int rc) {
+  if (Scratch.fd >= 0) DosClose(Scratch);
+  if (!ScratchPath.empty()) DosDelete(ScratchPath);
+  RuntimeError(rc);
+}
+
 void Check(int rc) {
-  if (rc != 0) RuntimeError(rc);
+  if (rc != 0) Fail(rc);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -32,21 +48,26 @@ int ClearPlayersOffline() {
   WriteLineCodes("");
   // A node that holds the player file against reading makes FileExists
   // false; the file is there all the same and is waited for below.
-  if (!FileExists("TRADER.DAT") && !DosNameExists("TRADER.DAT")) {
+  if (!FileExists("TRADER.DAT") && !DosNameTaken("TRADER.DAT")) {
     WriteLineCodes("No trader.dat file, aborting.");
     WriteCodes("`7");
     return 0;
   }
   WriteCodes("Working...");
 
-  DosFile temp;
-  Check(DosCreate("TEMP.DAT", temp));
   // TRADER.DAT is held under the markers of a create from the first read
-  // until TEMP.DAT has replaced it. A node that wants to write a player
+  // until the new file has replaced it. A node that wants to write a player
   // meanwhile waits the moment of the copy in its access retry, instead of
-  // writing to the old file and losing its change.
+  // writing to the old file and losing its change; a second CLEARON waits
+  // for the first the same way, saying so.
   DosFile players;
   Check(AccessRetry([&] { return DosOpen("TRADER.DAT", DosReadWriteCompat, players); }));
+  // The new player file is built under a name of its own, created
+  // exclusively beside TRADER.DAT (the TEMP.DAT of old): no other run can
+  // take or truncate it, and no planted link can redirect it.
+  Check(DosCreateTemp("TRADER.DAT", Scratch));
+  ScratchPath = Scratch.path;
+  DosFile& temp = Scratch;
   int64_t records = 0;
   Check(CountRecords(players, PlayerRecordSize, records));
 
@@ -66,14 +87,25 @@ int ClearPlayersOffline() {
   int rc = DosFlush(temp);
   const int closed = DosClose(temp);
   Check(rc != 0 ? rc : closed);
-  Check(DosRenameOver("TEMP.DAT", "TRADER.DAT", &players));
+  // A node's open that is just probing meets our swap too; the retry rides
+  // out that moment as it does for any open.
+  Check(AccessRetry([&] { return DosRenameOver(ScratchPath, "TRADER.DAT", &players); }));
+  ScratchPath.clear();
   DosClose(players);
 
   // Tell the truth when UPDATE.TMP stays (a node holds it, or the name is
   // not a plain file): the positions of the players on now are then still
-  // there.
-  rc = DosDelete("update.tmp");
-  if (rc == 0 || rc == 2 || rc == 3) {
+  // there. The message names the file really deleted, in its letter case
+  // on disk; a link of that name is deleted itself, never followed.
+  const std::string positions = ResolveName("UPDATE.TMP");
+  rc = DosDelete(positions);
+  if (rc == 0) {
+    // In DOS terms it is UPDATE.TMP; only when another spelling of the name
+    // stays behind does the line say which of them went.
+    const bool another = DosNameTaken("UPDATE.TMP");
+    WriteLineCodes("Done!  I've also deleted the " + (another ? BaseName(positions) : std::string("UPDATE.TMP")) +
+                   " file.");
+  } else if (rc == 2 || rc == 3) {
     WriteLineCodes("Done!  I've also deleted the UPDATE.TMP file.");
   } else {
     WriteLineCodes("Done!  Players cleared, but UPDATE.TMP is still there.");

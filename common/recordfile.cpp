@@ -56,7 +56,9 @@ int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   return rc != 0 ? rc : closeRc;
 }
 
-bool RecordFilePresent(const std::string& name) { return DosNameExists(name); }
+// Anything of the name counts: a directory or device named GAME.DAT is
+// reported when it is opened, never replaced by a fresh file.
+bool RecordFilePresent(const std::string& name) { return DosNameTaken(name); }
 
 void LoadRecordFile(const std::string& name, void* record, uint32_t size) {
   int rc = AccessRetry([&] { return ReadRecordFile(name, record, size); });
@@ -64,6 +66,6 @@ void LoadRecordFile(const std::string& name, void* record, uint32_t size) {
 }
 
 void SaveRecordFile(const std::string& name, const void* record, uint32_t size) {
-  int rc = AccessRetry([&] { return DosReplaceFile(name, record, size); });
+  int rc = SaveRetry([&] { return DosReplaceFile(name, record, size); });
   if (rc != 0) RuntimeError(rc);
 }

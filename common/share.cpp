@@ -2,7 +2,11 @@
 
 #include <iterator>
 
+#include "display/console.h"
+#include "display/keycodes.h"
+#include "display/popup.h"
 #include "platform/clock.h"
+#include "platform/exit.h"
 
 FileSharingState FileSharing;
 
@@ -192,12 +196,106 @@ bool SecondsElapsed(double start, int16_t n) {
   return seconds >= n;
 }
 
+namespace {
+
+WaitNotice Notice = nullptr;
+SaveWaitKind SaveWait = SaveWaitKind::RetryOnly;
+
+bool WorthWaiting(int rc) {
+  return rc == 5 && (LastRefusal.kind == DosRefusalKind::Share || LastRefusal.kind == DosRefusalKind::Updating);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The line of V2CFG's wait, in a one-line box over row 12; false when the
+// sysop pressed Escape.
+bool WaitOnScreen(const std::function<int()>& attempt, int& rc) {
+  const bool update = LastRefusal.kind == DosRefusalKind::Updating;
+  std::string text = BaseName(LastRefusal.path) +
+                     (update ? " is being updated by another program." : " is held by another program.") +
+                     "  Waiting... (Esc gives up)";
+  if (text.size() > 72) text.resize(72);
+  const int width = int(text.size());
+  const int left = (ScreenColumns - (width + 4)) / 2 + 3;
+  OpenPopup(left, 12, 1, width, 15, 0, 4, "", 1);
+  ConsoleGotoXY(left, 12);
+  ConsoleWriteText(text);
+  bool gaveUp = false;
+  bool hungUp = false;  // a dropped connection keeps waiting: the save loses nothing
+  while (WorthWaiting(rc)) {
+    ConsolePresent();
+    while (!hungUp && KeyPressed()) {
+      const int key = ReadKey();
+      if (key == 0) {
+        hungUp = ReadKey() == ScanHangUp;  // else the scan code of another extended key
+      } else if (key == KeyEscape) {
+        gaveUp = true;
+      }
+    }
+    if (gaveUp) break;
+    SleepMilliseconds(250);
+    rc = attempt();
+  }
+  ClosePopup();
+  ConsolePresent();
+  return !gaveUp;
+}
+
+}  // namespace
+
+void SetWaitNotice(WaitNotice notice) { Notice = notice; }
+
+void WriteWaitNotice(const std::string& file, bool update) {
+  ConsoleLineEnd();
+  ConsoleWriteText("  Waiting for " + BaseName(file) +
+                   (update ? ", being updated by another program..." : ", held by another program..."));
+  ConsoleLineEnd();
+  ConsoleEndOfText();
+}
+
+void SetSaveWait(SaveWaitKind kind) { SaveWait = kind; }
+
 int AccessRetry(const std::function<int()>& attempt) {
   double start = ClockSeconds();
   int rc = attempt();
-  while (rc == 5 && !SecondsElapsed(start, 10)) {
+  bool told = false;
+  while (WorthWaiting(rc) && !SecondsElapsed(start, 10)) {
+    if (!told && Notice) Notice(LastRefusal.path, LastRefusal.kind == DosRefusalKind::Updating);
+    told = true;
     SleepMilliseconds(500);
     rc = attempt();
   }
   return rc;
 }
+
+int SaveRetry(const std::function<int()>& attempt) {
+  int rc = AccessRetry(attempt);
+  if (SaveWait == SaveWaitKind::UntilFreeOrEscape && WorthWaiting(rc) && !WaitOnScreen(attempt, rc))
+    RuntimeErrorExit(5, 1);
+  return rc;
+}
+
+UpdateGuard::UpdateGuard(const std::string& file) {
+  result = DosTryUpdateLock(file, lock);
+  if (result != 5 || LastRefusal.kind != DosRefusalKind::Updating) return;
+  // Another updater: wait for it as long as it takes (a live one finishes,
+  // a dead one's lock went with it), saying so once.
+  if (SaveWait == SaveWaitKind::UntilFreeOrEscape) {
+    // Escape gives up the change, not the program: nothing was changed yet,
+    // and the sysop's other edits are still to be saved at the quit.
+    int rc = result;
+    WaitOnScreen([&] { return DosTryUpdateLock(file, lock); }, rc);
+    result = rc;
+    return;
+  }
+  if (Notice) Notice(LastRefusal.path, true);
+  while (result == 5 && LastRefusal.kind == DosRefusalKind::Updating) {
+    SleepMilliseconds(100);
+    result = DosTryUpdateLock(file, lock);
+  }
+}
+
+UpdateGuard::~UpdateGuard() { DosUpdateUnlock(lock); }

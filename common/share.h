@@ -64,6 +64,47 @@ double ClockSeconds();
 bool SecondsElapsed(double start, int16_t n);
 
 // The access retry: runs attempt until it returns something other than 5,
-// waiting 500 ms between attempts, for at most 10 seconds. Returns the last
+// waiting 500 ms between attempts, for at most 10 seconds. Only a share
+// conflict is waited for: a 5 for a directory, a device, a link or a missing
+// permission (see LastRefusal) ends the retry at once. Returns the last
 // result (0, another error, or 5 when the time ran out).
 int AccessRetry(const std::function<int()>& attempt);
+
+// A line for the sysop when a retry or an update has to wait for another
+// program: MODINST and CLEARON write it on their stream. Called once per
+// wait with the name of the file waited for; none by default.
+using WaitNotice = void (*)(const std::string& file, bool update);
+void SetWaitNotice(WaitNotice notice);
+// The stream programs' notice: "  Waiting for NAME, held by another
+// program..." (or "..., being updated by another program...").
+void WriteWaitNotice(const std::string& file, bool update);
+
+// Saves: the access retry, and then, in V2CFG (UntilFreeOrEscape), a line
+// over the screen that names the held file while the save goes on waiting,
+// until the file is free or the sysop presses Escape. Escape ends the program
+// with the run-time error report and exit code 1: nothing is thrown away
+// while the sysop may still wait.
+enum class SaveWaitKind : uint8_t { RetryOnly, UntilFreeOrEscape };
+void SetSaveWait(SaveWaitKind kind);
+int SaveRetry(const std::function<int()>& attempt);
+
+// The update lock of a file (the file layer's marker B+4): held by our
+// programs for every read-modify-write of WORLD.DAT and of 3rdparty.dat,
+// never in the way of a node's plain open. The guard waits while another of
+// our programs updates the file, as long as it takes (with the wait notice;
+// in V2CFG with the line of the save wait), and releases at the end of its
+// scope. `result`: 0 held; 2 or 3 the file is missing, nothing to guard,
+// the caller goes on (it may create the file); 5 only in V2CFG, when the
+// sysop pressed Escape during the wait: the caller leaves the change undone.
+//
+//   { UpdateGuard guard(GameFile("WORLD.DAT"));
+//     if (guard.result == 5) return;  // given up, nothing changed
+//     LoadWorld(MissingFile::Create); ...; SaveWorld(); }
+struct UpdateGuard {
+  explicit UpdateGuard(const std::string& file);
+  ~UpdateGuard();
+  UpdateGuard(const UpdateGuard&) = delete;
+  UpdateGuard& operator=(const UpdateGuard&) = delete;
+  int result = 0;
+  DosUpdateLock lock;
+};

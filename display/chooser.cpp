@@ -87,7 +87,9 @@ void MorePause() {
   SetForeground(2);
   WriteCodes(Prompt);
   size_t n = StripCodes(Prompt).size();
-  ReadKey();  // for an extended key the scan code stays waiting
+  // The key is read whole: the scan code of an extended key left waiting
+  // would be taken by the next menu as a key of its own (PgDn as Q).
+  ReadKeyPair();
   WriteCodes(std::string(n, '\b'));
   WriteCodes(std::string(n, ' '));
   WriteCodes(std::string(n, '\b'));

@@ -276,6 +276,9 @@ void StopConsole() {
       break;
     case ConsoleBackend::Stream:
       if (Backend.streamColour && Backend.streamAttr != -1) StreamOut("\x1b[0m");
+      // A program that ends in the middle of a line ("Working...") ends the
+      // line on a terminal, so that an error report starts on a line of its own.
+      if (Backend.streamTerminal && Console.cursorX != 1) StreamOut("\n");
       StreamFlush();
       break;
     case ConsoleBackend::Terminal: {

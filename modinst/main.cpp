@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "common/gamedir.h"
+#include "common/share.h"
 #include "display/console.h"
 #include "modinst/module_installer.h"
 #include "platform/command_line.h"
@@ -24,6 +25,7 @@ const char Usage[] =
 // MODINST: every file it uses lies in the current directory.
 int main(int argc, char** argv) {
   PrepareStandardDescriptors();
+  SetProgramName("MODINST");
   const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
   // More than one script is left to the installer, which shows its usage.
   const int answered = AnswerCommandLine(line, "MODINST", Usage, size_t(argc));
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
   GameDir.clear();
   CommandLineConsole.cp437 = line.cp437;
   StartStreamConsole();
+  SetWaitNotice(WriteWaitNotice);
   std::vector<const char*> operands;
   for (const std::string& s : line.operands) operands.push_back(s.c_str());
   Halt(RunModuleInstaller(int(operands.size()), operands.data()));

@@ -1,11 +1,14 @@
 #include "modinst/module_installer.h"
 
 #include "common/files.h"
+#include "common/gamedir.h"
+#include "common/share.h"
 #include "text/text.h"
 #include "display/writer.h"
 #include "modinst/module_list.h"
 #include "modinst/module_script.h"
 #include "platform/dosfile.h"
+#include "platform/exit.h"
 
 namespace {
 
@@ -30,7 +33,10 @@ void InstallModule(std::string_view script, std::string_view dataFile) {
   // A module without a name gets no line: it could never be found again.
   if (!VisibleModuleName(name).empty() && FindLineContaining(name, ModuleList) == 0) {
     WriteLineCodes("  `2Adding RUD name to the text file `03rdparty.dat`2...");
-    AppendTextLine("  `0" + name, ModuleList);
+    // A list line that cannot be added is no silent loss: the screens are
+    // installed, the sysop is told, and the run fails.
+    const int rc = AppendModuleLine("  `0" + name, ModuleList);
+    if (rc != 0) RuntimeErrorExit(rc, 1);
   }
   WriteLineCodes("  `2RUD " + name + " `2has been installed.");
   WriteLineCodes("");
@@ -47,7 +53,11 @@ void UninstallModule(std::string_view script, std::string_view backupFile) {
     DeleteLine(line, ModuleList);
   }
   WriteLineCodes("  `2RUD " + name + " `2has been `4removed`2.");
-  DeleteIfExists(backupFile);
+  // The backup goes last: while it is there, the module counts as installed
+  // and a run after a crash uninstalls again.
+  const std::string backup(backupFile);
+  const int rc = AccessRetry([&] { return DosDelete(backup); });
+  if (rc != 0 && rc != 2) RuntimeErrorExit(rc, 1);
 }
 
 int RunModuleInstaller(int argCount, const char* const* args) {
@@ -81,6 +91,10 @@ int RunModuleInstaller(int argCount, const char* const* args) {
     WriteCodes("`7");
     return 1;
   }
+  // The whole run, from the choice between install and uninstall to the
+  // module list, holds the world's update lock: a second MODINST (or the
+  // world map editor) waits for it, saying so.
+  UpdateGuard guard(GameFile("WORLD.DAT"));
   if (FileExists(files.backup)) {
     UninstallModule(files.script, files.backup);
     return 0;

@@ -7,51 +7,103 @@
 #include "common/share.h"
 #include "display/writer.h"
 #include "text/text.h"
+#include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
 namespace {
 
-constexpr const char* ScratchFile = "temp.tmp";
+constexpr uint8_t CtrlZ = 0x1A;
+constexpr uint32_t BlockBytes = 65536;
+// A line longer than this cannot name a module (a name has at most 255
+// characters); it is compared by its first bytes only, and copied whole.
+constexpr size_t KeptLineBytes = 4096;
 
-// Every line of a text file, whole (the list is rewritten from these, so no
-// line is cut). Lines end at CR LF or a lone LF; the text ends at its first
-// Ctrl-Z or its end. As with the text-file rules, at least one line is read,
-// so an empty file is one empty line. Failing to open is fatal.
-std::vector<std::string> ReadTextLines(std::string_view file) {
-  SharedText t;
-  AssignShared(t, file);
-  const int rc = SharedOpenRead(t);
-  if (rc != 0) RuntimeError(rc);
-  std::string text;
-  uint8_t ch = 0;
-  while (SharedReadChar(t, ch)) text.push_back(char(ch));
-  SharedClose(t);
+// The module list read as a stream, in bounded memory whatever its size:
+// lines end at CR LF or a lone LF, the text at its first Ctrl-Z or its end.
+struct ListReader {
+  DosFile file;
+  uint8_t block[BlockBytes];
+  uint32_t pos = 0, end = 0;
+  bool done = false;
+};
 
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t lf = text.find('\n', start);
-    if (lf == std::string::npos) {
-      if (start < text.size() || lines.empty()) lines.push_back(text.substr(start));
-      return lines;
+// The next byte of the text; false at its end. Read errors end the text,
+// as the text driver has it.
+bool NextByte(ListReader& r, uint8_t& c) {
+  if (r.done) return false;
+  if (r.pos == r.end) {
+    uint32_t got = 0;
+    if (DosRead(r.file, r.block, BlockBytes, got) != 0 || got == 0) {
+      r.done = true;
+      return false;
     }
-    std::string line = text.substr(start, lf - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = lf + 1;
+    r.pos = 0;
+    r.end = got;
   }
+  c = r.block[r.pos++];
+  if (c == CtrlZ) {
+    r.done = true;
+    return false;
+  }
+  return true;
 }
 
-void WriteAll(DosFile& f, const std::string& data) {
-  uint32_t written = 0;
-  int rc = DosWrite(f, data.data(), uint32_t(data.size()), written);
-  if (rc == 0 && written != data.size()) rc = DiskWriteError;
-  if (rc != 0) {
-    DosClose(f);
-    DeleteIfExists(ScratchFile);
-    RuntimeError(rc);
+// Opening the list is fatal when it fails (a node holding it is waited for).
+void OpenList(ListReader& r, std::string_view file) {
+  const int rc = AccessRetry([&] { return DosOpen(std::string(file), DosReadDenyNone, r.file); });
+  if (rc != 0) RuntimeErrorExit(rc, 1);
+}
+
+// Reads one line: its first KeptLineBytes bytes into `line`; false when the
+// text had ended before it. `ended` tells whether a line end closed it.
+bool NextLine(ListReader& r, std::string& line, bool& ended) {
+  line.clear();
+  ended = false;
+  uint8_t c = 0;
+  bool any = false;
+  while (NextByte(r, c)) {
+    any = true;
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      ended = true;
+      return true;
+    }
+    if (line.size() < KeptLineBytes) line.push_back(char(c));
   }
+  return any;
+}
+
+// Output of the rewrite, collected in blocks.
+struct ListWriter {
+  DosFile file;
+  std::string block;
+  int rc = 0;
+};
+
+void Emit(ListWriter& w, const char* data, size_t n) {
+  w.block.append(data, n);
+  if (w.block.size() < BlockBytes || w.rc != 0) return;
+  uint32_t written = 0;
+  w.rc = DosWrite(w.file, w.block.data(), uint32_t(w.block.size()), written);
+  if (w.rc == 0 && written != w.block.size()) w.rc = DiskWriteError;
+  w.block.clear();
+}
+
+int FinishWriter(ListWriter& w) {
+  if (w.rc == 0 && !w.block.empty()) {
+    uint32_t written = 0;
+    w.rc = DosWrite(w.file, w.block.data(), uint32_t(w.block.size()), written);
+    if (w.rc == 0 && written != w.block.size()) w.rc = DiskWriteError;
+  }
+  if (w.rc == 0) w.rc = DosFlush(w.file);
+  const int closed = DosClose(w.file);
+  return w.rc != 0 ? w.rc : closed;
+}
+
+[[noreturn]] void ListFailed(const std::string& scratch, int rc) {
+  if (!scratch.empty()) DosDelete(scratch);
+  RuntimeErrorExit(rc, 1);
 }
 
 }  // namespace
@@ -67,37 +119,93 @@ std::string VisibleModuleName(std::string_view text) {
 int32_t FindLineContaining(std::string_view text, std::string_view file) {
   const std::string wanted = VisibleModuleName(text);
   if (wanted.empty() || !FileExists(file)) return 0;
-  const std::vector<std::string> lines = ReadTextLines(file);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (VisibleModuleName(lines[i]) == wanted) return int32_t(i + 1);
+  static ListReader r;
+  r = ListReader{};
+  OpenList(r, file);
+  std::string line;
+  bool ended = false;
+  int32_t found = 0;
+  for (int32_t n = 1; found == 0 && NextLine(r, line, ended); ++n) {
+    if (line.size() < KeptLineBytes && VisibleModuleName(line) == wanted) found = n;
   }
-  return 0;
+  DosClose(r.file);
+  return found;
+}
+
+int AppendModuleLine(std::string_view line, std::string_view file) {
+  SharedText t;
+  AssignShared(t, file);
+  int rc = AccessRetry([&] { return SharedOpenAppend(t); });
+  if (rc != 0) return rc;
+  const std::string text = std::string(line) + "\r\n";
+  int64_t start = 0;
+  rc = DosTell(t.file, start);
+  uint32_t written = 0;
+  if (rc == 0) rc = DosWrite(t.file, text.data(), uint32_t(text.size()), written);
+  if (rc == 0 && written != text.size()) rc = DiskWriteError;
+  if (rc != 0 && written > 0) DosTruncate(t.file, start);  // no cut line stays behind
+  SharedClose(t);
+  return rc;
 }
 
 void DeleteLine(int32_t n, std::string_view file) {
-  const std::vector<std::string> lines = ReadTextLines(file);
-  if (n < 1 || size_t(n) > lines.size()) return;
-  if (lines.size() == 1) {
-    DeleteIfExists(file);
-    DeleteIfExists(ScratchFile);
+  if (n < 1) return;
+  const std::string name(file);
+  static ListReader r;
+  r = ListReader{};
+  OpenList(r, name);
+  // The other lines go into a file of our own beside the list, created
+  // exclusively (the temp.tmp of old), which then replaces the list whole.
+  ListWriter w;
+  int rc = DosCreateTemp(name, w.file);
+  if (rc != 0) {
+    DosClose(r.file);
+    RuntimeErrorExit(rc, 1);
+  }
+  const std::string scratch = w.file.path;
+  int32_t lines = 0;
+  uint8_t c = 0;
+  bool started = false, cr = false;
+  int32_t at = 1;
+  // Every line but line n, whole, each ended with CR LF; a lone CR stays.
+  while (NextByte(r, c)) {
+    const bool keep = at != n;
+    if (c == '\n') {
+      if (keep) Emit(w, "\r\n", 2);
+      cr = false;
+      started = false;
+      ++at;
+      continue;
+    }
+    if (cr && keep) Emit(w, "\r", 1);
+    cr = c == '\r';
+    if (!cr && keep) Emit(w, reinterpret_cast<const char*>(&c), 1);
+    started = true;
+  }
+  if (started) {
+    if (at != n) {
+      if (cr) Emit(w, "\r", 1);
+      Emit(w, "\r\n", 2);
+    }
+    lines = at;
+  } else {
+    lines = at - 1;
+  }
+  if (lines == 0) lines = 1;  // at least one line is read: an empty file is one empty line
+  DosClose(r.file);
+  rc = FinishWriter(w);
+  if (rc != 0) ListFailed(scratch, rc);
+  if (n > lines) {
+    DosDelete(scratch);  // a line the file does not have: nothing changes
     return;
   }
-  std::string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 == size_t(n)) continue;
-    text += lines[i];
-    text += "\r\n";
+  if (lines == 1) {
+    // The list held this line alone: it goes, and with it the scratch file.
+    DosDelete(scratch);
+    rc = AccessRetry([&] { return DosDelete(name); });
+    if (rc != 0 && rc != 2) RuntimeErrorExit(rc, 1);
+    return;
   }
-  DosFile f;
-  int rc = DosCreate(ScratchFile, f);
-  if (rc != 0) RuntimeError(rc);
-  WriteAll(f, text);
-  rc = DosFlush(f);
-  const int closed = DosClose(f);
-  if (rc == 0) rc = closed;
-  if (rc == 0) rc = DosRenameOver(ScratchFile, std::string(file));
-  if (rc != 0) {
-    DeleteIfExists(ScratchFile);
-    RuntimeError(rc);
-  }
+  rc = AccessRetry([&] { return DosRenameOver(scratch, name); });
+  if (rc != 0) ListFailed(scratch, rc);
 }

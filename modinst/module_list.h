@@ -16,8 +16,15 @@ std::string VisibleModuleName(std::string_view text);
 // match keeps a module named Tower apart from a module named Glass Tower.
 int32_t FindLineContaining(std::string_view text, std::string_view file);
 
-// Removes line n of a text file. The other lines are written to "temp.tmp",
+// Removes line n of a text file. The other lines are written to a scratch
+// file created exclusively beside it (no other run's, no planted link),
 // which then replaces the file in one step, so the list is never missing or
 // half written; a file that held line n alone is deleted. A line number the
-// file does not have changes nothing.
+// file does not have changes nothing. The list is read as a stream, in
+// bounded memory whatever its size. A failure (after the access retry) ends
+// the program with the run-time error report and exit code 1.
 void DeleteLine(int32_t n, std::string_view file);
+
+// Appends one line to the list, creating a missing list, with the access
+// retry; 0 or the DOS error. A line that cannot be written whole is removed.
+int AppendModuleLine(std::string_view line, std::string_view file);

@@ -14,6 +14,30 @@
 // Installing reads the screens from the module data file and keeps every
 // screen it overwrites as record <record> of the backup file; uninstalling
 // reads record <record> of the backup file back into the block's screen.
+//
+// A run holds WORLD.DAT's update lock from start to end, loads the world
+// once, and plans every change in memory while it writes its lines (an
+// install writes the screens it replaces into its backup file meanwhile,
+// under a hidden name of its own that nothing reads). Then it writes, in
+// this order, so that a kill or a power loss at any point leaves either
+// nothing of the module visible, or a backup file that holds every screen
+// replaced, which the next run (an uninstall) puts back:
+//   1. install: the backup file flushed and renamed to NAME.sav (over an
+//      old backup of ours only, never over a link), the directory flushed.
+//      Before it, nothing visible changed.
+//   2. MAP.DAT: the replaced records overwritten and the added ones
+//      appended under one write-deny-all open, then flushed. The replaced
+//      screens now show; the added ones are not on any block yet.
+//   3. WORLD.DAT, saved once and atomically (written beside, flushed,
+//      renamed over): the blocks point at the added screens, the visibility
+//      flags change.
+//   4. install: the copies of the added screens go into the backup. Until
+//      then their records are gaps, which an uninstall skips, so one after a
+//      crash in 2 or 3 adds no module screen to the world.
+// The caller then appends the name to 3rdparty.dat (install), or removes it
+// and deletes the backup (uninstall), still under the lock. An uninstall
+// changes nothing before its step 2 and deletes the backup last, so after a
+// crash it is simply run again.
 
 enum class ScriptMode : uint8_t { Install, Uninstall };
 

@@ -69,7 +69,7 @@ void WriteNodeFile(int16_t n) {
   // beside and renamed over), so a crash or a full disk never leaves it empty
   // or short, and a node that has it open only delays the save.
   const std::string name = NodeFileName(n);
-  int code = AccessRetry([&] { return DosReplaceFile(name, content.data(), content.size()); });
+  int code = SaveRetry([&] { return DosReplaceFile(name, content.data(), content.size()); });
   // Closing a shared text file leaves the share mode at compatibility.
   SetShareMode(ReadWriteCompat);
   if (code != 0) RuntimeError(code);

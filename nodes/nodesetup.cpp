@@ -1,5 +1,6 @@
 #include "nodes/nodesetup.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
+#include "common/share.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
@@ -218,6 +220,9 @@ MenuFollow CopySetup(void*) {
   }
   WriteLineCodes("");
   WriteLineCodes("");
+  // The other game's files are opened with the share mode in force: read
+  // only, and nothing denied to its nodes, which may be reading them.
+  SetShareMode(ReadDenyNone);
   const std::vector<std::string> names = FindNodeFiles(CopyDirectory);
   for (const std::string& name : names) {
     WriteLineCodes("  `0COPYING `%" + name);
@@ -236,8 +241,11 @@ MenuFollow CopySetup(void*) {
 
 MenuFollow EditNodeNumber(void*) {
   PageLeave(NodePager);
+  // Three digits, or as many as the number has (] goes past 999): a field
+  // that cut 1000 to 100 would move to another node on Enter alone.
+  const int width = std::max<int>(3, int(FormatInt(NodePager.current).size()));
   const int32_t typed =
-      InputNumber(ValueColumn, 5, 3, FieldBackground, FieldForeground, NodePager.current);
+      InputNumber(ValueColumn, 5, width, FieldBackground, FieldForeground, NodePager.current);
   // Node numbers run from 0; a number below it is refused and the node
   // stays the one it was.
   if (typed >= 0 && typed <= HighestNode) NodePager.current = typed;

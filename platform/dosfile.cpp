@@ -14,11 +14,34 @@
 #include <ctime>
 #include <vector>
 
+DosRefusal LastRefusal;
+
 namespace {
 
 // The marker bytes of the share-mode protocol, far beyond any data.
 constexpr off_t MarkerBase = off_t(0x7FFFFFFF00LL);
-constexpr int HasRead = 0, DeniesWrite = 1, HasWrite = 2, DeniesRead = 3;
+constexpr int HasRead = 0, DeniesWrite = 1, HasWrite = 2, DeniesRead = 3, UpdateMarker = 4;
+
+// Every refusal with error 5 says why, so that only a share conflict is
+// waited for and the others are reported at once.
+int Refuse(DosRefusalKind kind, const std::string& path) {
+  LastRefusal.kind = kind;
+  LastRefusal.path = path;
+  return 5;
+}
+
+DosRefusalKind KindOfMode(mode_t mode) {
+  if (S_ISDIR(mode)) return DosRefusalKind::Directory;
+  if (S_ISFIFO(mode)) return DosRefusalKind::Fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return DosRefusalKind::Device;
+  if (S_ISLNK(mode)) return DosRefusalKind::SymbolicLink;
+  if (S_ISSOCK(mode)) return DosRefusalKind::Socket;
+  return DosRefusalKind::Share;
+}
+
+// The update lock travels with a whole-file replacement (defined below).
+int LockForReplacement(const std::string& src, const std::string& dst, size_t& held);
+void MoveUpdateLock(int fd, size_t held);
 
 struct MarkerRange {
   int first, last;  // marker byte offsets from MarkerBase, inclusive
@@ -154,10 +177,10 @@ int OpenDescriptor(const std::string& path, int flags, mode_t perm = 0) {
 }
 
 // Checks that fd is a regular file and fills dev/ino; error number or 0.
-int CheckRegular(int fd, uint64_t& dev, uint64_t& ino) {
+int CheckRegular(int fd, uint64_t& dev, uint64_t& ino, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
-  if (!S_ISREG(st.st_mode)) return 5;  // a directory or device is no data file
+  if (!S_ISREG(st.st_mode)) return Refuse(KindOfMode(st.st_mode), path);  // no data file
   dev = uint64_t(st.st_dev);
   ino = uint64_t(st.st_ino);
   int fl = fcntl(fd, F_GETFL);
@@ -167,11 +190,20 @@ int CheckRegular(int fd, uint64_t& dev, uint64_t& ino) {
 
 // Publishes the rule's markers on fd and probes for conflicts. A compat open
 // while this process already holds the file in compat skips the probe.
-int TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino) {
-  if (!PublishMarkers(fd, rule.publish)) return 5;
+int TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path) {
+  if (!PublishMarkers(fd, rule.publish)) return Refuse(DosRefusalKind::Share, path);
   if (rule.mode == DosReadWriteCompat && FindCompat(dev, ino)) return 0;
-  if (MarkersTaken(fd, rule.probe)) return 5;
+  if (MarkersTaken(fd, rule.probe)) return Refuse(DosRefusalKind::Share, path);
   return 0;
+}
+
+// True while the name still names the file open on fd. A file replaced by
+// rename between our open and our markers is a file being saved: the open
+// is refused like one that met the saver's markers, and the retry opens the
+// new file.
+bool StillNamed(const std::string& path, uint64_t dev, uint64_t ino) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && uint64_t(st.st_dev) == dev && uint64_t(st.st_ino) == ino;
 }
 
 void FillHandle(DosFile& f, int fd, const ModeRule& rule, uint64_t dev, uint64_t ino,
@@ -199,7 +231,11 @@ void UnparkMarkers(const DosFile* held) {
 
 // Error 3 instead of 2 when the directory of a missing name is missing too.
 int NotFoundError(const std::string& path, int err) {
+  if (err == ELOOP) return Refuse(DosRefusalKind::SymbolicLink, path);
+  if (err == EACCES || err == EPERM || err == EROFS) return Refuse(DosRefusalKind::NoPermission, path);
+  if (err == EISDIR) return Refuse(DosRefusalKind::Directory, path);
   int dos = DosErrorFromErrno(err);
+  if (dos == 5) return Refuse(DosRefusalKind::Other, path);
   if (dos != 2) return dos;
   std::string dir = DirectoryOf(path);
   struct stat st;
@@ -211,31 +247,35 @@ int NotFoundError(const std::string& path, int err) {
 // swap: 0 with fd set (fd -1 when the file cannot be opened to probe), 5 when
 // another open holds it, 2/3 when it does not exist. The markers of `held`,
 // our own handle of the file, step aside for the probe only, while ours
-// already stand guard.
+// already stand guard. A symbolic link is never followed: the link itself
+// is what a delete removes, and nobody holds a link open.
 int HoldForChange(const std::string& path, int& fd, const DosFile* held = nullptr) {
-  fd = OpenDescriptor(path, O_RDONLY);
-  if (fd < 0 && errno == EACCES) fd = OpenDescriptor(path, O_WRONLY);
+  fd = -1;
+  struct stat lst;
+  if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return 0;
+  fd = OpenDescriptor(path, O_RDONLY | O_NOFOLLOW);
+  if (fd < 0 && errno == EACCES) fd = OpenDescriptor(path, O_WRONLY | O_NOFOLLOW);
   if (fd < 0) {
     int err = errno;
     struct stat st;
     if (err == EACCES && lstat(path.c_str(), &st) == 0) {
       // Neither readable nor writable: nobody following the protocol can
       // hold it open either, so there is nothing to probe.
-      return S_ISDIR(st.st_mode) ? 5 : 0;
+      return S_ISDIR(st.st_mode) ? Refuse(DosRefusalKind::Directory, path) : 0;
     }
     return NotFoundError(path, err);
   }
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino);
+  int rc = CheckRegular(fd, dev, ino, path);
   if (rc == 0) {
     // A read lock needs read access; a write-only descriptor can only probe.
     int fl = fcntl(fd, F_GETFL);
     bool readable = fl >= 0 && (fl & O_ACCMODE) != O_WRONLY;
-    if (readable && !PublishMarkers(fd, CompatRule.publish)) rc = 5;
+    if (readable && !PublishMarkers(fd, CompatRule.publish)) rc = Refuse(DosRefusalKind::Share, path);
   }
   if (rc == 0) {
     ParkMarkers(held);
-    if (MarkersTaken(fd, CompatRule.probe)) rc = 5;
+    if (MarkersTaken(fd, CompatRule.probe)) rc = Refuse(DosRefusalKind::Share, path);
     UnparkMarkers(held);
   }
   if (rc != 0) {
@@ -340,11 +380,15 @@ int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   const ModeRule* rule = FindRule(mode);
   if (!rule) return 12;  // invalid file access code
   std::string path = ResolveName(name);
-  int fd = OpenDescriptor(path, rule->openFlags);
+  // An open that may write never follows a symbolic link; reading through
+  // one stays allowed, so a sysop may link a file that is only read.
+  const int follow = rule->canWrite ? O_NOFOLLOW : 0;
+  int fd = OpenDescriptor(path, rule->openFlags | follow);
   if (fd < 0) return NotFoundError(path, errno);
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino);
-  if (rc == 0) rc = TakeShare(fd, *rule, dev, ino);
+  int rc = CheckRegular(fd, dev, ino, path);
+  if (rc == 0) rc = TakeShare(fd, *rule, dev, ino, path);
+  if (rc == 0 && !StillNamed(path, dev, ino)) rc = Refuse(DosRefusalKind::Share, path);
   if (rc != 0) {
     close(fd);  // drops any markers we published
     return rc;
@@ -357,11 +401,11 @@ int DosCreate(const std::string& name, DosFile& f) {
   std::string path = ResolveName(name);
   // No O_TRUNC: the file is emptied only after the probe has admitted us, so
   // a create refused by another node's open leaves its data alone.
-  int fd = OpenDescriptor(path, O_RDWR | O_CREAT, 0666);
+  int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
   if (fd < 0) return NotFoundError(path, errno);
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino);
-  if (rc == 0) rc = TakeShare(fd, CompatRule, dev, ino);
+  int rc = CheckRegular(fd, dev, ino, path);
+  if (rc == 0) rc = TakeShare(fd, CompatRule, dev, ino, path);
   if (rc == 0 && ftruncate(fd, 0) != 0) rc = DosErrorFromErrno(errno);
   if (rc != 0) {
     close(fd);
@@ -410,7 +454,7 @@ int DosCreateTemp(const std::string& besideName, DosFile& f) {
   int fd = mkostemp(buf.data(), O_CLOEXEC);
   if (fd < 0) return NotFoundError(tmpl, errno);
   struct stat st;
-  bool replaces = stat(target.c_str(), &st) == 0;
+  bool replaces = lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   // The new file keeps the owner (where we may set it, as root may) and the
   // permission bits of the one it replaces, so that the nodes, often running
   // as another user, can still open it.
@@ -419,8 +463,8 @@ int DosCreateTemp(const std::string& besideName, DosFile& f) {
   }
   fchmod(fd, replaces ? (st.st_mode & 07777) : DefaultFileMode());
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino);
-  if (rc == 0) rc = PublishMarkers(fd, CompatRule.publish) ? 0 : 5;
+  int rc = CheckRegular(fd, dev, ino, buf.data());
+  if (rc == 0) rc = PublishMarkers(fd, CompatRule.publish) ? 0 : Refuse(DosRefusalKind::Share, buf.data());
   if (rc != 0) {
     close(fd);
     unlink(buf.data());
@@ -433,7 +477,7 @@ int DosCreateTemp(const std::string& besideName, DosFile& f) {
 int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
   got = 0;
   if (f.fd < 0) return 6;
-  if (!f.canRead) return 5;
+  if (!f.canRead) return Refuse(DosRefusalKind::AccessMode, f.path);
   char* p = static_cast<char*>(buf);
   while (got < count) {
     ssize_t n = read(f.fd, p + got, count - got);
@@ -450,7 +494,7 @@ int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
 int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
   if (f.fd < 0) return 6;
-  if (!f.canWrite) return 5;
+  if (!f.canWrite) return Refuse(DosRefusalKind::AccessMode, f.path);
   const char* p = static_cast<const char*>(buf);
   while (written < count) {
     ssize_t n = write(f.fd, p + written, count - written);
@@ -492,7 +536,7 @@ int DosFileSize(DosFile& f, int64_t& size) {
 
 int DosTruncate(DosFile& f, int64_t size) {
   if (f.fd < 0) return 6;
-  if (!f.canWrite) return 5;
+  if (!f.canWrite) return Refuse(DosRefusalKind::AccessMode, f.path);
   if (size < 0) return 1;
   if (ftruncate(f.fd, off_t(size)) != 0) return DosErrorFromErrno(errno);
   return 0;
@@ -532,7 +576,8 @@ int DosRename(const std::string& from, const std::string& to) {
   if (lstat(dst.c_str(), &dstst) == 0) {
     // DOS refuses to rename onto an existing name, unless it is the same
     // file under another letter case (a rename that only changes the case).
-    if (sst.st_dev != dstst.st_dev || sst.st_ino != dstst.st_ino) return 5;
+    if (sst.st_dev != dstst.st_dev || sst.st_ino != dstst.st_ino)
+      return Refuse(S_ISLNK(dstst.st_mode) ? DosRefusalKind::SymbolicLink : DosRefusalKind::Exists, dst);
     caseChangeOnly = true;
     dst = DirectoryOf(dst) + BaseOf(to);
     if (dst == src) return 0;
@@ -550,6 +595,9 @@ int DosRename(const std::string& from, const std::string& to) {
       rc = rename(src.c_str(), dst.c_str()) == 0 ? 0 : NotFoundError(dst, errno);
     }
   }
+  // The new name is on the disk before the caller goes on: a file that
+  // names a state (a module's backup) must not vanish with a power loss.
+  if (rc == 0) SyncDirectoryOf(dst);
   if (fd >= 0) close(fd);
   return rc;
 }
@@ -559,14 +607,14 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
   std::string dst = ResolveName(to);
   struct stat st;
   if (lstat(src.c_str(), &st) != 0) return NotFoundError(src, errno);
-  if (lstat(dst.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    // Replace the file a link points to, not the link.
-    char real[PATH_MAX];
-    if (realpath(dst.c_str(), real)) dst = real;
-  }
+  // A link in the target's place is refused: renaming over it would drop
+  // the link, and following it would write where it points.
+  const bool exists = lstat(dst.c_str(), &st) == 0;
+  if (exists && S_ISLNK(st.st_mode)) return Refuse(DosRefusalKind::SymbolicLink, dst);
+  if (exists && !S_ISREG(st.st_mode)) return Refuse(KindOfMode(st.st_mode), dst);
   int fd = -1;
   int rc = 0;
-  if (stat(dst.c_str(), &st) == 0) {
+  if (exists) {
     rc = HoldForChange(dst, fd, held);
     if (rc == 2) rc = 0;  // vanished meanwhile: nothing to guard
     // The new file takes the owner (where we may give it) and the permission
@@ -579,15 +627,23 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
       chmod(src.c_str(), st.st_mode & 07777);
     }
   }
+  size_t heldUpdate = 0;
+  const int updateFd = rc == 0 ? LockForReplacement(src, dst, heldUpdate) : -1;
   if (rc == 0 && rename(src.c_str(), dst.c_str()) != 0) rc = NotFoundError(dst, errno);
+  if (updateFd >= 0) {
+    if (rc == 0) MoveUpdateLock(updateFd, heldUpdate);
+    close(updateFd);
+  }
   if (rc == 0) SyncDirectoryOf(dst);
   if (fd >= 0) close(fd);
   return rc;
 }
 
 int DosReplaceFile(const std::string& name, const void* data, uint64_t size) {
+  int rc = DosRefuseLink(name);
+  if (rc != 0) return rc;
   DosFile tmp;
-  int rc = DosCreateTemp(name, tmp);
+  rc = DosCreateTemp(name, tmp);
   if (rc != 0) return rc;
   std::string tmpPath = tmp.path;
   const char* p = static_cast<const char*>(data);
@@ -662,3 +718,113 @@ bool DosNameExists(const std::string& name) {
   struct stat st;
   return stat(ResolveName(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+bool DosNameTaken(const std::string& name) {
+  struct stat st;
+  return lstat(ResolveName(name).c_str(), &st) == 0;
+}
+
+int DosRefuseLink(const std::string& name) {
+  const std::string path = ResolveName(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Refuse(DosRefusalKind::SymbolicLink, path);
+  return 0;
+}
+
+// The update lock: the marker byte B+4, locked for writing on a descriptor
+// that publishes no share markers, so it meets only other updaters.
+namespace {
+
+struct HeldUpdate {
+  int fd;
+  uint64_t dev, ino;
+};
+std::vector<HeldUpdate> HeldUpdates;
+
+bool LockUpdateMarker(int fd) {
+  struct flock l = MarkerLock(F_WRLCK, {UpdateMarker, UpdateMarker});
+  return fcntl(fd, F_OFD_SETLK, &l) == 0 || (errno != EAGAIN && errno != EACCES);
+}
+
+}  // namespace
+
+int DosTryUpdateLock(const std::string& name, DosUpdateLock& lock) {
+  const std::string path = ResolveName(name);
+  for (;;) {
+    int fd = OpenDescriptor(path, O_RDWR | O_NOFOLLOW);
+    if (fd < 0) return NotFoundError(path, errno);
+    uint64_t dev = 0, ino = 0;
+    int rc = CheckRegular(fd, dev, ino, path);
+    // Held by this process already (an update inside an update): the outer
+    // lock stands guard, the inner one owns nothing.
+    bool ours = false;
+    for (const HeldUpdate& h : HeldUpdates) ours = ours || (h.dev == dev && h.ino == ino);
+    if (rc == 0 && ours) {
+      close(fd);
+      lock = DosUpdateLock{};
+      return 0;
+    }
+    if (rc == 0 && !LockUpdateMarker(fd)) rc = Refuse(DosRefusalKind::Updating, path);
+    if (rc != 0) {
+      close(fd);
+      return rc;
+    }
+    // The updater before us may have replaced the file while we waited:
+    // the lock must stand on the file the name now holds.
+    if (!StillNamed(path, dev, ino)) {
+      close(fd);
+      continue;
+    }
+    HeldUpdates.push_back({fd, dev, ino});
+    lock.fd = fd;
+    lock.path = path;
+    return 0;
+  }
+}
+
+void DosUpdateUnlock(DosUpdateLock& lock) {
+  if (lock.fd < 0) return;
+  for (size_t i = 0; i < HeldUpdates.size(); ++i)
+    if (HeldUpdates[i].fd == lock.fd) {
+      HeldUpdates.erase(HeldUpdates.begin() + long(i));
+      break;
+    }
+  close(lock.fd);
+  lock = DosUpdateLock{};
+}
+
+namespace {
+
+// A file of ours that is renamed over a file whose update lock we hold
+// takes the lock before the rename, so the new file is never unguarded; the
+// lock of the old file is dropped only after the rename, when a waiter that
+// gets it sees the name moved on. Returns the descriptor locking src, or -1.
+int LockForReplacement(const std::string& src, const std::string& dst, size_t& held) {
+  struct stat st;
+  if (stat(dst.c_str(), &st) != 0) return -1;
+  for (size_t i = 0; i < HeldUpdates.size(); ++i) {
+    const HeldUpdate& h = HeldUpdates[i];
+    if (h.dev != uint64_t(st.st_dev) || h.ino != uint64_t(st.st_ino)) continue;
+    int fd = OpenDescriptor(src, O_RDWR | O_NOFOLLOW);
+    if (fd < 0) return -1;
+    if (!LockUpdateMarker(fd)) {
+      close(fd);
+      return -1;
+    }
+    held = i;
+    return fd;
+  }
+  return -1;
+}
+
+// dup3 keeps the descriptor number that the caller's DosUpdateLock holds,
+// and closes (unlocks) the replaced file's description in the same step.
+void MoveUpdateLock(int fd, size_t held) {
+  HeldUpdate& h = HeldUpdates[held];
+  struct stat st;
+  if (fstat(fd, &st) != 0 || dup3(fd, h.fd, O_CLOEXEC) < 0) return;
+  h.dev = uint64_t(st.st_dev);
+  h.ino = uint64_t(st.st_ino);
+}
+
+}  // namespace

@@ -11,11 +11,31 @@
 // read access, B+1 denies write, B+2 has write access, B+3 denies read. An
 // open publishes its markers as shared read locks, then probes the markers it
 // conflicts with; any program that takes the same markers is kept out as DOS
-// would.
+// would. An open that finds the name replaced (renamed over) between its open
+// and its markers is refused like a share conflict, so the retry opens the new
+// file and never keeps working on the replaced one.
+//
+// The update lock, B+4: a read-modify-write that spans several opens (load
+// the world, change it, save it; read the module list and rewrite it) holds
+// B+4 of the file as an exclusive (F_WRLCK) open-file-description lock for
+// the whole update, on a descriptor of its own that publishes no other
+// marker. Only updaters take B+4, so a node's plain open (B+0..B+3) is never
+// blocked by it; a second updater is refused with 5 and waits. The lock stands
+// on the file the name holds: a taker re-checks the name after locking, and a
+// replacement by DosRenameOver/DosReplaceFile moves the lock to the new file
+// before the rename and drops the old one after it. Rules of our programs:
+// WORLD.DAT's update lock guards WORLD.DAT and the module list 3rdparty.dat
+// (only MODINST rewrites the list, always under it); MODINST holds it for its
+// whole run, V2CFG's world map editor for each change of the world.
+//
+// Links: a symbolic link is never followed by an open that may write, by a
+// create, a replacement or a delete (the link itself is deleted); such a
+// refusal is error 5 of kind SymbolicLink. Opens for reading follow links.
 //
 // Every function returns 0 or a DOS error number (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied / share conflict, 6 invalid
-// handle, ...). Nothing here ever ends the program.
+// handle, ...). Every 5 records why in LastRefusal. Nothing here ever ends the
+// program.
 
 // DOS open-mode bytes (access in bits 0-2, sharing in bits 4-6): a type of
 // their own, so that a share argument of the file layer (0..4) cannot be
@@ -48,6 +68,18 @@ inline bool DosIsOpen(const DosFile& f) { return f.fd >= 0; }
 
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int err);
+
+// Why the last error 5 was given: only Share (another program's markers, or
+// a file being replaced) and Updating (another updater) are worth waiting for.
+enum class DosRefusalKind : uint8_t {
+  None, Share, Updating, Directory, Fifo, Device, Socket, SymbolicLink, NoPermission,
+  AccessMode, Exists, Other
+};
+struct DosRefusal {
+  DosRefusalKind kind = DosRefusalKind::None;
+  std::string path;  // the name as resolved on disk
+};
+extern DosRefusal LastRefusal;
 
 // The name as it exists on disk: each path component that does not exist as
 // written is matched against its directory ignoring letter case. From the
@@ -116,6 +148,23 @@ void DosFindClose(DosFindState& st);
 // against reading is there, and must be waited for, never taken for missing.
 // A directory of that name is no file.
 bool DosNameExists(const std::string& name);
+// True when anything at all has that name (a directory, a device, a link,
+// even a dangling one): a name that must never be taken for a missing file
+// to be created.
+bool DosNameTaken(const std::string& name);
+
+// 5 (SymbolicLink) when the name is a symbolic link, else 0: for a data file
+// that a program is about to write, checked before anything changes.
+int DosRefuseLink(const std::string& name);
+
+// The update lock (B+4, see the header comment) of an existing file.
+struct DosUpdateLock {
+  int fd = -1;  // -1 while not held
+  std::string path;
+};
+// One attempt: 0 held, 5 (Updating) another updater holds it, 2/3 missing.
+int DosTryUpdateLock(const std::string& name, DosUpdateLock& lock);
+void DosUpdateUnlock(DosUpdateLock& lock);
 
 // Same file by device and inode (after name resolution); false when either
 // does not exist.

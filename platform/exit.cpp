@@ -2,10 +2,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "platform/dosfile.h"
 
 namespace {
 
 ExitHook Hook = nullptr;
+const char* ProgramName = "";
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+const char* RefusalText(DosRefusalKind kind) {
+  switch (kind) {
+    case DosRefusalKind::Share: return " is held by another program";
+    case DosRefusalKind::Updating: return " is being updated by another program";
+    case DosRefusalKind::Directory: return " is a directory";
+    case DosRefusalKind::Fifo: return " is a FIFO";
+    case DosRefusalKind::Device: return " is a device";
+    case DosRefusalKind::Socket: return " is a socket";
+    case DosRefusalKind::NoPermission: return ": permission denied";
+    case DosRefusalKind::Exists: return " already exists";
+    default: return nullptr;
+  }
+}
 
 void RunHookOnce() {
   ExitHook hook = Hook;
@@ -32,10 +55,26 @@ void Halt(int code) {
   std::exit(code);
 }
 
-void RuntimeError(int n) {
+void SetProgramName(const char* name) { ProgramName = name; }
+
+void RuntimeError(int n) { RuntimeErrorExit(n, n); }
+
+void RuntimeErrorExit(int n, int exitCode) {
   RunHookOnce();
   std::fflush(stdout);
+  const DosRefusal why = LastRefusal;
+  const std::string name = BaseName(why.path);
+  if (n == 5 && why.kind == DosRefusalKind::SymbolicLink) {
+    std::fprintf(stderr, "%s is a symbolic link; not written\n", name.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+  }
   std::fprintf(stderr, "Runtime error %d\n", n);
+  const char* reason = n == 5 ? RefusalText(why.kind) : nullptr;
+  if (reason) {
+    std::fprintf(stderr, "%s%s%s%s (DOS error 5, access denied)\n", ProgramName, *ProgramName ? ": " : "",
+                 name.c_str(), reason);
+  }
   std::fflush(stderr);
-  std::exit(n);
+  std::exit(exitCode);
 }

@@ -12,4 +12,14 @@ void SetExitHook(ExitHook hook);
 
 // The run-time I/O error report: after the terminal is restored, the line
 // "Runtime error N" goes to standard error and the process ends with code N.
+// An error 5 is followed by one more line that names the file and the
+// reason, from the file layer's last refusal ("V2CFG: GAME.DAT is held by
+// another program (DOS error 5, access denied)"). A refusal to write through
+// a symbolic link is no run-time error: "NAME is a symbolic link; not
+// written" on standard error, exit code 1.
 [[noreturn]] void RuntimeError(int n);
+// The same report, ending with another exit code.
+[[noreturn]] void RuntimeErrorExit(int n, int exitCode);
+
+// The program's name for the line after the report ("V2CFG").
+void SetProgramName(const char* name);

@@ -81,10 +81,12 @@ int ReadTraderRecord(int16_t n, PlayerRecord& rec, bool& opened) {
 
 int WriteTraderRecord(int16_t n, const PlayerRecord& rec, bool& opened) {
   DosFile f;
-  int code = OpenTrader(WriteDenyAll, f);
+  // A save: in V2CFG it goes on waiting for a held file past the retry.
+  const std::string path = TraderPath();
+  int code = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   opened = code == 0;
   if (code != 0) return code;
-  code = AccessRetry([&] { return WriteRecordAt(f, n, &rec, PlayerRecordSize); });
+  code = SaveRetry([&] { return WriteRecordAt(f, n, &rec, PlayerRecordSize); });
   // A close that fails may have lost the record on its way to the disk.
   const int closed = DosClose(f);
   return code != 0 ? code : closed;

@@ -58,7 +58,9 @@ void SaveGameRecord() { SaveRecordFile(GameFileName(), &Game, sizeof Game); }
 void SaveGameRecordAtQuit() {
   GameRecord onDisk;
   SetShareMode(ReadDenyNone);
-  int rc = AccessRetry([&] { return ReadRecordFile(GameFileName(), &onDisk, sizeof onDisk); });
+  // Part of the save: a node that holds the file keeps the quit waiting
+  // (with the line of the save wait) instead of costing two retries.
+  int rc = SaveRetry([&] { return ReadRecordFile(GameFileName(), &onDisk, sizeof onDisk); });
   if (rc == 0) {
     onDisk.editorPath = Game.editorPath;
     onDisk.pollMilliseconds = Game.pollMilliseconds;

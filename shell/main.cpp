@@ -1,7 +1,9 @@
 #include <cstdio>
 
+#include "common/share.h"
 #include "display/console.h"
 #include "platform/command_line.h"
+#include "platform/exit.h"
 #include "platform/program.h"
 #include "shell/mainmenu.h"
 
@@ -23,6 +25,7 @@ const char Usage[] =
 
 int main(int argc, char** argv) {
   PrepareStandardDescriptors();
+  SetProgramName("V2CFG");
   const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
   const int answered = AnswerCommandLine(line, "V2CFG", Usage, 1);
   if (answered >= 0) return answered;
@@ -47,6 +50,7 @@ int main(int argc, char** argv) {
   }
   CommandLineConsole.cp437 = line.cp437;
   StartTerminalConsole();
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
   StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));
   MainMenu();
 }

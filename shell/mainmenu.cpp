@@ -12,6 +12,7 @@
 #include "shell/gameoptions.h"
 #include "shell/gamerecord.h"
 #include "shell/program.h"
+#include "world/worldmapeditor.h"
 
 namespace {
 
@@ -21,9 +22,8 @@ const MenuLine Heading[] = {
     {"                                     "},
 };
 
-// The editor behind W comes later; until then its key returns to the
-// menu at once. Each return puts the bar back on the entry just used,
-// since the editors move the shared chooser bar.
+// Each return puts the bar back on the entry just used, since the editors
+// move the shared chooser bar.
 const MenuEntry Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
      .action = [](void*) {
@@ -39,7 +39,13 @@ const MenuEntry Entries[] = {
        return MenuFollow::Redraw;
      },
      .barAfter = true},
-    {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action, .barAfter = true},
+    {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
+     .action = [](void* game) {
+       // The screen editor's e command starts the sysop's text editor.
+       WorldMapEditor(static_cast<GameRecord*>(game)->editorPath.get());
+       return MenuFollow::Redraw;
+     },
+     .barAfter = true},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
      .action = [](void*) {
        EditPlayers();

@@ -9,6 +9,7 @@
 #include "shell/mainmenu.h"
 #include "shell/program.h"
 #include "world/mapscreen.h"
+#include "world/screenfiles.h"
 #include "world/worldpaths.h"
 
 bool NodeFileFound = false;
@@ -20,8 +21,9 @@ void StartConfigProgram(const std::string& programDirectory) {
   ResetAnsiState();
 
   GameDir = programDirectory;
-  ExtractFilePath = GameDir + "CRAP.DAT";
-  MapFilePath = GameDir + "MAP.DAT";
+  // Offered in 40-character fields: the shortest name of the same file.
+  ExtractFilePath = ShortestFileName(GameDir + "CRAP.DAT");
+  MapFilePath = ShortestFileName(GameDir + "MAP.DAT");
 
   WriteLineCodes(std::string("  `!") + char(22) + "`2 Initializing Varibles");
   // The working records are module-level objects that live for the whole run.

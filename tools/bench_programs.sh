@@ -4,7 +4,8 @@
 #   same file (and cp followed by sync, since CLEARON flushes its new file to
 #   the disk before it replaces the old one);
 #   MODINST installing and uninstalling a module of 1,000 screen lines, side
-#   by side with cp of the bytes it moves (the module's screens and MAP.DAT).
+#   by side with cp of the bytes it moves (the module's screens and MAP.DAT)
+#   and with a dd conv=fsync of the bytes it writes.
 # Each figure is the best of three runs.
 #
 #   tools/bench_programs.sh BUILD/bin [WORK_DIR]
@@ -117,7 +118,12 @@ cmp -s "$work/map0" <(head -c "$(stat -c %s "$work/map0")" "$work/modinst/MAP.DA
 install_best=$(printf '%.3f' "$install_best")
 uninstall_best=$(printf '%.3f' "$uninstall_best")
 move_time=$(best_of sh -c "cp '$work/modinst/BIG.dat' '$work/a' && cp '$work/map0' '$work/b'")
+# The bytes an install writes (the backup and the map records: twice the
+# module's screens), flushed, as one dd conv=fsync.
+cat "$work/modinst/BIG.dat" "$work/modinst/BIG.dat" > "$work/moved"
+dd_time=$(best_of dd if="$work/moved" of="$work/c" bs=1M conv=fsync status=none)
 echo "MODINST, a module of $lines screen lines (500 replaced, 500 added):"
 echo "  install        ${install_best} s   $(printf '%.2f' "$(echo "$install_best * 1000 / $lines" | bc -l)") ms a line"
 echo "  uninstall      ${uninstall_best} s   $(printf '%.2f' "$(echo "$uninstall_best * 1000 / $lines" | bc -l)") ms a line"
 echo "  cp of the screens moved ${move_time} s   install / cp = $(ratio "$install_best" "$move_time")"
+echo "  dd conv=fsync of the $(stat -c %s "$work/moved") bytes written ${dd_time} s   install / dd = $(ratio "$install_best" "$dd_time")"

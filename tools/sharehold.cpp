@@ -1,8 +1,9 @@
 // sharehold FILE MODE [SECONDS]
 //
-// Opens FILE with a DOS share mode (20, 11, 02, 40 or 41, in hex) or creates
-// it (`create`, which empties it), prints HELD or ERR<n> and keeps the file
-// open for SECONDS, or without them until its standard input closes. Tests
+// Opens FILE with a DOS share mode (20, 11, 02, 40 or 41, in hex), creates
+// it (`create`, which empties it) or takes its update lock (`update`), prints
+// HELD or ERR<n> and keeps the file open for SECONDS, or without them until
+// its standard input closes. Tests
 // use it as "another node"; sysops use it to see who can open what.
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr, "usage: sharehold FILE MODE [SECONDS]\n"
                        "  MODE: 20 read/deny write, 11 write/deny all, 02 compat,\n"
-                       "        40 read/deny none, 41 write/deny none, create\n");
+                       "        40 read/deny none, 41 write/deny none, create, update\n");
   return 2;
 }
 
@@ -55,8 +56,11 @@ int main(int argc, char** argv) {
     if (!end || *end || !(seconds >= 0 && seconds <= 1e7)) return Usage();  // NaN too
   }
   DosFile f;
+  DosUpdateLock lock;
   int rc;
-  if (mode == "create") {
+  if (mode == "update") {
+    rc = DosTryUpdateLock(name, lock);
+  } else if (mode == "create") {
     rc = DosCreate(name, f);
   } else {
     static const char* const modes[] = {"20", "11", "02", "40", "41"};
@@ -73,6 +77,7 @@ int main(int argc, char** argv) {
   std::printf("HELD\n");
   std::fflush(stdout);
   HoldUntilReleased(seconds);
-  DosClose(f);
+  if (f.fd >= 0) DosClose(f);
+  DosUpdateUnlock(lock);
   return 0;
 }

@@ -75,7 +75,7 @@ enum class AppendStep : uint8_t { Open, Count, Write, Close };
 int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) {
   step = AppendStep::Open;
   DosFile f;
-  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  int rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) return rc;
   step = AppendStep::Count;
   int64_t s = 0;
@@ -85,7 +85,7 @@ int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) 
     step = AppendStep::Write;
     // Record numbers are 16-bit: no record past the last number.
     rc = s >= LastRecordNumber ? DiskWriteError
-                               : AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, appended); });
+                               : SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, appended); });
   }
   const int closed = DosClose(f);
   if (rc != 0) return rc;
@@ -97,9 +97,9 @@ int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) 
 // The work of WriteMapScreen: 0 or the DOS error; the file is closed either way.
 int WriteToMapFile(const std::string& path, int16_t n) {
   DosFile f;
-  int rc = AccessRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  int rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) return rc;
-  rc = AccessRetry([&] { return WriteRecord(f, n); });
+  rc = SaveRetry([&] { return WriteRecord(f, n); });
   const int closed = DosClose(f);
   return rc != 0 ? rc : closed;
 }

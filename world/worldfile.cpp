@@ -56,6 +56,6 @@ void SaveWorld() {
   // delays the save.
   const std::string path = WorldPath();
   SetShareMode(WriteDenyAll);
-  const int rc = AccessRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
+  const int rc = SaveRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
   if (rc != 0) RuntimeError(rc);
 }

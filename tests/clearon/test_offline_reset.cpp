@@ -8,6 +8,7 @@
 #include "clearon/offline_reset.h"
 #include "common/share.h"
 #include "platform/clock.h"
+#include "platform/exit.h"
 #include "players/player_records.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
@@ -45,7 +46,17 @@ class OfflineResetTest : public CurrentDirTest {
         ASSERT_EQ(after[i], players[i]) << "byte " << i;
       }
     }
-    EXPECT_FALSE(PathExists("TEMP.DAT"));
+    EXPECT_EQ(Leftovers(), "");
+  }
+  // Names in the directory besides the game's files: scratch files left.
+  std::string Leftovers() {
+    std::string left;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string n = e.path().filename().string();
+      if (n != "TRADER.DAT" && n != "trader.dat" && n != "TEMP.DAT" && n != "UPDATE.TMP" && n != "ERROR.LOG")
+        left += n + " ";
+    }
+    return left;
   }
 };
 
@@ -84,7 +95,7 @@ TEST_F(OfflineResetTest, FileSizesAndLeftovers) {
   struct Case {
     size_t records;
     size_t extra;  // a trailing partial record, not copied
-    size_t oldTemp;  // bytes of a TEMP.DAT left from an earlier run
+    size_t oldTemp;  // bytes of a TEMP.DAT left from an earlier run: never ours to write
   };
   const Case cases[] = {{0, 0, 0}, {0, 100, 0}, {3, 100, 0}, {3, 1192, 5000}, {600, 0, 0}, {255, 0, 3}, {256, 7, 0}};
   for (const Case& c : cases) {
@@ -94,6 +105,10 @@ TEST_F(OfflineResetTest, FileSizesAndLeftovers) {
       WriteBytes("TEMP.DAT", old.data(), old.size());
     }
     ExpectCleared(RandomPlayers(c.records, c.extra, unsigned(c.records + c.extra)));
+    if (c.oldTemp) {
+      EXPECT_EQ(ReadBytes("TEMP.DAT"), Bytes(c.oldTemp, 0xEE));
+      std::remove("TEMP.DAT");
+    }
     if (c.records < 50) {
       EXPECT_TRUE(ScreenShows("Working..." + std::string(c.records, '.') + "Done!  I've also deleted the UPDATE.TMP file."))
           << c.records << "\n" << ScreenDump();
@@ -199,13 +214,16 @@ TEST_F(OfflineResetDeathTest, NodeThatKeepsThePlayerFileStopsTheRunWithNothingCh
   ASSERT_TRUE(node.Held());
   EXPECT_EXIT(
       {
+        SetProgramName("CLEARON");
         UseVirtualClock({2026, 1, 1, 12, 0, 0, 0});
         ClearPlayersOffline();
       },
-      ::testing::ExitedWithCode(5), "Runtime error 5");
+      ::testing::ExitedWithCode(5),
+      "^Runtime error 5\nCLEARON: TRADER.DAT is held by another program \\(DOS error 5, access denied\\)\n$");
   node.Release();
   EXPECT_EQ(ReadBytes("TRADER.DAT"), players);
   EXPECT_EQ(ReadText("UPDATE.TMP"), "1234567");
+  EXPECT_EQ(Leftovers(), "");  // no scratch file left behind
 }
 
 }  // namespace

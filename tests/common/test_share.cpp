@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/share.h"
+#include "display/console.h"
+#include "platform/exit.h"
 #include "platform/clock.h"
 #include "tests/platform/share_holder.h"
 
@@ -286,6 +288,7 @@ TEST_F(SecondsClockTest, AccessRetryWaitsHalfSecondsForTenSeconds) {
       {{2026, 5, 21, 12, 0, 0, 0}, {5, 5, 101}, 101, 3},
       {{2026, 5, 21, 12, 0, 0, 0}, {5}, 5, 21},            // 0, 0.5, ... 10 seconds
       {{2026, 5, 21, 23, 59, 55, 0}, {5}, 5, 21},          // across midnight the same
+      {{2026, 5, 21, 12, 0, 0, 0}, {-5}, 5, 1},            // a directory: reported at once
   };
   for (const Case& c : cases) {
     UseVirtualClock(c.start, 1);
@@ -295,7 +298,9 @@ TEST_F(SecondsClockTest, AccessRetryWaitsHalfSecondsForTenSeconds) {
       times.push_back(ClockSeconds());
       int r = c.results[std::min<size_t>(attempts, c.results.size() - 1)];
       ++attempts;
-      return r;
+      // 5 is another program's share markers; -5 the refusal of a directory.
+      if (r == 5 || r == -5) LastRefusal.kind = r == 5 ? DosRefusalKind::Share : DosRefusalKind::Directory;
+      return r < 0 ? -r : r;
     });
     EXPECT_EQ(rc, c.expectResult);
     EXPECT_EQ(attempts, c.expectAttempts);
@@ -329,6 +334,112 @@ TEST_F(SecondsClockTest, RealFileHeldForTwoSecondsIsReadAfterTwoSeconds) {
   EXPECT_GE(attempts, 4);
   EXPECT_LE(attempts, 7);
   other.Release();
+  RemoveTempDir(dir);
+}
+
+// V2CFG's saves: past the access retry a line over the screen names the
+// held file, and the save goes on waiting until the file is free...
+TEST(SaveRetryTest, InteractiveSaveWaitsWithALineUntilTheFileIsFree) {
+  StartHeadlessConsole();
+  ConsoleGotoXY(1, 12);
+  ConsoleWriteText("editor row twelve");
+  UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  int attempts = 0;
+  std::string during;
+  const int rc = SaveRetry([&] {
+    if (++attempts == 40) during = ScreenRowText(12);
+    if (attempts < 60) {
+      LastRefusal = DosRefusal{DosRefusalKind::Share, "/bbs/vale/GAME.DAT"};
+      return 5;
+    }
+    return 0;
+  });
+  SetSaveWait(SaveWaitKind::RetryOnly);
+  UseRealClock();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(attempts, 60);
+  EXPECT_NE(during.find("GAME.DAT is held by another program.  Waiting... (Esc gives up)"), std::string::npos)
+      << during;
+  EXPECT_EQ(ScreenRowText(12).substr(0, 17), "editor row twelve");  // the box is gone
+  // A dropped connection is no Escape: the save still waits for the file.
+  StartHeadlessConsole();
+  SetHangUpPending();
+  UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  attempts = 0;
+  EXPECT_EQ(SaveRetry([&] {
+              if (++attempts < 30) {
+                LastRefusal = DosRefusal{DosRefusalKind::Share, "GAME.DAT"};
+                return 5;
+              }
+              return 0;
+            }),
+            0);
+  SetSaveWait(SaveWaitKind::RetryOnly);
+  UseRealClock();
+  EXPECT_EQ(attempts, 30);
+  StartHeadlessConsole();
+  // A directory is no held file: reported at once, no wait.
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  attempts = 0;
+  EXPECT_EQ(SaveRetry([&] {
+              ++attempts;
+              LastRefusal = DosRefusal{DosRefusalKind::Directory, "GAME.DAT"};
+              return 5;
+            }),
+            5);
+  SetSaveWait(SaveWaitKind::RetryOnly);
+  EXPECT_EQ(attempts, 1);
+}
+
+// ...or until the sysop presses Escape: only then the run-time error report,
+// with the line that names the file, and exit code 1.
+TEST(SaveRetryDeathTest, EscapeGivesUpWithTheReportAndExitOne) {
+  EXPECT_EXIT(
+      {
+        StartHeadlessConsole();
+        SetProgramName("V2CFG");
+        UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
+        SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+        AddHeadlessKeys("\x1b");
+        SaveRetry([] {
+          LastRefusal = DosRefusal{DosRefusalKind::Share, "/bbs/vale/GAME.DAT"};
+          return 5;
+        });
+      },
+      ::testing::ExitedWithCode(1),
+      "^Runtime error 5\nV2CFG: GAME.DAT is held by another program \\(DOS error 5, access denied\\)\n$");
+}
+
+// The update lock of another program is waited for, saying so once; the
+// guard holds it for its scope.
+TEST(UpdateGuardTest, WaitsForAnotherUpdaterWithOneNotice) {
+  std::string dir = MakeTempDir();
+  const std::string world = dir + "WORLD.DAT";
+  WriteText(world, "world");
+  Holder other;
+  ASSERT_TRUE(other.Start(world, "update", "0.6"));
+  ASSERT_TRUE(other.Held());
+  static int notices;
+  notices = 0;
+  SetWaitNotice([](const std::string& file, bool update) { notices += update && file.find("WORLD.DAT") != std::string::npos; });
+  auto begin = std::chrono::steady_clock::now();
+  {
+    UpdateGuard guard(world);
+    EXPECT_EQ(guard.result, 0);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(), 0.4);
+    Holder second;
+    ASSERT_TRUE(second.Start(world, "update", "0"));
+    EXPECT_FALSE(second.Held());
+  }
+  Holder after;
+  ASSERT_TRUE(after.Start(world, "update", "0"));
+  EXPECT_TRUE(after.Held());
+  SetWaitNotice(nullptr);
+  EXPECT_EQ(notices, 1);
+  UpdateGuard missing(dir + "NONE.DAT");
+  EXPECT_EQ(missing.result, 2);
   RemoveTempDir(dir);
 }
 

@@ -125,11 +125,10 @@ TEST_F(ChooserTest, MorePauseErasesItselfAndLeavesLightCyan) {
   EXPECT_EQ(AttrAt(x, y), 0x1B);
 }
 
-TEST_F(ChooserTest, MorePauseShowsThePromptAndLeavesAScanCodeWaiting) {
+TEST_F(ChooserTest, MorePauseShowsThePromptAndTakesAnExtendedKeyWhole) {
   AddHeadlessKeys(Up);
   MorePause();
-  EXPECT_TRUE(KeyPressed());
-  EXPECT_EQ(ReadKey(), 72);
+  EXPECT_FALSE(KeyPressed());
   EditorRun run = RunEditorOnKeys(MorePause, "");
   ASSERT_FALSE(run.returned);
   EXPECT_EQ(run.end.Row(1), "  [MORE]");  // where the first one began

@@ -97,7 +97,8 @@ def test_player_files():
         ("busy", players(4, seed=2, marks={1: (0, 0, 2), 2: (1, 0, 256), 3: (0, 1, -1), 4: (7, 9, 0x7FFF)}), None),
         # a trailing partial record is not copied
         ("partial", players(3, extra=700, seed=3), None),
-        # an old TEMP.DAT is overwritten
+        # a TEMP.DAT of someone else's is never written: the new file is
+        # built under a name of its own
         ("old temp", players(2, seed=4), b"\xee" * 5000),
         # no players at all
         ("empty", b"", None),
@@ -115,7 +116,9 @@ def test_player_files():
             expect_eq((code, out), (0, expected(len(data) // PLAYER)), name)
             after = get(d, "TRADER.DAT")
             expect_eq(after, cleared(data), name)
-            expect_eq(sorted(os.listdir(d)), ["TRADER.DAT"], name)
+            expect_eq(sorted(os.listdir(d)), ["TEMP.DAT", "TRADER.DAT"] if old_temp else ["TRADER.DAT"], name)
+            if old_temp:
+                expect_eq(get(d, "TEMP.DAT"), old_temp, name)
 
 
 def test_names_in_any_case_and_missing_files():
@@ -139,11 +142,15 @@ def test_names_in_any_case_and_missing_files():
         expect_eq((code, out), (0, expected(3)))
         expect_eq(sorted(os.listdir(d)), ["trader.dat"])
         expect_eq(get(d, "trader.dat"), cleared(data))
-    # A directory named like the player file is no player file.
+    # A directory named like the player file is never taken for a missing
+    # file: it is reported at once, by name and kind.
     with temp_dir() as d:
         os.mkdir(os.path.join(d, "TRADER.DAT"))
-        code, out, _ = run(d)
-        expect_eq((code, out), (0, HEAD + "No trader.dat file, aborting.\n"))
+        t0 = time.time()
+        code, out, err = run(d)
+        expect_eq((code, out, err), (5, HEAD + "Working...",
+                                     "Runtime error 5\nCLEARON: TRADER.DAT is a directory (DOS error 5, access denied)\n"))
+        assert time.time() - t0 < 2, "a directory is not waited for"
 
 
 def test_update_file_that_stays():
@@ -177,7 +184,8 @@ def test_waits_for_a_node_that_holds_the_player_file():
         code, out, _ = run(d)
         waited = time.time() - start
         holder.wait()
-        expect_eq((code, out), (0, expected(4)))
+        expect_eq((code, out), (0, expected(4).replace(
+            "Working...", "Working...\n  Waiting for TRADER.DAT, held by another program...\n")))
         expect_eq(get(d, "TRADER.DAT"), cleared(data))
         assert 1.0 <= waited < 6, waited
 
@@ -197,7 +205,8 @@ def test_killed_run_keeps_its_output():
             p.wait()
         holder.kill()
         holder.wait()
-        expect_eq(get(d, "log.txt").decode("utf-8"), HEAD + "Working...")
+        expect_eq(get(d, "log.txt").decode("utf-8"),
+                  HEAD + "Working...\n  Waiting for TRADER.DAT, held by another program...\n")
 
 
 def test_terminal_run():
@@ -207,6 +216,16 @@ def test_terminal_run():
             expect_eq(s.wait_exit(), 0)
             assert "Working......Done!  I've also deleted the UPDATE.TMP file." in s.text(), s.text()
             assert s.terminal_sane()
+    # On a terminal an error report starts on a line of its own, not after
+    # "Working...".
+    with temp_dir() as d:
+        os.mkdir(os.path.join(d, "TRADER.DAT"))
+        with Session([CLEARON], cwd=d) as s:
+            expect_eq(s.wait_exit(), 5)
+            rows = [r.rstrip() for r in s.text().split("\n")]
+            i = rows.index("Working...")
+            expect_eq(rows[i + 1:i + 3], ["Runtime error 5",
+                                          "CLEARON: TRADER.DAT is a directory (DOS error 5, access denied)"])
 
 
 def test_crash_at_every_write():

@@ -257,17 +257,17 @@ def test_stops_and_exit_codes():
         expect_eq(sorted(os.listdir(d)), ["CRAP.dat", "CRAP.rud", "MAP.DAT"])
         expect_eq(get(d, "MAP.DAT"), b"".join(MAP12))
 
-    # No MAP.DAT when a screen is added: the world stays as it was.
+    # No MAP.DAT: stopped before anything is created, so the next run is
+    # an install again, not the uninstall of a module never installed.
     with temp_dir() as d:
         small_game(d, script="IGMNAME: Crap\r\nREPLACESCREEN: 200 2\r\n")
         os.remove(os.path.join(d, "MAP.DAT"))
         world_before = get(d, "WORLD.DAT")
-        code, out, _ = run(d, "CRAP")
-        expect_eq(code, 1)
-        assert out.endswith("  Adding screen 200 with record 2 from CRAP.dat.\nMAP.DAT not found!\nHalting!\n"), out
-        expect_eq(get(d, "WORLD.DAT"), world_before)
-        expect_eq(get(d, "MAP.DAT"), None)
-        expect_eq(get(d, "3rdparty.dat"), None)
+        for _ in range(2):
+            code, out, _ = run(d, "CRAP")
+            expect_eq((code, out), (1, BANNER + "  Installing RUD.\n\nMAP.DAT not found!\nHalting!\n"))
+            expect_eq(sorted(os.listdir(d)), ["CRAP.dat", "CRAP.rud", "WORLD.DAT"])
+            expect_eq(get(d, "WORLD.DAT"), world_before)
 
 
 def test_script_that_would_be_its_own_backup_file():

@@ -95,8 +95,10 @@ def main():
             s.wait_for("Do it? [N] :")
             s.send_text("n")
             wait_bar(s, 11)
-            # An entry that is not built yet returns at once with the bar on it.
+            # The world map editor left with q comes back with the bar on W.
             s.send_text("w")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("q")
             wait_bar(s, 7)
 
             s.send_text("q")

@@ -14,6 +14,7 @@
 #include "common/gamedir.h"
 #include "display/console.h"
 #include "modinst/module_script.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "world/mapscreen.h"
 #include "world/worldfile.h"
 
@@ -50,8 +51,7 @@ MapScreen Named(const char* name) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = false;
   if (!ready) {
-    char name[] = "/tmp/vale_fuzz_modscript_XXXXXX";
-    if (!mkdtemp(name) || chdir(name) != 0) abort();
+    if (chdir(fuzzscratch::ScratchDir("modscript").c_str()) != 0) abort();
     GameDir.clear();
     StartHeadlessConsole();
     ready = true;

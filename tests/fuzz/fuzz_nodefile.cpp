@@ -10,14 +10,10 @@
 
 #include "common/gamedir.h"
 #include "nodes/nodefile.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string dir;
-  if (dir.empty()) {
-    char name[] = "/tmp/vale_fuzz_node_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    dir = std::string(name) + "/";
-  }
+  const std::string& dir = fuzzscratch::ScratchDir("node");
   GameDir = dir;
   const std::string path = dir + "NODE1.DAT";
   FILE* f = std::fopen(path.c_str(), "wb");

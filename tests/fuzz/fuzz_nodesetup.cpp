@@ -14,13 +14,12 @@
 #include "display/console.h"
 #include "nodes/nodefile.h"
 #include "nodes/nodesetup.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string dir;
   if (dir.empty()) {
-    char name[] = "/tmp/vale_fuzz_nodesetup_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    dir = std::string(name) + "/";
+    dir = fuzzscratch::ScratchDir("nodesetup");
     StartHeadlessConsole();
   }
   GameDir = dir;

@@ -2,6 +2,7 @@
 // TRADER.DAT, GAME.DAT and ITEMS.DAT are read through the programs' own
 // readers, every text field decodes to at most its maximum length, and a
 // record written back leaves the file byte for byte as it was.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "players/items.h"
 #include "players/player_records.h"
 #include "shell/gamerecord.h"
+#include "tests/fuzz/fuzz_scratch.h"
 #include "world/mapscreen.h"
 #include "world/worldfile.h"
 
@@ -37,15 +39,17 @@ std::vector<uint8_t> ReadFile(const std::string& name) {
   std::vector<uint8_t> b;
   FILE* f = std::fopen((Dir + name).c_str(), "rb");
   Check(f != nullptr);
-  for (int c; (c = std::fgetc(f)) != EOF;) b.push_back(uint8_t(c));
+  uint8_t buf[65536];
+  for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;) b.insert(b.end(), buf, buf + got);
   std::fclose(f);
   return b;
 }
 
 // The input as exactly `size` bytes: cut, or repeated to fill.
 std::vector<uint8_t> Sized(const uint8_t* data, size_t n, size_t size) {
+  // Copied in whole runs: a loop per byte would be most of a run's time.
   std::vector<uint8_t> b(size, 0);
-  for (size_t i = 0; n && i < size; ++i) b[i] = data[i % n];
+  for (size_t i = 0; n && i < size; i += n) std::memcpy(b.data() + i, data, std::min(n, size - i));
   return b;
 }
 
@@ -127,9 +131,7 @@ void FuzzGameAndItems(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (Dir.empty()) {
-    char name[] = "/tmp/vale_fuzz_records_XXXXXX";
-    Check(mkdtemp(name) != nullptr);
-    Dir = std::string(name) + "/";
+    Dir = fuzzscratch::ScratchDir("records");
     GameDir = Dir;
   }
   if (size > 4 * MapScreenSize) size = 4 * MapScreenSize;

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 
 #include "common/share.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -56,12 +57,7 @@ std::vector<std::string> DriverLines(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string dir;
-  if (dir.empty()) {
-    char name[] = "/tmp/vale_fuzz_text_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    dir = std::string(name) + "/";
-  }
+  const std::string& dir = fuzzscratch::ScratchDir("textdriver");
   const std::string path = dir + "TEXT.TXT";
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   WriteBytes(path, data, size);

@@ -9,9 +9,10 @@
 
 #include <stdlib.h>
 
-#include "display/console.h"
 #include "common/textfile.h"
+#include "display/console.h"
 #include "display/writer.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ void CheckScreenState() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static std::string path;
-  if (path.empty()) {
-    char name[] = "/tmp/vale_fuzz_text_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    path = std::string(name) + "/SHOW.ANS";
-  }
+  static const std::string path = fuzzscratch::ScratchDir("textfile") + "SHOW.ANS";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();
   if (size && std::fwrite(data, 1, size, f) != size) abort();

@@ -11,13 +11,12 @@
 #include "display/console.h"
 #include "players/diagnostics.h"
 #include "players/player_records.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string dir;
   if (dir.empty()) {
-    char name[] = "/tmp/vale_fuzz_update_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    dir = std::string(name) + "/";
+    dir = fuzzscratch::ScratchDir("update");
     StartHeadlessConsole();
     // Two players, the second named with colour codes and an ANSI sequence.
     PlayerRecord players[2] = {};

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "modinst/module_installer.h"
+#include "platform/clock.h"
 #include "tests/modinst/module_fixture.h"
 
 namespace programtest {
@@ -82,6 +83,39 @@ TEST_F(ModuleInstallerTest, ProgramRunsAndExitCodes) {
   EXPECT_EQ(ReadBytes("MAP.DAT"), map);
   EXPECT_FALSE(PathExists("CRAP.sav"));
   EXPECT_FALSE(PathExists("3rdparty.dat"));
+}
+
+// A list line that cannot be removed (or added) is no success: reported,
+// exit code 1, and at an uninstall the backup stays, so the module still
+// counts as installed and the next run tries again.
+using ModuleInstallerDeathTest = ModuleInstallerTest;
+
+TEST_F(ModuleInstallerDeathTest, ModuleListThatCannotBeChangedFailsTheRun) {
+  WriteText("CRAP.rud", "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\n");
+  WriteText("3rdparty.dat", "  `0Other\r\n");
+  const std::string held = "^Runtime error 5\n3rdparty.dat is held by another program \\(DOS error 5, access denied\\)\n$";
+  {
+    Holder node("3rdparty.dat", DosWriteDenyAll);
+    ASSERT_TRUE(node.Held());
+    EXPECT_EXIT((UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}), InstallModule("CRAP.rud", "CRAP.dat")),
+                ::testing::ExitedWithCode(1), held);
+  }
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Other\r\n");
+  ASSERT_TRUE(PathExists("CRAP.sav"));  // the screens went in: an uninstall puts them back
+  InstallModule("CRAP.rud", "CRAP.dat");
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Other\r\n  `0Crap\r\n");
+  const Bytes backup = ReadBytes("CRAP.sav");
+  {
+    Holder node("3rdparty.dat", DosReadDenyNone);
+    ASSERT_TRUE(node.Held());
+    EXPECT_EXIT((UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}), UninstallModule("CRAP.rud", "CRAP.sav")),
+                ::testing::ExitedWithCode(1), held);
+  }
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Other\r\n  `0Crap\r\n");
+  EXPECT_EQ(ReadBytes("CRAP.sav"), backup);
+  UninstallModule("CRAP.rud", "CRAP.sav");
+  EXPECT_EQ(ReadText("3rdparty.dat"), "  `0Other\r\n");
+  EXPECT_FALSE(PathExists("CRAP.sav"));
 }
 
 // A script whose backup or data file name is its own name: without the

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,29 @@ TEST_F(ModuleScriptTest, InstallThenUninstallRestoresReplacedScreenAndKeepsAdded
     if (!block200 && !hidden100) {
       ASSERT_EQ(worldAfter[i], worldBefore[i]) << "byte " << i;
     }
+  }
+}
+
+// Two lines that name the same backup record: the later one's screen is
+// what the backup keeps, whichever kind of line each is, and the run leaves
+// no file of its own behind.
+TEST_F(ModuleScriptTest, BackupRecordNamedTwiceKeepsTheLaterScreen) {
+  struct Case {
+    const char* script;
+    Names backup;
+  } cases[] = {
+      {"REPLACESCREEN: 100 1\r\nREPLACESCREEN: 200 1\r\n", {"Module 1"}},  // replaced, then added
+      {"REPLACESCREEN: 200 1\r\nREPLACESCREEN: 100 1\r\n", {"Map 12"}},    // added, then replaced
+      {"REPLACESCREEN: 100 1\r\nREPLACESCREEN: 100 2\r\nREPLACESCREEN: 300 1\r\n", {"Map 5", "Module 1"}},
+  };
+  for (const Case& c : cases) {
+    MakeGame({{100, 12}, {300, 5}});
+    std::remove("CRAP.sav");
+    WriteText("CRAP.rud", c.script);
+    RunModuleScript("CRAP.rud", "CRAP.dat", ScriptMode::Install);
+    EXPECT_EQ(ScreenNames("CRAP.sav"), c.backup) << c.script;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      EXPECT_NE(e.path().filename().string()[0], '.') << c.script << ": " << e.path();
   }
 }
 

@@ -101,8 +101,9 @@ class NodeSetupTest : public GameDirTest {
   }
 };
 
+// F7 at the notice's pause is no A (its scan code is "A").
 TEST_F(NodeSetupTest, FirstVisitCreatesNodeZeroWithTheNotice) {
-  const EditorRun run = Run(" Q");
+  const EditorRun run = Run("\0AQ"s);
   ASSERT_EQ(run.waits.size(), 2u);
   EXPECT_EQ(run.waits[0].Row(3), "  ** Creating Node 0's data with Node 1's attributes **");
   EXPECT_EQ(run.waits[0].Row(5), "  [MORE]");
@@ -299,6 +300,15 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   EXPECT_EQ(CurrentNodeNumber(), 1000);
   EXPECT_EQ(ReadAll(GameDir + "NODE1000.DAT"), Crlf(FarBoard(1000)));
   EXPECT_EQ(run.waits[3].Row(5), "\u221a (1) Node Number      : 1000");
+
+  // 1 and Enter alone at node 1000 stay on node 1000 (no cut to 100); the
+  // field there takes four digits.
+  run = Run("1\r" "1" "2345\r" " Q");
+  ASSERT_EQ(run.waits.size(), 10u);
+  EXPECT_EQ(run.waits[1].Row(5), "  (1) Node Number      : 1000");
+  EXPECT_FALSE(Exists(GameDir + "NODE100.DAT"));
+  EXPECT_EQ(run.waits[8].Row(3), "  ** Creating Node 2345's data with Node 1's attributes **");
+  EXPECT_EQ(CurrentNodeNumber(), 2345);
 }
 
 // A hang-up is the editor's way out that saves: Q.
@@ -455,6 +465,24 @@ TEST_F(NodeCopySetupTest, FailedCopiesLeaveTheOldFiles) {
   EXPECT_EQ(ReadAll(Node(0)), Crlf(Defaults(0)));
   EXPECT_EQ(ReadAll(Node(1)), Crlf(Defaults(1)));
   EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT"}));
+}
+
+// The other game's node files are only read: a node of that game reading its
+// file at the same time does not stop the copy, whichever file comes first.
+TEST_F(NodeCopySetupTest, NodesOfTheOtherGameReadingTheirFilesDoNotStopTheCopy) {
+  WriteAll(Node(0), Crlf(Defaults(0)));
+  WriteAll(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
+  WriteAll(other_ + "NODE1.DAT", Crlf(FarBoard(1)));
+  Holder first(other_ + "NODE0.DAT", DosReadDenyNone);
+  Holder second(other_ + "NODE1.DAT", DosReadDenyNone);
+  ASSERT_TRUE(first.Held());
+  ASSERT_TRUE(second.Held());
+  const EditorRun run = Run("C" + other_ + "\r" " Q");
+  ASSERT_EQ(run.waits.size(), other_.size() + 4);
+  EXPECT_EQ(Rows(run.waits[other_.size() + 2], 7, 9),
+            (Lines{"  COPYING NODE0.DAT", "  COPYING NODE1.DAT", "  [MORE]"}));
+  EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));
+  EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
 }
 
 }  // namespace

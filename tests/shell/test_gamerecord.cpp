@@ -73,8 +73,9 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   EXPECT_EQ(AttrAt(3, 11), 0x02);
 
   EXPECT_EQ(GameDir, dir);
-  EXPECT_EQ(ExtractFilePath, dir + "CRAP.DAT");
-  EXPECT_EQ(MapFilePath, dir + "MAP.DAT");
+  // Started in the game directory, the editors offer the bare names.
+  EXPECT_EQ(ExtractFilePath, "CRAP.DAT");
+  EXPECT_EQ(MapFilePath, "MAP.DAT");
   EXPECT_FALSE(NodeFileFound);
   EXPECT_EQ(MapRecordLimit, 1601);
   EXPECT_EQ(ChooserPos, 1);

@@ -1,0 +1,68 @@
+"""V2CFG's quit while a node holds GAME.DAT past the access retry: a line
+names the held file and the save waits until the file is free (exit 0, the
+record saved), or until Escape (the run-time report, the line naming the
+file, exit 1). A directory named GAME.DAT is reported at once by name.
+
+    python3 test_v2cfg_save_wait.py BUILD/bin
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vale_e2e import Session, bin_dir_from_argv, expect_eq, run_tests, temp_dir  # noqa: E402
+
+BIN = bin_dir_from_argv()
+V2CFG = os.path.join(BIN, "V2CFG")
+SHAREHOLD = os.path.join(BIN, "tools", "sharehold")
+MAKEGAME = os.path.join(BIN, "tools", "makegame")
+LINE = "GAME.DAT is held by another program.  Waiting... (Esc gives up)"
+
+
+def held_quit(d, escape):
+    with Session([V2CFG, d], cwd=d) as s:
+        s.wait_for("(Q)uit & Save")
+        holder = subprocess.Popen([SHAREHOLD, "GAME.DAT", "11", "14" if not escape else "30"], cwd=d,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+        try:
+            expect_eq(holder.stdout.readline().strip(), b"HELD")
+            s.send_text("q")
+            s.wait_for(LINE, timeout=15)
+            if escape:
+                s.send_keys("Escape")
+                expect_eq(s.wait_exit(timeout=5), 1)
+                text = s.text()
+                assert "Runtime error 5\nV2CFG: GAME.DAT is held by another program (DOS error 5, access denied)" \
+                    in text, text
+            else:
+                expect_eq(s.wait_exit(timeout=10), 0)
+                assert "Saving changes." in s.text(), s.text()
+            assert s.terminal_sane()
+        finally:
+            holder.kill()
+            holder.wait()
+
+
+def test_quit_waits_for_a_held_game_record():
+    with temp_dir() as d:
+        subprocess.run([MAKEGAME, d], check=True, stdout=subprocess.DEVNULL)
+        held_quit(d, escape=False)
+        held_quit(d, escape=True)
+
+
+def test_directory_named_like_the_game_record():
+    with temp_dir() as d:
+        os.mkdir(os.path.join(d, "GAME.DAT"))
+        with Session([V2CFG, d], cwd=d) as s:
+            start = time.time()
+            expect_eq(s.wait_exit(timeout=8), 5)
+            assert time.time() - start < 5, "a directory is not waited for"
+            text = s.text()
+            assert "CREATING THE GAME.DAT FILE" not in text, text
+            assert "Runtime error 5\nV2CFG: GAME.DAT is a directory (DOS error 5, access denied)" in text, text
+
+
+if __name__ == "__main__":
+    sys.exit(run_tests(globals()))

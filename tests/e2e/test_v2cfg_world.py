@@ -1,0 +1,268 @@
+"""V2CFG's world editor on a real terminal, on the sample game directory:
+a screen created and painted, a hot spot added, the screen extracted, and
+the files checked byte for byte."""
+
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
+
+SCREEN = 11451
+WORLD = 6231
+
+
+def check(cond, what, screen=None):
+    if not cond:
+        raise AssertionError(what + ("" if screen is None else "\nscreen:\n" + screen))
+
+
+def demo_dir(root, bin_dir):
+    d = os.path.join(root, "demo")
+    os.mkdir(d)
+    subprocess.run([os.path.join(bin_dir, "tools", "makegame"), d], check=True,
+                   stdout=subprocess.DEVNULL)
+    shutil.copy(os.path.join(bin_dir, "V2CFG"), os.path.join(d, "V2CFG"))
+    return d
+
+
+def read(d, name):
+    return open(os.path.join(d, name), "rb").read()
+
+
+def cell(record, x, y):
+    at = 31 + (x - 1) * 120 + (y - 1) * 6
+    return tuple(record[at:at + 6])
+
+
+def hot_spot(record, i):
+    at = 9631 + (i - 1) * 132
+    warp_map, x, y, warp_x, warp_y = struct.unpack_from("<hbbbb", record, at)
+    ref_name = record[at + 7:at + 7 + record[at + 6]]
+    ref_file = record[at + 20:at + 20 + record[at + 19]]
+    return warp_map, x, y, warp_x, warp_y, ref_name, ref_file
+
+
+def open_world(s):
+    s.wait_for("VALE II: CONFIGURE 100")
+    s.send_text("W")
+    s.wait_for("Enter to edit/create map.", row=24)
+
+
+def test_paint_a_new_screen():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        map_before = read(d, "MAP.DAT")
+        world_before = read(d, "WORLD.DAT")
+        with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            open_world(s)
+            # (capture-pane drops the trailing blanks of a row: look left of a screen)
+            check(s.pc_attr(40, 10) & 0x70 == 0x10, "a block without a screen blue", s.text())
+            check(s.pc_attr(41, 10) & 0x70 == 0x20, "the meadow green", s.text())
+            check(s.pc_attr(41, 11) & 0x70 == 0x30, "the hidden cave cyan", s.text())
+            s.send_keys("Enter")  # block 1 has no screen: a blank one is made
+            s.wait_for("Block: 1 Map: 5", row=21)
+            check(s.pc_attr(1, 1) & 0x70 == 0x20, "block 1 green now", s.text())
+            s.send_keys("Enter")
+            s.wait_for("Map editor - ? for help", row=24)
+            s.wait_for("X: 1 Y: 1", row=21)
+            s.send_text("g")
+            s.send_keys("Right")
+            s.send_text("w")
+            s.send_keys("Right")
+            s.wait_for("X: 3 Y: 1", row=21)
+            s.send_keys("Escape")
+            s.wait_for("Text entry mode", row=23)
+            s.send_text("Hi")
+            s.send_keys("Escape")
+            s.wait_for("X: 5 Y: 1", row=21)
+            s.send_keys("Down")
+            s.wait_for("X: 5 Y: 2", row=21)
+            check(s.text().splitlines()[0][4] == "\u2193", "the arrow mark above the cursor", s.text())
+            s.send_text("m")
+            s.wait_for("Hot Spot editing")
+            for value in ["", "", "3", "5", "6", "TOWN.REF", "GATE"]:
+                s.send_text(value)
+                s.send_keys("Enter")
+            s.wait_for("X: 5 Y: 2", row=21)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("E")
+            s.wait_for("Save/append this map to what file? CRAP.DAT", row=24)
+            s.send_text("OUT.DAT")
+            s.send_keys("Enter")
+            s.wait_for("MAP ADDED AS RECORD 1. (press a key)", row=24)
+            s.send_keys("Down")  # a key without a character closes it as well
+            s.wait_for("X:1 Y:1  Block: 1 Map: 5", row=21)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.wait_for("\u221a", row=7)  # the bar on W
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+
+        mapdat = read(d, "MAP.DAT")
+        check(len(mapdat) == 5 * SCREEN, "one screen appended")
+        check(mapdat[:4 * SCREEN] == map_before, "the four screens untouched")
+        new = mapdat[4 * SCREEN:]
+        check(new[0:9] == b"\x08Screen 1", "named for block 1")
+        check(cell(new, 1, 1) == (14, 2, 32, 0, 0, 1), "grass at (1, 1)")
+        check(cell(new, 2, 1) == (9, 1, 219, 0, 0, 3), "water at (2, 1)")
+        check(cell(new, 3, 1)[2] == ord("H") and cell(new, 4, 1)[2] == ord("i"), "the typed text")
+        check(cell(new, 5, 1) == (3, 0, 176, 0, 0, 0), "blank after it")
+        check(hot_spot(new, 1) == (3, 5, 2, 5, 6, b"GATE", b"TOWN.REF"), "the hot spot")
+        check(new[9631 + 132:] == bytes(len(new) - 9631 - 132), "nothing else set")
+        world = read(d, "WORLD.DAT")
+        check(len(world) == WORLD, "world size")
+        check(struct.unpack_from("<h", world, 61)[0] == 5, "block 1 on record 5")
+        check(world[:61] + world[63:] == world_before[:61] + world_before[63:], "the rest of the world")
+        check(read(d, "OUT.DAT") == new, "the extracted screen")
+
+
+def set_editor_path(d, path):
+    game = bytearray(read(d, "GAME.DAT"))
+    data = path.encode()
+    game[162] = len(data)
+    game[163:163 + len(data)] = data
+    open(os.path.join(d, "GAME.DAT"), "wb").write(bytes(game))
+
+
+def recording_editor(root):
+    """A stand-in editor that writes its arguments, one a line, and waits for
+    a line on its terminal, so the hand-over can be seen."""
+    script = os.path.join(root, "ed.sh")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\nprintf "%s\\n" "$@" > "$(dirname "$0")/args"\n'
+                'echo "EDITING $*"\nread line\n')
+    os.chmod(script, 0o755)
+    return script
+
+
+def edit_ref(s, d):
+    """In the sample game the meadow (block 41, 10) is screen 1; its hot spot
+    at (20, 15) reads MEADOW.REF. The cursor goes there and e is pressed."""
+    open_world(s)
+    for _ in range(9):
+        s.send_keys("Down")
+    for _ in range(40):
+        s.send_keys("Right")
+    s.wait_for("X:41 Y:10", row=21)
+    s.send_keys("Enter")
+    s.wait_for("Map editor - ? for help", row=24)
+    for _ in range(14):
+        s.send_keys("Down")
+    for _ in range(19):
+        s.send_keys("Right")
+    s.wait_for("X: 20 Y: 15", row=21)
+    s.send_text("e")
+
+
+def test_e_runs_the_stored_editor_path():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        set_editor_path(d, recording_editor(root))
+        with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            edit_ref(s, d)
+            s.wait_for("EDITING")
+            check("Map editor" not in s.text(), "the terminal is handed over", s.text())
+            s.send_keys("Enter")
+            s.wait_for("Map editor - ? for help", row=24)
+            s.wait_for("X: 20 Y: 15", row=21)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+        args = open(os.path.join(root, "args")).read()
+        check(args == "MEADOW.REF\n", "the file as the only argument: %r" % args)
+
+
+def test_e_falls_back_on_EDITOR_with_the_dos_default():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        script = recording_editor(root)
+        env = {"EDITOR": script + " -n"}
+        with Session([os.path.join(d, "V2CFG")], cwd=d, env=env) as s:
+            edit_ref(s, d)
+            s.wait_for("EDITING")
+            s.send_keys("Enter")
+            s.wait_for("X: 20 Y: 15", row=21)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+        args = open(os.path.join(root, "args")).read()
+        check(args == "-n\nMEADOW.REF\n", "the words of $EDITOR, then the file: %r" % args)
+
+
+def test_e_without_any_editor_shows_the_message():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        with Session([os.path.join(d, "V2CFG")], cwd=d, env={"EDITOR": "", "VISUAL": ""}) as s:
+            edit_ref(s, d)
+            s.wait_for("Error: Dos editor not found, check name and path.", row=24)
+            s.send_text("q")
+            s.wait_for("Enter to edit/create map.", row=24)
+            s.send_text("Q")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            check(s.wait_exit() == 0, "exit code")
+
+
+def v2cfg_pid(s):
+    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
+    shell = s.pane_value("pane_pid")
+    for _ in range(100):
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().split()
+                except OSError:
+                    continue
+                if fields[3] == shell and "V2CFG" in fields[1]:
+                    return int(entry)
+        time.sleep(0.05)
+    raise AssertionError("no V2CFG process")
+
+
+def test_hang_up_in_the_screen_editor_keeps_the_painting():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        meadow = read(d, "MAP.DAT")[:SCREEN]
+        with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            open_world(s)
+            for _ in range(9):
+                s.send_keys("Down")
+            for _ in range(40):
+                s.send_keys("Right")
+            s.wait_for("X:41 Y:10", row=21)
+            s.send_keys("Enter")
+            s.wait_for("Map editor - ? for help", row=24)
+            s.send_keys("Escape")
+            s.wait_for("Text entry mode", row=23)
+            s.send_text("Z")  # typed into the picture; text entry mode stays on
+            s.wait_for("X: 2 Y: 1", row=21)
+            os.kill(v2cfg_pid(s), signal.SIGHUP)
+            check(s.wait_exit() == 0, "exit code")
+            check(s.terminal_sane(), "terminal restored")
+        saved = read(d, "MAP.DAT")[:SCREEN]
+        check(cell(saved, 1, 1)[2] == ord("Z"), "the typed cell saved with the screen")
+        check(saved[:31] + saved[37:] == meadow[:31] + meadow[37:], "the rest of the meadow as it was")
+
+
+if __name__ == "__main__":
+    from vale_e2e import run_tests
+    sys.exit(run_tests(globals()))

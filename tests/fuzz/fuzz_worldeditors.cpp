@@ -1,0 +1,79 @@
+// Fuzz target for the world editors: any bytes as a map screen and a world
+// are drawn by the screen editor (picture, status line, hot spot marks,
+// hard cells, the hot spot and information forms) and by the world map
+// editor (blocks, status line, names), on the headless console. Nothing may
+// be written outside the screen, the cursor stays on it, and looking at a
+// screen or a world changes neither the record nor the files.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/gamedir.h"
+#include "display/console.h"
+#include "tests/fuzz/fuzz_scratch.h"
+#include "world/mapscreen.h"
+#include "world/screeneditor.h"
+#include "world/worldfile.h"
+#include "world/worldmapeditor.h"
+
+namespace {
+
+std::string Dir;
+
+void Check(bool ok) {
+  if (!ok) abort();
+}
+
+void WriteFile(const std::string& name, const void* data, size_t size) {
+  FILE* f = std::fopen((Dir + name).c_str(), "wb");
+  Check(f != nullptr);
+  Check(std::fwrite(data, 1, size, f) == size);
+  Check(std::fclose(f) == 0);
+}
+
+// The input as exactly `size` bytes: cut, or repeated to fill.
+std::vector<uint8_t> Sized(const uint8_t* data, size_t n, size_t size) {
+  std::vector<uint8_t> b(size, 0);
+  for (size_t i = 0; n && i < size; i += n) std::memcpy(b.data() + i, data, n < size - i ? n : size - i);
+  return b;
+}
+
+void CheckCursor() {
+  Check(Console.cursorX >= 1 && Console.cursorX <= ScreenColumns);
+  Check(Console.cursorY >= 1 && Console.cursorY <= ScreenRows);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (Dir.empty()) {
+    Dir = fuzzscratch::ScratchDir("worldeditors");
+    GameDir = Dir;
+  }
+  StartHeadlessConsole();
+  const std::vector<uint8_t> screen = Sized(data, size, MapScreenSize);
+  const std::vector<uint8_t> world = Sized(data, size, WorldRecordSize);
+
+  // The screen editor: space (marks), H and a key, m and z with every field
+  // kept, then q. Only the hot spot slot that m may take can change.
+  std::memcpy(&CurrentScreen, screen.data(), MapScreenSize);
+  ClearHeadlessKeys();
+  AddHeadlessKeys(std::string(" Hxm\r\r\r\r\r\r\rz\r\r\r\r\r") + "q");
+  EditMapScreen("");
+  CheckCursor();
+  Check(std::memcmp(&CurrentScreen.cells, screen.data() + 31, sizeof CurrentScreen.cells) == 0);
+
+  // The world map editor over the same bytes as WORLD.DAT and MAP.DAT: names
+  // shown after moves, then Q.
+  WriteFile("WORLD.DAT", world.data(), world.size());
+  WriteFile("MAP.DAT", screen.data(), screen.size());
+  ClearHeadlessKeys();
+  AddHeadlessKeys(std::string("S\0M\0P\0K\0H", 9) + "Q");
+  WorldMapEditor("");
+  CheckCursor();
+  Check(std::memcmp(&World, world.data(), WorldRecordSize) == 0);
+  return 0;
+}

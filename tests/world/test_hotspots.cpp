@@ -1,0 +1,133 @@
+#include "tests/world/editor_fixture.h"
+#include "world/hotspots.h"
+
+using namespace worldtest;
+
+namespace {
+
+class HotSpotTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    FillBlankScreen(CurrentScreen, 1);
+  }
+  HotSpot& Slot(int i) { return CurrentScreen.hotSpots[i - 1]; }
+  void Place(int i, int x, int y) {
+    Slot(i).x = Int8(x);
+    Slot(i).y = Int8(y);
+  }
+};
+
+// Seven Enters keep every field of the form as it was.
+const std::string KeepAll = "\r\r\r\r\r\r\r";
+
+// (The form's lines and fields on the screen: test_editorwaits.cpp.)
+TEST_F(HotSpotTest, EnterInEveryFieldKeepsTheSpotAndTheScreenUnderTheBox) {
+  Place(1, 12, 7);
+  Slot(1).warpMap.set(1234);
+  Slot(1).warpX = 5;
+  Slot(1).warpY = -3;
+  Slot(1).refFile.set("TOWN.REF");
+  Slot(1).refName.set("INN");
+  Keys("q");
+  EditMapScreen("");
+  const std::string under = ScreenText();
+  const MapScreen before = CurrentScreen;
+  Keys(KeepAll);
+  EXPECT_TRUE(EditHotSpotAt(12, 7));
+  EXPECT_EQ(ScreenText(), under);  // ClosePopup gave back what was under the box
+  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+}
+
+TEST_F(HotSpotTest, SlotChoice) {
+  struct Case { const char* name; int used[10][2]; int x, y, slot; };
+  const Case cases[] = {
+      {"existing spot before a free slot", {{0, 0}, {4, 4}}, 4, 4, 2},
+      {"first free slot after two in use", {{1, 1}, {2, 2}}, 9, 9, 3},
+      {"x 0 with y set is not free", {{0, 5}, {1, 1}}, 9, 9, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(CurrentScreen.hotSpots, 0, sizeof CurrentScreen.hotSpots);
+    for (int i = 0; i < 10; ++i) Place(i + 1, c.used[i][0], c.used[i][1]);
+    Slot(c.slot).warpMap.set(77);  // the other fields of a taken slot stay
+    Keys(KeepAll);
+    EXPECT_TRUE(EditHotSpotAt(c.x, c.y));
+    EXPECT_EQ(Slot(c.slot).x, c.x);
+    EXPECT_EQ(Slot(c.slot).y, c.y);
+    EXPECT_EQ(Slot(c.slot).warpMap.get(), 77);
+    EXPECT_FALSE(KeyPressed());
+  }
+}
+
+TEST_F(HotSpotTest, TypedValuesAreStoredInTheirWidths) {
+  Place(1, 3, 4);
+  std::memset(Slot(1).reserved, 0x33, sizeof Slot(1).reserved);
+  // x, y, map #, warp x, warp y, file, name.
+  Keys("30\r19\r-123\r7\r8\rLONGFILENAME.REF\rStart\r");
+  EditHotSpot(1);
+  EXPECT_EQ(Slot(1).x, 30);
+  EXPECT_EQ(Slot(1).y, 19);
+  EXPECT_EQ(Slot(1).warpMap.get(), -123);
+  EXPECT_EQ(Slot(1).warpX, 7);
+  EXPECT_EQ(Slot(1).warpY, 8);
+  EXPECT_EQ(Slot(1).refFile.get(), "LONGFILENAMF");  // typing on in a full field replaces its last character
+  EXPECT_EQ(Slot(1).refName.get(), "Start");
+  EXPECT_EQ(Slot(1).reserved[99], 0x33);
+
+  // The map number takes all four digits of its field; letters are 0.
+  Slot(1).warpMap.set(40);
+  Keys("\r\r9999\r\r\r\r\r");
+  EditHotSpot(1);
+  EXPECT_EQ(Slot(1).warpMap.get(), 9999);
+  Keys("\r\r\rxx\r\r\r\r");
+  EditHotSpot(1);
+  EXPECT_EQ(Slot(1).warpX, 0);
+
+  // 0 and 0 free the slot; the warp and ref fields stay.
+  Keys("0\r0\r" + std::string(5, '\r'));
+  EditHotSpot(1);
+  EXPECT_EQ(Slot(1).x, 0);
+  EXPECT_EQ(Slot(1).y, 0);
+  EXPECT_EQ(Slot(1).warpMap.get(), 9999);
+  EXPECT_EQ(Slot(1).refFile.get(), "LONGFILENAMF");
+}
+
+TEST_F(HotSpotTest, EleventhHotSpotIsRefused) {
+  for (int i = 1; i <= 10; ++i) Place(i, i, 1);
+  const MapScreen before = CurrentScreen;
+  Keys("q");
+  EditMapScreen("");
+  const std::string under = ScreenText();
+  // m on (1, 2): the box, a key, nothing changed; the editor goes straight
+  // on to its next pass.
+  Keys(Down + "m" + "x" + "q");
+  EditMapScreen("");
+  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(ScreenText().substr(0, 200), under.substr(0, 200));
+}
+
+TEST_F(HotSpotTest, GeneralInfo) {
+  CurrentScreen.refChance.set(5);
+  struct Case { std::string keys; const char* name; int32_t chance; uint8_t noFighting; };
+  const Case cases[] = {
+      {"Town square\rFIGHT.REF\rRANDOM\r1,000\ry\r", "Town square", 1000, 0},
+      {"\r\r\r\rN\r", "Town square", 1000, 1},
+      {"\r\r\r\r\x08\r", "Town square", 1000, 1},  // an emptied answer is no
+      {"\r\r\r\rY\r", "Town square", 1000, 0},
+      {"\r\r\r-7\r\r", "Town square", -7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Keys(c.keys);
+    EditScreenInfo();
+    EXPECT_EQ(CurrentScreen.name.get(), c.name);
+    EXPECT_EQ(CurrentScreen.refFile.get(), "FIGHT.REF");
+    EXPECT_EQ(CurrentScreen.refName.get(), "RANDOM");
+    EXPECT_EQ(CurrentScreen.refChance.get(), c.chance);
+    EXPECT_EQ(CurrentScreen.noFighting, c.noFighting);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "tests/world/editor_fixture.h"
+#include "world/refeditor.h"
+
+using namespace worldtest;
+
+namespace {
+
+class RefEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    FillBlankScreen(CurrentScreen, 1);
+    unsetenv("VISUAL");
+    unsetenv("EDITOR");
+    // A stand-in for the sysop's editor: it writes its arguments, one a line.
+    script = Path("ed.sh");
+    WriteBytes(script, Bytes{});
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << Path("args") << "\"\n";
+    chmod(script.c_str(), 0755);
+  }
+  void TearDown() override {
+    unsetenv("VISUAL");
+    unsetenv("EDITOR");
+    EditorTest::TearDown();
+  }
+  void Spot(int i, int x, int y, const std::string& file) {
+    HotSpot& h = CurrentScreen.hotSpots[i - 1];
+    h.x = Int8(x);
+    h.y = Int8(y);
+    h.refFile.set(file);
+  }
+  // The arguments the stand-in was given, or "not run".
+  std::string Args() {
+    if (!std::filesystem::exists(Path("args"))) return "not run";
+    const std::string a = ReadText(Path("args"));
+    std::filesystem::remove(Path("args"));
+    return a;
+  }
+  std::string script;
+};
+
+TEST_F(RefEditorTest, Candidates) {
+  using List = std::vector<std::vector<std::string>>;
+  EXPECT_EQ(EditorCandidates("C:\\WINDOWS\\COMMAND\\EDIT.COM", "", ""), (List{{"C:\\WINDOWS\\COMMAND\\EDIT.COM"}}));
+  EXPECT_EQ(EditorCandidates("/usr/bin/my editor", "vim", "emacs -nw"),
+            (List{{"/usr/bin/my editor"}, {"vim"}, {"emacs", "-nw"}}));
+  EXPECT_EQ(EditorCandidates("", "  code  --wait ", ""), (List{{"code", "--wait"}}));
+  EXPECT_EQ(EditorCandidates("", "", ""), List{});
+}
+
+TEST_F(RefEditorTest, FileOfTheHotSpotAtTheCell) {
+  Spot(1, 5, 5, "A");         // one character: does not count
+  Spot(2, 5, 5, "TOWN.REF");
+  Spot(3, 5, 5, "LATER.REF");
+  Spot(4, 6, 5, "OTHER.REF");
+  EXPECT_EQ(RefFileAt(5, 5), "TOWN.REF");
+  EXPECT_EQ(RefFileAt(6, 5), "OTHER.REF");
+  EXPECT_EQ(RefFileAt(7, 5), "");
+}
+
+TEST_F(RefEditorTest, TheEditorGetsTheFileAsItsOnlyArgument) {
+  struct Case { std::string file, args; };
+  const Case cases[] = {
+      {"TOWN.REF", "TOWN.REF\n"},
+      {"-rf.ref", "./-rf.ref\n"},           // never an option
+      {"a b;rm x", "a b;rm x\n"},           // no shell: one argument, as it stands
+      {"$(id)`x`", "$(id)`x`\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Spot(1, 1, 1, c.file);
+    Keys("eq");
+    EditMapScreen(script);
+    EXPECT_EQ(Args(), c.args);
+    EXPECT_EQ(RowText(24), "  Map editor - ? for help");
+  }
+  // No hot spot at the cell: the editor starts without a file.
+  Keys(Right + "eq");
+  EditMapScreen(script);
+  EXPECT_EQ(Args(), "\n");
+}
+
+TEST_F(RefEditorTest, VisualThenEditorWhenTheStoredPathRunsNothing) {
+  Spot(1, 1, 1, "TOWN.REF");
+  const std::string dosDefault = "C:\\WINDOWS\\COMMAND\\EDIT.COM";
+  setenv("EDITOR", (script + " --from-editor").c_str(), 1);
+  EditRefFile(1, 1, dosDefault);
+  EXPECT_EQ(Args(), "--from-editor\nTOWN.REF\n");
+  setenv("VISUAL", (script + " --from-visual").c_str(), 1);
+  EditRefFile(1, 1, dosDefault);
+  EXPECT_EQ(Args(), "--from-visual\nTOWN.REF\n");
+  // A stored path that runs comes first.
+  EditRefFile(1, 1, script);
+  EXPECT_EQ(Args(), "TOWN.REF\n");
+  setenv("VISUAL", "no-such-editor-anywhere", 1);
+  EditRefFile(1, 1, dosDefault);
+  EXPECT_EQ(Args(), "--from-editor\nTOWN.REF\n");
+}
+
+TEST_F(RefEditorTest, MessagesWhenNoEditorCanRun) {
+  Spot(1, 1, 1, "TOWN.REF");
+  const std::string notRunnable = Path("plain.txt");
+  WriteBytes(notRunnable, Bytes{'x'});
+  struct Case { std::string editorPath; const char* message; };
+  const Case cases[] = {
+      {"C:\\WINDOWS\\COMMAND\\EDIT.COM", "Error: Dos editor not found, check name and path."},
+      {"", "Error: Dos editor not found, check name and path."},
+      {notRunnable, "Error: Cannot load editor, not enough conventional memory."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editorPath);
+    FreshHeadlessConsole();
+    EditRefFile(1, 1, c.editorPath);
+    EXPECT_EQ(RowText(24, 3), c.message);
+    EXPECT_EQ(AttrAt(3, 24), 0x04);
+    EXPECT_EQ(AttrAt(10, 24), 0x0F);
+  }
+  EXPECT_EQ(Args(), "not run");
+}
+
+}  // namespace

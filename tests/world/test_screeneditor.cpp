@@ -1,0 +1,229 @@
+#include <cstring>
+
+#include "tests/world/editor_fixture.h"
+#include "world/hotspots.h"
+#include "world/refeditor.h"
+
+using namespace worldtest;
+
+namespace {
+
+class ScreenEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    FillBlankScreen(CurrentScreen, 1);
+  }
+  void Run(const std::string& keys) {
+    Keys(keys);
+    EditMapScreen("");
+  }
+};
+
+TEST_F(ScreenEditorTest, CellsAreDrawnAsGlyphsInTheirColours) {
+  // Control characters, blink, colours above 15 and stray background bits.
+  struct Case { int x; int8_t fg, bg; uint8_t ch, attr; };
+  const Case cases[] = {
+      {1, 3, 0, 176, 0x03},  {2, 20, 0, 'A', 0x84},  {3, 4, 0, 7, 0x04},    {4, 15, 7, 8, 0x7F},
+      {5, 31, 1, 10, 0x9F},  {6, -1, -1, 13, 0xFF},  {7, 64, 9, 0, 0x90},   {8, 16, 2, 255, 0xA0},
+  };
+  for (const Case& c : cases) At(c.x, 5) = MapCell{c.fg, c.bg, c.ch, {0, 0}, 0};
+  Run("q");
+  for (const Case& c : cases) {
+    EXPECT_EQ(CharAt(c.x, 5), c.ch) << c.x;
+    EXPECT_EQ(AttrAt(c.x, 5), c.attr) << c.x;
+  }
+  // Nothing moved: the cells beside and below are the blank picture.
+  EXPECT_EQ(CharAt(9, 5), 176);
+  EXPECT_EQ(CharAt(1, 6), 176);
+  EXPECT_EQ(Console.bells, 0u);
+  EXPECT_EQ(RowText(24), "  Map editor - ? for help");
+  EXPECT_EQ(RowText(21), "X: 1 Y: 1     Type: Unpassable");
+  EXPECT_EQ(AttrAt(1, 21), 0x12);
+  EXPECT_EQ(AttrAt(21, 21), 0x1F);
+  EXPECT_EQ(Console.cursorX, 1);
+  EXPECT_EQ(Console.cursorY, 1);
+  EXPECT_EQ(Console.cursorShape, CursorShape::Block);
+}
+
+TEST_F(ScreenEditorTest, TerrainNames) {
+  const std::pair<uint8_t, const char*> names[] = {{0, "Unpassable"}, {1, "Grass"}, {2, "Rocky"}, {3, "Water"},
+                                                   {4, "Ocean"},      {5, "Forest"}, {6, "Unknown 6"},
+                                                   {255, "Unknown 255"}};
+  for (auto [terrain, name] : names) {
+    At(1, 1).terrain = terrain;
+    Run("q");
+    EXPECT_EQ(RowText(21, 15), std::string("Type: ") + name);
+  }
+}
+
+struct CellCase {
+  const char* name;
+  std::string keys;
+  int x, y;
+  int8_t fg, bg;
+  uint8_t ch, terrain;
+};
+
+TEST_F(ScreenEditorTest, DrawingCommandsChangeTheCursorCell) {
+  const CellCase cases[] = {
+      {"backtick", "`q", 1, 1, 0, 0, 176, 0},
+      {"digit 7", "7q", 1, 1, 7, 0, 176, 0},
+      {"0 is 10", "0q", 1, 1, 10, 0, 176, 0},
+      {"percent", "%q", 1, 1, 15, 0, 176, 0},
+      {"caret blinks black", "^q", 1, 1, 16, 0, 176, 0},
+      {"grass", "gq", 1, 1, 14, 2, 32, 1},
+      {"rocky", "rq", 1, 1, 8, 2, 239, 2},
+      {"forest", "fq", 1, 1, 10, 2, 6, 5},
+      {"water", "wq", 1, 1, 9, 1, 219, 3},
+      {"grass then hard", "ghq", 1, 1, 14, 2, 32, 0},
+      {"not hard", "nq", 1, 1, 3, 0, 176, 1},
+      {"i", "niq", 1, 1, 3, 0, 176, 0},
+      {"blink on white", "%bq", 1, 1, 31, 0, 176, 0},
+      {"blink twice", "%bbq", 1, 1, 15, 0, 176, 0},
+      {"Alt-1 is black", "w" + Alt(1) + "q", 1, 1, 9, 0, 219, 3},
+      {"Alt-2", Alt(2) + "q", 1, 1, 3, 2, 176, 0},
+      {"Alt-7", Alt(7) + "q", 1, 1, 3, 7, 176, 0},
+      {"other extended keys change nothing", "\0Q\0;"s + "q", 1, 1, 3, 0, 176, 0},
+      {"commands are case sensitive", "GRWFq", 1, 1, 3, 0, 176, 0},
+      {"left wraps to column 80", Left + "gq", 80, 1, 14, 2, 32, 1},
+      {"up wraps to row 20", Up + "gq", 1, 20, 14, 2, 32, 1},
+      {"right from 80 wraps to 1", Left + Right + Right + "gq", 2, 1, 14, 2, 32, 1},
+      {"down from 20 wraps to 1", Up + Down + Down + "gq", 1, 2, 14, 2, 32, 1},
+      {"copy and set", "gc" + Right + "sq", 2, 1, 14, 2, 32, 1},
+      {"text entry", "\x1b" "ab\x08\r\x1bq", 2, 1, 3, 0, 'b', 0},
+      {"text entry keeps colours", "g\x1b" "Z\x1bq", 1, 1, 14, 2, 'Z', 1},
+      {"text entry types commands", "\x1bmzLe?q\x1bq", 6, 1, 3, 0, 'q', 0},
+      {"after H the cursor is on (80, 20)", "Hxgq", 80, 20, 14, 2, 32, 1},
+  };
+  for (const CellCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillBlankScreen(CurrentScreen, 1);
+    BlockBuffer = BlockBufferRecord{};
+    Run(c.keys);
+    EXPECT_FALSE(KeyPressed());
+    const MapCell& cell = At(c.x, c.y);
+    EXPECT_EQ(cell.foreground, c.fg);
+    EXPECT_EQ(cell.background, c.bg);
+    EXPECT_EQ(cell.character, c.ch);
+    EXPECT_EQ(cell.terrain, c.terrain);
+    EXPECT_EQ(CharAt(c.x, c.y), c.ch);
+    EXPECT_EQ(AttrAt(c.x, c.y), MapCellAttribute(c.fg, c.bg));
+  }
+}
+
+TEST_F(ScreenEditorTest, TextEntryRunsOverTheEndOfTheScreen) {
+  // H leaves the cursor on (80, 20); a typed character there moves it to (1, 1).
+  Run("Hx\x1b" "AB\x1bq");
+  EXPECT_EQ(At(80, 20).character, 'A');
+  EXPECT_EQ(At(1, 1).character, 'B');
+  EXPECT_EQ(RowText(21), "X: 2 Y: 1     Type: Unpassable");
+  EXPECT_EQ(RowText(23), "");  // the notice is gone
+}
+
+TEST_F(ScreenEditorTest, StampAnswers) {
+  BlockBuffer = BlockBufferRecord{219, 9, 1, 3};
+  struct Case { std::string keys; bool stamped, left; };
+  const Case cases[] = {{"SYq", true, true}, {"Syq", false, true}, {"Sqg", false, true}, {"S" + Up + "q", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    FillBlankScreen(CurrentScreen, 1);
+    At(40, 10).reserved[0] = 0x5A;
+    Run(c.keys);
+    // "S q" leaves at once: the g after it is still waiting.
+    EXPECT_EQ(KeyPressed(), c.keys == "Sqg");
+    ClearHeadlessKeys();
+    for (int x : {1, 40, 80})
+      for (int y : {1, 10, 20}) {
+        const MapCell& cell = At(x, y);
+        EXPECT_EQ(cell.character, c.stamped ? 219 : 176);
+        EXPECT_EQ(cell.terrain, c.stamped ? 3 : 0);
+        EXPECT_EQ(CharAt(x, y), cell.character);
+      }
+    EXPECT_EQ(At(40, 10).reserved[0], 0x5A);  // reserved bytes stay
+  }
+}
+
+TEST_F(ScreenEditorTest, HotSpotMarksOnlyOnThePicture) {
+  CurrentScreen.hotSpots[0].x = 10;
+  CurrentScreen.hotSpots[0].y = 5;
+  CurrentScreen.hotSpots[1].x = 0;  // neither free nor in use: not shown
+  CurrentScreen.hotSpots[1].y = 6;
+  CurrentScreen.hotSpots[2].x = 5;  // off the picture: never drawn on the status rows
+  CurrentScreen.hotSpots[2].y = 22;
+  CurrentScreen.hotSpots[3].x = 90;
+  CurrentScreen.hotSpots[3].y = 3;
+  Run(" q");
+  EXPECT_EQ(CharAt(10, 5), '*');
+  EXPECT_EQ(AttrAt(10, 5) & 0x8F, 0x84);  // blinking red on the background in force
+  EXPECT_EQ(CharAt(1, 6), 176);
+  EXPECT_EQ(RowText(22), "");
+  EXPECT_EQ(CharAt(10, 3), 176);
+}
+
+TEST_F(ScreenEditorTest, HelpBoxIsClosedAgain) {
+  Run("q");
+  const std::string before = ScreenText();
+  Run("?" + Down + "q");
+  EXPECT_EQ(ScreenText(), before);
+  EXPECT_FALSE(KeyPressed());  // the arrow that closed the box left no scan code behind
+  EXPECT_EQ(At(1, 1).character, 176);
+}
+
+TEST_F(ScreenEditorTest, BlockBufferOutlivesTheEditor) {
+  Run("fcq");
+  FillBlankScreen(CurrentScreen, 2);
+  Run(Down + "sq");
+  EXPECT_EQ(At(1, 2).character, 6);
+  EXPECT_EQ(At(1, 2).terrain, TerrainForest);
+}
+
+TEST_F(ScreenEditorTest, HangUpLeavesInEitherMode) {
+  Run("g" + HangUp);
+  EXPECT_EQ(At(1, 1).terrain, TerrainGrass);
+  Run("\x1b" "a" + HangUp);
+  EXPECT_EQ(At(1, 1).character, 'a');
+}
+
+TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
+  MapScreen other = Blank(5);
+  other.name.set("Far away");
+  other.hotSpots[0].x = 3;
+  other.reserved[100] = 7;
+  WriteScreens("OTHER.DAT", {Blank(4), other});
+  const MapScreen before = CurrentScreen;
+  struct Case { std::string keys; bool imported; };
+  const Case cases[] = {
+      {"LOTHER.DAT\r2\rq", true},
+      {"Lother.dat\r2\rq", true},       // DOS names ignore letter case
+      {"LOTHER.DAT\r3\rq", false},      // beyond the file
+      {"LOTHER.DAT\r0\rq", false},
+      {"LOTHER.DAT\r-2\rq", false},
+      {"LOTHER.DAT\r65538\rq", false},  // beyond 16 bits: not record 2
+      {"LMISSING.DAT\r1\rq", false},
+      {"L.\r1\rq", false},              // a directory
+      {"L\r1\rq", false},               // MAP.DAT, which is not there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    CurrentScreen = before;
+    MapFilePath = "MAP.DAT";
+    Run(c.keys);
+    EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(c.imported ? other : before));
+  }
+  EXPECT_EQ(MapFilePath, "MAP.DAT");  // the last name typed stays for the run
+  mkfifo(Path("PIPE").c_str(), 0600);
+  CurrentScreen = before;
+  Run("LPIPE\r1\rq");
+  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+  // A default longer than the 40-character field is taken whole by Enter.
+  const std::string deep = "a/" + std::string(30, 'b') + "/" + std::string(20, 'c') + "/OTHER.DAT";
+  std::filesystem::create_directories(Path(deep).substr(0, Path(deep).rfind('/')));
+  std::filesystem::copy_file(Path("OTHER.DAT"), Path(deep));
+  MapFilePath = deep;
+  Run("L\r2\rq");
+  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(other));
+  EXPECT_EQ(MapFilePath, deep);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/world/editor_fixture.h"
+#include "world/screenfiles.h"
+
+using namespace worldtest;
+
+namespace {
+
+class ScreenFilesTest : public EditorTest {};
+
+TEST_F(ScreenFilesTest, ShortestNameOfTheSameFile) {
+  std::filesystem::create_directories(Path("game/sub"));
+  const std::string game = dir + "/game/";
+  std::filesystem::current_path(Path("game"));
+  EXPECT_EQ(ShortestFileName(game + "CRAP.DAT"), "CRAP.DAT");
+  EXPECT_EQ(ShortestFileName(game + "sub/../CRAP.DAT"), "CRAP.DAT");
+  std::filesystem::current_path(dir);
+  EXPECT_EQ(ShortestFileName(game + "MAP.DAT"), "game/MAP.DAT");
+  std::filesystem::current_path(Path("game/sub"));
+  EXPECT_EQ(ShortestFileName(game + "MAP.DAT"), "../MAP.DAT");
+  // Far away, the full name is the shorter one.
+  EXPECT_EQ(ShortestFileName("/etc/x"), "/etc/x");
+  // Through a link to the game directory the name still reaches the file.
+  std::filesystem::current_path(dir);
+  std::filesystem::create_directory_symlink(Path("game/sub"), Path("link"));
+  std::filesystem::current_path(Path("link"));
+  EXPECT_EQ(ShortestFileName(game + "MAP.DAT"), "../MAP.DAT");
+}
+
+TEST_F(ScreenFilesTest, RecordsThatAreNotInTheFile) {
+  WriteScreens("TWO.DAT", {Blank(1), Blank(2)});
+  Bytes cut = ReadBytes(Path("TWO.DAT"));
+  cut.resize(cut.size() + 500);
+  WriteBytes(Path("CUT.DAT"), cut);
+  mkfifo(Path("PIPE").c_str(), 0600);
+  std::filesystem::create_directory(Path("DIR"));
+  struct Case { const char* file; int32_t n; bool missing; };
+  const Case cases[] = {
+      {"TWO.DAT", 1, false}, {"two.dat", 2, false}, {"TWO.DAT", 3, true},  {"TWO.DAT", 0, true},
+      {"TWO.DAT", -1, true}, {"CUT.DAT", 3, true},  {"NONE.DAT", 1, true}, {"PIPE", 1, true},
+      {"DIR", 1, true},      {"", 1, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MapRecordMissing(c.file, c.n), c.missing) << c.file << " " << c.n;
+}
+
+TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
+  WriteScreens("OUT.DAT", {Blank(1)});
+  FillBlankScreen(CurrentScreen, 9);
+  {
+    // A node reading the file for a second is waited for.
+    Holder node(Path("OUT.DAT"), DosReadDenyNone, 1000);
+    ASSERT_TRUE(node.Held());
+    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT")), 2);
+  }
+  EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 2), BytesOf(Blank(9)));
+
+  mkfifo(Path("PIPE").c_str(), 0600);
+  std::filesystem::create_directory(Path("DIR"));
+  for (const char* name : {"PIPE", "DIR", "NODIR/OUT.DAT"}) {
+    const ChildResult r = RunChild([&] { AppendScreenToFile(Path(name)); });
+    EXPECT_NE(r.exitCode, 0) << name;
+    EXPECT_NE(r.err.find("Runtime error"), std::string::npos) << name << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "common/files.h"
+#include "tests/world/editor_fixture.h"
+#include "world/worldmapeditor.h"
+
+using namespace worldtest;
+
+namespace {
+
+class WorldMapEditorTest : public EditorTest {
+ protected:
+  void Run(const std::string& keys) {
+    Keys(keys);
+    WorldMapEditor("");
+  }
+  WorldRecord WorldOnDisk() {
+    WorldRecord w;
+    const Bytes b = ReadBytes(Path("WORLD.DAT"));
+    EXPECT_EQ(b.size(), size_t(WorldRecordSize));
+    std::memcpy(&w, b.data(), sizeof w);
+    return w;
+  }
+  void SaveWorldAs(const WorldRecord& w) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&w);
+    WriteBytes(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
+  }
+  static constexpr uint8_t Blue = 0x10, Green = 0x20, Cyan = 0x30;
+};
+
+TEST_F(WorldMapEditorTest, FreshWorldShowsBlueBlocksAndBothLines) {
+  Run("Q");
+  const WorldRecord w = WorldOnDisk();
+  EXPECT_EQ(w.title.get(), "VALE II:  Far Reach, by Ewan K. Tolkmann");
+  for (int y = 1; y <= 20; ++y)
+    for (int x = 1; x <= 80; ++x) ASSERT_EQ(AttrAt(x, y) & 0x70, Blue) << x << "," << y;
+  EXPECT_EQ(RowText(24), "  Enter to edit/create map. (F)orce assign. (T)og visibility. (S)how Name Quit.");
+  EXPECT_EQ(RowText(21), "X:1 Y:1  Block: 1 Map: 0  (E)xtract");
+  EXPECT_EQ(AttrAt(1, 21), 0x02);
+  EXPECT_EQ(AttrAt(3, 21), 0x0A);
+  EXPECT_EQ(Console.cursorX, 1);
+  EXPECT_EQ(Console.cursorY, 1);
+  EXPECT_EQ(Console.cursorShape, CursorShape::Block);
+}
+
+TEST_F(WorldMapEditorTest, EnterOnBlockOneOfAnEmptyMapCreatesScreenOne) {
+  Run("\rQ");
+  const Bytes map = ReadBytes(Path("MAP.DAT"));
+  EXPECT_EQ(map, BytesOf(Blank(1)));
+  EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
+  EXPECT_EQ(MapRecordLimit, 1);
+  EXPECT_EQ(AttrAt(1, 1) & 0x70, Green);
+  EXPECT_EQ(AttrAt(2, 1) & 0x70, Blue);
+  EXPECT_EQ(RowText(21), "X:1 Y:1  Block: 1 Map: 1  (E)xtract");
+
+  // A second Enter edits it; the screen goes back to its record on q.
+  Run("\rgq" + Right + "\rQ");
+  Bytes expected = BytesOf(Blank(1));
+  MapScreen edited = Blank(1);
+  edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 1), BytesOf(edited));
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 2), BytesOf(Blank(2)));
+  EXPECT_EQ(WorldOnDisk().blockMap[1].get(), 2);
+}
+
+TEST_F(WorldMapEditorTest, ForcedReferences) {
+  WriteScreens("MAP.DAT", {Blank(1), Blank(2), Blank(3)});
+  MapRecordLimit = 2;
+  struct Case { std::string keys; int16_t stored; };
+  const Case cases[] = {
+      {"F5000\rQ", 5000}, {"F-3\rQ", -3},    {"F3\rQ", 3},
+      {"F99999\rQ", 3},   // beyond 16 bits: refused, the reference stays
+      {"F-9999\rQ", -9999}, {"F3\rQ", 3}, {"Fabc\rQ", 0},   {"f2\x1bq", 0},  // Escape keeps the old text, which is 0
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Run(c.keys);
+    EXPECT_EQ(WorldOnDisk().blockMap[0].get(), c.stored);
+  }
+  // Enter on a number beyond MapRecordLimit gives the block a new screen.
+  Run("F5000\r\rQ");
+  EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 4);
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 4), BytesOf(Blank(1)));
+  // So does one up to the limit that MAP.DAT does not hold.
+  MapRecordLimit = 1601;
+  Run("F1000\r\rQ");
+  EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 5);
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")).size(), size_t(5 * MapScreenSize));
+}
+
+TEST_F(WorldMapEditorTest, ToggleVisibility) {
+  WriteScreens("MAP.DAT", {Blank(2)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[1].set(1);
+  SaveWorldAs(w);
+  Run(Right + "TQ");
+  EXPECT_EQ(WorldOnDisk().hidden[1], 1);
+  EXPECT_EQ(AttrAt(2, 1) & 0x70, Cyan);
+  Run(Right + "tQ");
+  EXPECT_EQ(WorldOnDisk().hidden[1], 0);
+  EXPECT_EQ(AttrAt(2, 1) & 0x70, Green);
+  // A block without a screen keeps its blue.
+  Run("TQ");
+  EXPECT_EQ(WorldOnDisk().hidden[0], 1);
+  EXPECT_EQ(AttrAt(1, 1) & 0x70, Blue);
+  // Everything else of the file is carried as it was.
+  w.hidden[0] = 1;
+  const auto* p = reinterpret_cast<const uint8_t*>(&w);
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), Bytes(p, p + WorldRecordSize));
+}
+
+TEST_F(WorldMapEditorTest, CursorWrapsAroundAndTheStatusLineFollows) {
+  struct Case { std::string keys; const char* status; };
+  const Case cases[] = {
+      {Left + "Q", "X:80 Y:1  Block: 80 Map: 0  (E)xtract"},
+      {Left + Right + "Q", "X:1 Y:1  Block: 1 Map: 0  (E)xtract"},
+      {Up + "Q", "X:1 Y:20  Block: 1,521 Map: 0  (E)xtract"},
+      {Up + Left + "q", "X:80 Y:20  Block: 1,600 Map: 0  (E)xtract"},
+      {Up + Down + Down + "Q", "X:1 Y:2  Block: 81 Map: 0  (E)xtract"},
+      {"\0Q\0T\0G"s + "Q", "X:1 Y:1  Block: 1 Map: 0  (E)xtract"},  // other extended keys do nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    Run(c.keys);
+    EXPECT_EQ(RowText(21), c.status);
+  }
+}
+
+TEST_F(WorldMapEditorTest, ExtractAppendsToTheFile) {
+  MapScreen first = Blank(1);
+  first.name.set("First");
+  first.reserved[0] = 9;
+  WriteScreens("MAP.DAT", {first});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  SaveWorldAs(w);
+  const Bytes mapBefore = ReadBytes(Path("MAP.DAT"));
+
+  Run("EOUT.DAT\rx" "e\rxQ");  // the second E offers the name typed the first time
+  EXPECT_EQ(ReadBytes(Path("OUT.DAT")), [&] {
+    Bytes b = BytesOf(first);
+    Bytes twice = b;
+    twice.insert(twice.end(), b.begin(), b.end());
+    return twice;
+  }());
+  // Written over the prompt: what the field held after it stays.
+  EXPECT_EQ(RowText(24, 3, 38), "  MAP ADDED AS RECORD 2. (press a key)");
+  EXPECT_EQ(ExtractFilePath, "OUT.DAT");
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), mapBefore);
+
+  // A cut record at the end is overwritten by the next one.
+  Bytes cut = BytesOf(first);
+  cut.resize(MapScreenSize + 100, 0xEE);
+  WriteBytes(Path("CUT.DAT"), cut);
+  Run("ECUT.DAT\rxQ");
+  EXPECT_EQ(ReadBytes(Path("CUT.DAT")).size(), size_t(2 * MapScreenSize));
+  EXPECT_EQ(RowText(24, 3, 38), "  MAP ADDED AS RECORD 2. (press a key)");
+}
+
+TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(0);
+  w.blockMap[1].set(7);  // beyond MAP.DAT
+  w.blockMap[2].set(-2);
+  SaveWorldAs(w);
+  const std::string erase(8, '\b');
+  for (const std::string& keys : {"ENONE.DAT\rQ"s, Right + "ENONE.DAT\rQ", Right + Right + "ENONE.DAT\rQ",
+                                  "E\b\rQ"s}) {
+    SCOPED_TRACE(keys);
+    Run(keys);
+    EXPECT_FALSE(FileExists(Path("NONE.DAT")));
+    EXPECT_FALSE(FileExists(Path("CRAP.DAT")));
+    // The map was drawn again: the prompt is gone from row 24.
+    EXPECT_EQ(RowText(24).substr(0, 12), "  Enter to e");
+  }
+  EXPECT_EQ(ExtractFilePath, "");
+}
+
+TEST_F(WorldMapEditorTest, LongDefaultNameIsNotCutByTheField) {
+  const std::string deep = "a/" + std::string(30, 'b') + "/" + std::string(20, 'c') + "/CRAP.DAT";
+  ASSERT_GT(deep.size(), 40u);
+  std::filesystem::create_directories(Path(deep).substr(0, Path(deep).rfind('/')));
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  SaveWorldAs(w);
+  ExtractFilePath = deep;
+  Run("E\rxQ");
+  EXPECT_EQ(ReadBytes(Path(deep)), BytesOf(Blank(1)));
+  EXPECT_EQ(ExtractFilePath, deep);
+}
+
+TEST_F(WorldMapEditorTest, NamesAreShownAfterMoves) {
+  MapScreen named = Blank(2);
+  named.name.set("Castle gate");
+  WriteScreens("MAP.DAT", {named});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[1].set(1);
+  w.blockMap[2].set(99);  // beyond MAP.DAT: no screen, never a stop
+  SaveWorldAs(w);
+  Run("S" + Right + "Q");
+  EXPECT_EQ(RowText(23), "  Map name : Castle gate");
+  Run("s" + Right + Right + "Q");
+  EXPECT_EQ(RowText(23), "  Map name : Unused");
+  Run("S" + Right + "SQ");
+  EXPECT_EQ(RowText(23), "");
+  Run("S" + Right + "sSQ");  // not shown at the moment it is turned on
+  EXPECT_EQ(RowText(23), "");
+}
+
+TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
+  const Bytes random = RandomBytes(WorldRecordSize, 7);
+  WriteBytes(Path("WORLD.DAT"), random);
+  WriteScreens("MAP.DAT", {Blank(1)});
+  Run("S" + Right + Down + "\0I"s + "Q");
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), random);  // looking changes nothing
+  for (int b = 1; b <= 1600; ++b) {
+    const int x = (b - 1) % 80 + 1, y = (b - 1) / 80 + 1;
+    const uint8_t expected = World.blockMap[b - 1].get() == 0 ? Blue : World.hidden[b - 1] == 0 ? Green : Cyan;
+    ASSERT_EQ(AttrAt(x, y) & 0x70, expected) << b;
+  }
+}
+
+TEST_F(WorldMapEditorTest, ChangesWaitForAnotherUpdaterOfTheWorld) {
+  WorldRecord w;
+  FillFreshWorld(w);
+  SaveWorldAs(w);
+  // Another of our programs (MODINST, a second sysop) updates the world for
+  // a second; T waits for it instead of writing between its load and save.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DosUpdateLock lock;
+    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
+    (void)!write(ready[1], &rc, 1);
+    usleep(1000 * 1000);
+    _exit(0);
+  }
+  char rc = 1;
+  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  ASSERT_EQ(rc, 0);
+  const auto start = std::chrono::steady_clock::now();
+  Run("TQ");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(WorldOnDisk().hidden[0], 1);
+}
+
+TEST_F(WorldMapEditorTest, HangUpLeaves) {
+  Run("\r" + HangUp);
+  EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
+  // Inside the screen editor it leaves both editors, saving the screen.
+  Run("\rg" + HangUp);
+  MapScreen edited = Blank(1);
+  edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(edited));
+}
+
+}  // namespace

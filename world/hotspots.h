@@ -1,0 +1,14 @@
+#pragma once
+
+// The pop-up forms of the screen editor that edit the parts of CurrentScreen
+// that are not cells: one hot spot, and the screen's general information.
+// They change the screen in memory only.
+
+// m on cell (x, y): the hot spot there, else the first free slot placed
+// there, else the "A SLIGHT PROBLEM" box. False after that box: the screen
+// editor goes straight on without redrawing the cell or the status line.
+bool EditHotSpotAt(int x, int y);
+// The "Hot Spot editing" form for slot i (1..10).
+void EditHotSpot(int i);
+// The "General Info" form (the z key).
+void EditScreenInfo();

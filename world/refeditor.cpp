@@ -1,0 +1,75 @@
+#include "world/refeditor.h"
+
+#include <cstdlib>
+
+#include "display/chooser.h"
+#include "display/console.h"
+#include "display/writer.h"
+#include "platform/child.h"
+#include "platform/doserrors.h"
+#include "world/mapscreen.h"
+
+namespace {
+
+constexpr int DosNotEnoughMemory = 8;  // a program that cannot be loaded
+
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+std::string_view Variable(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string_view(v) : std::string_view();
+}
+
+}  // namespace
+
+std::string RefFileAt(int x, int y) {
+  for (const HotSpot& h : CurrentScreen.hotSpots)
+    if (h.x == x && h.y == y && h.refFile.get().size() > 1) return h.refFile.get();
+  return "";
+}
+
+std::vector<std::vector<std::string>> EditorCandidates(const std::string& editorPath, std::string_view visual,
+                                                       std::string_view editor) {
+  std::vector<std::vector<std::string>> out;
+  // The stored path is one program name, spaces and all: a DOS path names
+  // no program here and is simply not found.
+  if (!editorPath.empty()) out.push_back({editorPath});
+  for (std::string_view v : {visual, editor}) {
+    std::vector<std::string> words = Words(v);
+    if (!words.empty()) out.push_back(words);
+  }
+  return out;
+}
+
+void EditRefFile(int x, int y, const std::string& editorPath) {
+  const std::string file = RefFileAt(x, y);
+  int rc = DosFileNotFound;
+  // One hand-over of the terminal for all the tries (RunWithTerminal's two
+  // halves), so a stored path that runs nothing costs no extra redraw.
+  ConsoleSuspend();
+  for (std::vector<std::string> words : EditorCandidates(editorPath, Variable("VISUAL"), Variable("EDITOR"))) {
+    const std::string program = words.front();
+    words.erase(words.begin());
+    // The file is the last argument and never an option; no shell sees it.
+    if (!file.empty()) words.push_back(SafeFileArgument(file));
+    rc = RunChildProgram(program, words);
+    if (rc != DosFileNotFound && rc != DosNotEnoughMemory) break;  // it ran
+  }
+  ConsoleResume();
+  MoveCursor(3, 24);
+  if (rc == DosFileNotFound) WriteCodes("`4Error: `%Dos editor not found, check name and path.");
+  if (rc == DosNotEnoughMemory) WriteCodes("`4Error: `%Cannot load editor, not enough conventional memory.");
+}

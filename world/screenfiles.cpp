@@ -1,0 +1,71 @@
+#include "world/screenfiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/files.h"
+#include "common/recordfile.h"
+#include "common/share.h"
+#include "platform/doserrors.h"
+#include "platform/dosfile.h"
+#include "platform/exit.h"
+#include "world/mapscreen.h"
+
+bool MapRecordMissing(std::string_view file, int32_t n) {
+  if (n < 1) return true;
+  const std::string path(file);
+  // A directory, a FIFO or a device is no file of screens; looking at the
+  // name first keeps them from being opened at all.
+  if (!DosNameExists(path)) return true;
+  DosFile f;
+  int rc = AccessRetry([&] { return DosOpen(path, DosReadDenyNone, f); });
+  if (rc == DosFileNotFound || rc == DosPathNotFound) return true;  // gone since
+  if (rc != 0) return false;
+  int64_t records = 0;
+  rc = CountRecords(f, MapScreenSize, records);
+  DosClose(f);
+  if (rc != 0) return false;
+  return int64_t(n) > records;
+}
+
+int32_t AppendScreenToFile(const std::string& file) {
+  DosFile f;
+  int rc = 0;
+  if (FileExists(file)) {
+    rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  } else {
+    SetShareMode(WriteDenyAll);
+    rc = DosCreate(file, f);
+  }
+  if (rc != 0) RuntimeError(rc);
+  // A cut record at the end is overwritten; a failed write leaves the file
+  // at its old size.
+  int64_t n = 0;
+  rc = AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
+  if (rc != 0) {
+    DosClose(f);
+    RuntimeError(rc);
+  }
+  rc = DosClose(f);
+  if (rc != 0) RuntimeError(rc);
+  return int32_t(n);
+}
+
+std::string ShortestFileName(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path here = fs::canonical(fs::current_path(ec), ec);
+  if (ec) return path;
+  const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return path;
+  // The kernel resolves ".." on the real directories, so a name relative to
+  // the canonical current directory reaches the same file.
+  const std::string relative = target.lexically_relative(here).string();
+  if (relative.empty() || relative.size() >= path.size()) return path;
+  return relative;
+}
+
+std::string FieldFileName(const std::string& offered, const std::string& typed, size_t fieldLength) {
+  if (offered.size() > fieldLength && typed == offered.substr(0, fieldLength)) return offered;
+  return typed;
+}

@@ -1,0 +1,212 @@
+#include "world/worldmapeditor.h"
+
+#include <cstdint>
+
+#include "common/gamedir.h"
+#include "common/share.h"
+#include "text/text.h"
+#include "display/chooser.h"
+#include "display/console.h"
+#include "display/keycodes.h"
+#include "display/writer.h"
+#include "forms/grid.h"
+#include "forms/prompts.h"
+#include "platform/doserrors.h"
+#include "world/mapscreen.h"
+#include "world/screeneditor.h"
+#include "world/screenfiles.h"
+#include "world/worldfile.h"
+#include "world/worldpaths.h"
+
+namespace {
+
+constexpr int MapColumns = 80;
+constexpr int MapRows = 20;
+
+int BlockOf(int x, int y) { return (y - 1) * MapColumns + x; }
+int16_t MapOf(int block) { return World.blockMap[block - 1].get(); }
+
+std::string MapFile() { return GameFile("MAP.DAT"); }
+
+// The block's screen is in MAP.DAT; a number beyond the file (or 0, or
+// negative) is a block without a screen, never a read that stops the program.
+bool ScreenInMapFile(int16_t m) { return m != 0 && !MapRecordMissing(MapFile(), m); }
+
+void ShowStatusLine(int x, int y) {
+  const int b = BlockOf(x, y);
+  MoveCursor(1, 21);
+  WriteCodes("`r0`2X:`0" + FormatInt(x) + " `2Y:`0" + FormatInt(y) + "  `2Block: `%" + FormatCommas(b) +
+             " `2Map: `%" + FormatCommas(MapOf(b)) + "`r0  `$(`%E`$)xtract        ");
+  MoveCursor(int8_t(x), int8_t(y));
+}
+
+void ShowScreenName(int x, int y) {
+  const int16_t m = MapOf(BlockOf(x, y));
+  MoveCursor(3, 23);
+  if (m > 0 && ScreenInMapFile(m)) {
+    ReadMapScreen(m);
+    WriteLineCodes("`2Map name : `0" + FitVisible(CurrentScreen.name.get(), 40));
+  } else {
+    WriteLineCodes("`2Map name : `0Unused                      ");
+  }
+  MoveCursor(int8_t(x), int8_t(y));
+}
+
+// Every change of the world: the file is read again right before it and
+// saved right after it, so that what MODINST or another sysop wrote in the
+// meantime is kept, under the world's update lock, so that no other updater
+// writes between the two. change returns false when it changed nothing.
+template <typename Change>
+void ChangeWorld(Change change) {
+  UpdateGuard guard(GameFile("WORLD.DAT"));
+  if (guard.result == DosAccessDenied) return;  // the sysop gave up waiting: nothing is changed
+  LoadWorld(MissingFile::Create);
+  if (change()) SaveWorld();
+}
+
+void ToggleVisibility(int b) {
+  ChangeWorld([&] {
+    Byte& hidden = World.hidden[b - 1];
+    hidden = hidden != 0 ? 0 : 1;
+    return true;
+  });
+}
+
+void ForceReference(int b) {
+  MoveCursor(27, 21);
+  WriteCodes("`0Force block to reference physical map record ");
+  const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
+  ChangeWorld([&] {
+    // A map number is 16-bit signed: a number beyond it is refused and the
+    // block keeps its reference.
+    const int32_t m = ParseNumber(typed);
+    if (m < INT16_MIN || m > INT16_MAX) return false;
+    World.blockMap[b - 1].set(int16_t(m));
+    return true;
+  });
+}
+
+// Enter: edit the block's screen, or give a block without one a blank one.
+void EditOrCreateScreen(int b, const std::string& editorPath) {
+  const int16_t m = MapOf(b);
+  if (m != 0 && m <= MapRecordLimit && ScreenInMapFile(m)) {
+    ReadMapScreen(m);
+    EditMapScreen(editorPath);
+    WriteMapScreen(m);
+    LoadWorld(MissingFile::Create);
+    return;
+  }
+  ChangeWorld([&] {
+    World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
+    return true;
+  });
+}
+
+// E. False when the name was emptied: the map is drawn again.
+bool ExtractScreen(int b) {
+  MoveCursor(3, 24);
+  WriteCodes("`2`r0Save/append this map to what file? ");
+  ExtractFilePath = FieldFileName(ExtractFilePath, AskText(40, ExtractFilePath, 1, 15), 40);
+  MoveCursor(3, 24);
+  if (ExtractFilePath.empty()) return false;
+  const int16_t m = MapOf(b);
+  if (!ScreenInMapFile(m)) return false;  // nothing to extract
+  ReadMapScreen(m);
+  const int32_t n = AppendScreenToFile(ExtractFilePath);
+  WriteCodes("  `%MAP ADDED AS RECORD " + FormatInt(n) + ". `2(press a key)");
+  ReadKeyPair();
+  return true;
+}
+
+// What the editor works on beside the world record.
+struct MapEdit {
+  const std::string* editorPath;
+  bool showNames = false;
+};
+
+MapEdit& EditOf(GridEditor& g) { return *static_cast<MapEdit*>(g.record); }
+int BlockAtCursor(GridEditor& g) { return BlockOf(g.x, g.y); }
+
+void Status(GridEditor& g) { ShowStatusLine(g.x, g.y); }
+
+void Moved(GridEditor& g) {
+  if (EditOf(g).showNames) ShowScreenName(g.x, g.y);
+}
+
+// Extended keys besides the arrows do nothing; the status line follows.
+GridFollow Extended(GridEditor&, uint8_t) { return GridFollow::EndPass; }
+
+GridFollow ToggleNames(GridEditor& g) {
+  bool& on = EditOf(g).showNames;
+  on = !on;
+  if (!on) {
+    MoveCursor(3, 23);
+    WriteLineCodes(std::string(43, ' '));  // blanks the name line
+  }
+  return GridFollow::EndPass;
+}
+
+GridFollow Redrawn(GridEditor& g) {
+  DrawWorldMap(g.x, g.y);
+  return GridFollow::NextPass;
+}
+
+GridFollow Toggle(GridEditor& g) {
+  ToggleVisibility(BlockAtCursor(g));
+  return Redrawn(g);
+}
+
+GridFollow Force(GridEditor& g) {
+  ForceReference(BlockAtCursor(g));
+  return Redrawn(g);
+}
+
+GridFollow Extract(GridEditor& g) { return ExtractScreen(BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
+
+GridFollow EditScreen(GridEditor& g) {
+  EditOrCreateScreen(BlockAtCursor(g), *EditOf(g).editorPath);
+  return Redrawn(g);
+}
+
+GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
+
+// Keys are upper-cased first, so every command works in either case.
+constexpr GridCommand Commands[] = {
+    {'S', ToggleNames}, {'T', Toggle}, {'F', Force}, {'E', Extract}, {KeyEnter, EditScreen}, {'Q', Leave},
+};
+
+}  // namespace
+
+void DrawWorldMap(int x, int y) {
+  WriteCodes("`r0`%");
+  ConsoleClearScreen();
+  for (int b = 1; b <= MapColumns * MapRows; ++b) {
+    if (MapOf(b) == 0)
+      WriteCodes("`r1 ");
+    else
+      WriteCodes(World.hidden[b - 1] == 0 ? "`r2 " : "`r3 ");
+  }
+  MoveCursor(1, 24);
+  WriteCodes("`r0  `$Enter to edit/create map. (`%F`$)orce assign. (`%T`$)og visibility. (`%S`$)how Name `%Q`$uit.");
+  const int b = BlockOf(x, y);
+  MoveCursor(1, 21);
+  WriteCodes("`r0`2Block: `%" + FormatCommas(b) + " `2Map: `%" + FormatCommas(MapOf(b)) +
+             "`r0 `$(`%E`$)xtract     ");
+  MoveCursor(int8_t(x), int8_t(y));
+}
+
+void WorldMapEditor(const std::string& editorPath) {
+  MapEdit edit{&editorPath};
+  LoadWorld(MissingFile::Create);
+  GridEditor g;
+  g.record = &edit;
+  g.leaveKey = 'Q';
+  g.upperCaseKeys = true;
+  g.commands = Commands;
+  g.status = Status;
+  g.moved = Moved;
+  g.extended = Extended;
+  g.endPass = Status;
+  DrawWorldMap(g.x, g.y);
+  RunGridEditor(g);
+}
