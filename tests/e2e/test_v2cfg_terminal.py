@@ -189,8 +189,8 @@ class StopAndContinue(unittest.TestCase):
 
     def test_continued_in_the_background_then_brought_back_with_fg(self):
         # `bg` continues it in the background, where it leaves the terminal
-        # to the shell: a line that waits for the shell stops it again, for
-        # tty input. `fg` then brings the full screen back before any key.
+        # to the shell and waits: a line typed to the shell stays the
+        # shell's. `fg` then brings the full screen back before any key.
         with temp_dir() as root:
             d = game_dir(root)
             with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
@@ -200,21 +200,24 @@ class StopAndContinue(unittest.TestCase):
                 s.send_keys("Enter")
                 s.wait_for("(Q)uit & Save")
                 pid = pid_of_program(os.path.join(d, "V2CFG"))
-                os.kill(pid, signal.SIGTSTP)
-                s.wait_for("Stopped")
-                # While the shell sleeps, the typed line waits in the terminal.
-                s.send_text("bg; sleep 2")
-                s.send_keys("Enter")
-                s.wait_for("./V2CFG &")
-                s.send_text("echo typed to the shell")
-                s.send_keys("Enter")
-                wait_state(pid, "T")
-                s.wait_for("typed to the shell\n$", timeout=5)
-                self.assertFalse(s.alternate_screen())
-                self.assertTrue(stty_sane(s.pane_stty()))
-                s.send_text("fg")
-                s.send_keys("Enter")
-                self.check_screen_back_and_a_key_works(s)
+                for typed in ("echo typed to the shell", None):
+                    os.kill(pid, signal.SIGTSTP)
+                    s.wait_for("Stopped")
+                    s.send_text("bg")
+                    s.send_keys("Enter")
+                    s.wait_for("./V2CFG &")
+                    if typed:
+                        s.send_text(typed)
+                        s.send_keys("Enter")
+                        s.wait_for("typed to the shell\n$")
+                        self.assertIn(process_state(pid), ("S", "R"))
+                        self.assertFalse(s.alternate_screen())
+                        self.assertTrue(stty_sane(s.pane_stty()))
+                    s.send_text("fg")
+                    s.send_keys("Enter")
+                    self.check_screen_back_and_a_key_works(s)
+                    s.send_keys("Up")
+                    s.wait_for("\u221a (G)ame", row=5)
                 s.send_text("q")
                 s.wait_for("Thanks for using this product")
                 s.send_text("exit")
