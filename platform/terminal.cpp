@@ -230,7 +230,7 @@ void OnStop(int) {
 
 // SIGCONT: raw mode, the alternate screen and a full redraw, once the
 // program is in the foreground again (continued in the background, it
-// waits: its next read of the terminal stops it until `fg`).
+// waits without reading the terminal until `fg` makes it its own).
 void OnContinue(int) {
   int savedErrno = errno;
   Continued = Continued + 1;
