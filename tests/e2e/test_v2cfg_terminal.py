@@ -202,6 +202,7 @@ class StopAndContinue(unittest.TestCase):
                 pid = pid_of_program(os.path.join(d, "V2CFG"))
                 for typed in ("echo typed to the shell", None):
                     os.kill(pid, signal.SIGTSTP)
+                    wait_state(pid, "T")
                     s.wait_for("Stopped")
                     s.send_text("bg")
                     s.send_keys("Enter")
@@ -243,6 +244,7 @@ class StopAndContinue(unittest.TestCase):
                 s.wait_for("poll: 640")
                 pid = pid_of_program(os.path.join(d, "V2CFG"))
                 os.kill(pid, signal.SIGTSTP)
+                wait_state(pid, "T")
                 s.wait_for("Stopped")
                 s.send_text("bg")
                 s.send_keys("Enter")
