@@ -43,8 +43,14 @@ struct PlannedScreen {
 // The install's backup file while it is built, under a name of its own; a
 // run that ends before it is in place removes it (atexit covers every halt).
 DosFile* PendingBackup = nullptr;
+// The backup once in place, until MAP.DAT's first write: a run that halts
+// before it changed nothing, and takes the backup back, so that the next run
+// installs again instead of uninstalling a module that never went in.
+std::string PlacedBackup;
 
 void RemovePendingBackup() {
+  if (!PlacedBackup.empty()) DosDelete(PlacedBackup);
+  PlacedBackup.clear();
   if (!PendingBackup) return;
   const std::string path = PendingBackup->path;
   if (PendingBackup->fd >= 0) DosClose(*PendingBackup);
@@ -270,6 +276,7 @@ void WriteBackupFile(ScriptRun& run) {
     RuntimeError(rc);
   }
   PendingBackup = nullptr;
+  PlacedBackup = run.backupName;
 }
 
 // The copies of the added screens go into the backup after the world was
@@ -314,6 +321,8 @@ void WriteMapRecords(ScriptRun& run) {
     WriteLineCodes("Halting!!!");
     Halt(1);
   }
+  // From here on MAP.DAT may change: the backup stays whatever happens.
+  PlacedBackup.clear();
   // In record order (the index is ordered by it), so the appended records
   // follow each other at the end.
   for (const auto& [record, index] : run.mapIndex) {
@@ -406,6 +415,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   // The order of the writes is in the header comment.
   if (install) WriteBackupFile(run);
   WriteMapRecords(run);
+  PlacedBackup.clear();
   if (run.worldChanged) SaveWorld();
   if (install) AddCopiesToBackup(run);
   return moduleName;

@@ -24,7 +24,9 @@
 // replaced, which the next run (an uninstall) puts back:
 //   1. install: the backup file flushed and renamed to NAME.sav (over an
 //      old backup of ours only, never over a link), the directory flushed.
-//      Before it, nothing visible changed.
+//      Before it, nothing visible changed. A run that halts after it but
+//      before MAP.DAT's first write (a node holding MAP.DAT past the retry)
+//      deletes the backup again, so its failure leaves no install behind.
 //   2. MAP.DAT: the replaced records overwritten and the added ones
 //      appended under one write-deny-all open, then flushed. The replaced
 //      screens now show; the added ones are not on any block yet.
