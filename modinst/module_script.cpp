@@ -290,6 +290,7 @@ void AddCopiesToBackup(ScriptRun& run) {
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(backup, DosReadWriteCompat, f); });
   if (rc == 0) rc = WriteAddedCopies(run, f);
+  if (rc == 0) rc = DosFlush(f);
   const int closed = f.fd >= 0 ? DosClose(f) : 0;
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);

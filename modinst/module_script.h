@@ -33,13 +33,14 @@
 //   3. WORLD.DAT, saved once and atomically (written beside, flushed,
 //      renamed over): the blocks point at the added screens, the visibility
 //      flags change.
-//   4. install: the copies of the added screens go into the backup. Until
-//      then their records are gaps, which an uninstall skips, so one after a
-//      crash in 2 or 3 adds no module screen to the world.
-// The caller then appends the name to 3rdparty.dat (install), or removes it
-// and deletes the backup (uninstall), still under the lock. An uninstall
-// changes nothing before its step 2 and deletes the backup last, so after a
-// crash it is simply run again.
+//   4. install: the copies of the added screens go into the backup, which
+//      is flushed. Until then their records are gaps, which an uninstall
+//      skips, so one after a crash in 2 or 3 adds no module screen to the
+//      world.
+// The caller then appends the name to 3rdparty.dat, flushed before the run
+// reports (install), or removes it and deletes the backup (uninstall), still
+// under the lock. An uninstall changes nothing before its step 2 and deletes
+// the backup last, so after a crash it is simply run again.
 
 enum class ScriptMode : uint8_t { Install, Uninstall };
 
