@@ -304,8 +304,8 @@ void AddCopiesToBackup(ScriptRun& run) {
   Halt(1);
 }
 
-// MAP.DAT: every planned record, in record order, under one open that keeps
-// the other programs out, then flushed.
+// MAP.DAT: every planned record, under one open that keeps the other
+// programs out, then flushed.
 void WriteMapRecords(ScriptRun& run) {
   if (run.mapWrites.empty()) return;
   DosFile f;
@@ -322,16 +322,21 @@ void WriteMapRecords(ScriptRun& run) {
     WriteLineCodes("Halting!!!");
     Halt(1);
   }
-  // From here on MAP.DAT may change: the backup stays whatever happens.
-  PlacedBackup.clear();
-  // In record order (the index is ordered by it), so the appended records
-  // follow each other at the end.
-  for (const auto& [record, index] : run.mapIndex) {
-    const PlannedScreen& p = run.mapWrites[index];
-    rc = SaveRetry([&] { return WriteScreenAt(f, p.record, p.screen); });
-    if (rc != 0) {
-      if (p.record > run.mapRecords) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
-      RuntimeError(rc);
+  // The added records first, in record order (the index is ordered by it),
+  // so that they follow each other at the end: a full disk stops the run
+  // there, the file is cut back, and nothing the nodes see has changed yet
+  // (the backup is taken back too). Then the replaced records, over bytes
+  // that are already there; from the first of them the backup stays.
+  for (const bool appending : {true, false}) {
+    for (const auto& [record, index] : run.mapIndex) {
+      const PlannedScreen& p = run.mapWrites[index];
+      if ((p.record > run.mapRecords) != appending) continue;
+      if (!appending) PlacedBackup.clear();
+      rc = SaveRetry([&] { return WriteScreenAt(f, p.record, p.screen); });
+      if (rc != 0) {
+        if (appending) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
+        RuntimeError(rc);
+      }
     }
   }
   rc = DosFlush(f);

@@ -27,9 +27,11 @@
 //      Before it, nothing visible changed. A run that halts after it but
 //      before MAP.DAT's first write (a node holding MAP.DAT past the retry)
 //      deletes the backup again, so its failure leaves no install behind.
-//   2. MAP.DAT: the replaced records overwritten and the added ones
-//      appended under one write-deny-all open, then flushed. The replaced
-//      screens now show; the added ones are not on any block yet.
+//   2. MAP.DAT, under one write-deny-all open: the added records appended
+//      (a full disk stops the run here, MAP.DAT cut back and the backup
+//      deleted: nothing changed), then the replaced ones overwritten, then
+//      flushed. The replaced screens now show; the added ones are not on
+//      any block yet.
 //   3. WORLD.DAT, saved once and atomically (written beside, flushed,
 //      renamed over): the blocks point at the added screens, the visibility
 //      flags change.
