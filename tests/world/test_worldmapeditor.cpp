@@ -259,6 +259,39 @@ TEST_F(WorldMapEditorTest, ChangesWaitForAnotherUpdaterOfTheWorld) {
   EXPECT_EQ(WorldOnDisk().hidden[0], 1);
 }
 
+// An edited screen is written under the world's update lock too: MODINST
+// backs up the screens it replaces and then overwrites them, and an edit
+// written in between would be lost, on MAP.DAT and in the backup alike.
+TEST_F(WorldMapEditorTest, EditedScreenWaitsForAnotherUpdaterOfTheWorld) {
+  Run("\rQ");  // block 1 gets screen 1
+  const Bytes before = ReadBytes(Path("MAP.DAT"));
+  int ready[2], verdict[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(verdict), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DosUpdateLock lock;
+    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
+    (void)!write(ready[1], &rc, 1);
+    usleep(1000 * 1000);
+    const char same = ReadBytes(Path("MAP.DAT")) == before ? 1 : 0;  // nothing written during our update
+    (void)!write(verdict[1], &same, 1);
+    _exit(0);
+  }
+  char rc = 1;
+  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  ASSERT_EQ(rc, 0);
+  Run("\rgqQ");
+  char same = 0;
+  ASSERT_EQ(read(verdict[0], &same, 1), 1);
+  waitpid(pid, nullptr, 0);
+  for (int fd : {ready[0], ready[1], verdict[0], verdict[1]}) close(fd);
+  EXPECT_EQ(same, 1);
+  MapScreen edited = Blank(1);
+  edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 1), BytesOf(edited));
+}
+
 TEST_F(WorldMapEditorTest, HangUpLeaves) {
   Run("\r" + HangUp);
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
