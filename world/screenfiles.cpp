@@ -31,8 +31,10 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
 int32_t AppendScreenToFile(const std::string& file) {
   DosFile f;
   int rc = 0;
-  if (FileExists(file)) {
-    rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  // A file that a node holds against reading is there all the same: it is
+  // waited for (a save of V2CFG waits until it is free), never created anew.
+  if (DosNameTaken(file)) {
+    rc = SaveRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   } else {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
@@ -41,7 +43,7 @@ int32_t AppendScreenToFile(const std::string& file) {
   // A cut record at the end is overwritten; a failed write leaves the file
   // at its old size.
   int64_t n = 0;
-  rc = AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
+  rc = SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
   if (rc != 0) {
     DosClose(f);
     RuntimeError(rc);

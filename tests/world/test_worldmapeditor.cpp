@@ -5,6 +5,9 @@
 #include <chrono>
 
 #include "common/files.h"
+#include "common/share.h"
+#include "platform/clock.h"
+#include "tests/support/file_holder.h"
 #include "tests/world/editor_fixture.h"
 #include "world/worldmapeditor.h"
 
@@ -161,6 +164,24 @@ TEST_F(WorldMapEditorTest, ExtractAppendsToTheFile) {
   Run("ECUT.DAT\rxQ");
   EXPECT_EQ(ReadBytes(Path("CUT.DAT")).size(), size_t(2 * MapScreenSize));
   EXPECT_EQ(RowText(24, 3, 38), "  MAP ADDED AS RECORD 2. (press a key)");
+}
+
+// E is a save of V2CFG too: a file held past the retry is waited for, with
+// the line naming it, instead of ending the program and the sysop's session.
+TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  SaveWorldAs(w);
+  WriteBytes(Path("OUT.DAT"), Bytes());
+  Holder node(Path("OUT.DAT"), DosWriteDenyAll, 600);
+  ASSERT_TRUE(node.Held());
+  // The key script ends at the "press a key" after the append.
+  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), SetSaveWait(SaveWaitKind::UntilFreeOrEscape),
+               Run("EOUT.DAT\r")),
+              ::testing::ExitedWithCode(86), "^headless console: no key left");
+  EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
 }
 
 TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
