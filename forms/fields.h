@@ -63,8 +63,12 @@ int64_t LoadNumber(const void* record, FieldRef field);
 // whether it was stored.
 bool StoreNumber(void* record, FieldRef field, int64_t value);
 // What the sysop typed as text: ParseNumber (commas dropped, anything
-// unreadable is 0), then StoreNumber.
+// unreadable is 0), then StoreNumber; a number beyond 32 bits is refused.
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed);
+// True when the text is written as a decimal or "$" hexadecimal number
+// (leading spaces, one sign) that lies beyond 32 bits, which the number
+// readers give as 0: such a number is refused, not stored as 0.
+bool NumberBeyond32Bits(std::string_view text);
 
 // How a number is written: FormatInt or FormatCommas.
 enum class NumberFormat : uint8_t { Int, Commas };

@@ -44,6 +44,12 @@ int EntryIndex(const MenuForm& form, uint8_t key) {
 // InputNumber takes and gives 32-bit values.
 int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// A stored value wider than its field is offered whole (as far as the row
+// allows): a field that cut it would store the cut number on Enter alone.
+int OfferedWidth(int width, int column, const std::string& offered) {
+  return std::max(width, std::min(int(offered.size()), ScreenColumns - column));
+}
+
 }  // namespace
 
 std::string MenuKeys(const MenuForm& form) {
@@ -71,15 +77,19 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
     case MenuChange::TextField:
       StoreText(record, e.field, InputField(e.column, row, e.width, bg, fg, LoadText(record, e.field)));
       break;
-    case MenuChange::NumberText:
+    case MenuChange::NumberText: {
+      const std::string offered = FormatNumber(LoadNumber(record, e.field), e.editFormat);
       StoreNumberText(record, e.field,
-                      InputField(e.column, row, e.width, bg, fg,
-                                 FormatNumber(LoadNumber(record, e.field), e.editFormat)));
+                      InputField(e.column, row, OfferedWidth(e.width, e.column, offered), bg, fg, offered));
       break;
-    case MenuChange::NumberField:
+    }
+    case MenuChange::NumberField: {
+      const int32_t offered = Clamp32(LoadNumber(record, e.field));
       StoreNumber(record, e.field,
-                  InputNumber(e.column, row, e.width, bg, fg, Clamp32(LoadNumber(record, e.field))));
+                  InputNumber(e.column, row, OfferedWidth(e.width, e.column, FormatInt(offered)), bg, fg,
+                              offered));
       break;
+    }
     case MenuChange::Toggle:
       StoreNumber(record, e.field, LoadNumber(record, e.field) == 0 ? 1 : 0);
       break;

@@ -6,6 +6,7 @@
 #include "display/input.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
+#include "text/text.h"
 
 uint8_t AskKeyLine(std::string_view after, uint8_t enterAs) {
   KeyPair k = ReadKeyPair();
@@ -33,7 +34,16 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
                       int foreground) {
   int64_t old = std::clamp<int64_t>(LoadNumber(record, field), INT32_MIN, INT32_MAX);
-  int32_t typed = AskNumber(maxLength, int32_t(old), background, foreground);
+  // A value wider than the field is offered whole (as far as the row
+  // allows), so that Enter alone keeps it instead of storing it cut.
+  const int whole = std::min(int(FormatInt(int32_t(old)).size()), ScreenColumns - Console.cursorX);
+  const std::string text =
+      InputNumberText(0, 0, std::max(maxLength, whole), background, foreground, int32_t(old));
+  int32_t typed = 0;
+  if (!ConvertInt32(text, typed)) {
+    if (NumberBeyond32Bits(text)) return int32_t(old);  // refused: the old value stays
+    typed = 0;  // not a number
+  }
   StoreNumber(record, field, typed);
   return typed;
 }

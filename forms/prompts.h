@@ -20,7 +20,9 @@ int32_t AskNumber(int maxLength, int32_t initial, int background = 1, int foregr
 std::string AskText(int maxLength, std::string_view initial, int background = 1,
                     int foreground = 15);
 // InputNumber at the cursor from the field's value; the result goes through
-// StoreNumber (a value that does not fit is refused, the old one stays).
-// Returns what was typed.
+// StoreNumber (a value that does not fit is refused, the old one stays; so
+// is a number beyond 32 bits, which InputNumber reads as 0). A stored value
+// wider than maxLength is offered whole. Returns what was typed (the old
+// value for a number beyond 32 bits).
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background = 1,
                       int foreground = 15);
