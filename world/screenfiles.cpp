@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/files.h"
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "platform/doserrors.h"
@@ -30,10 +29,12 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
 
 int32_t AppendScreenToFile(const std::string& file) {
   DosFile f;
-  int rc = 0;
-  if (FileExists(file)) {
-    rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
-  } else {
+  // Whether the file is there is decided by the open itself: a file that
+  // another program holds denying reads is there and is waited for (a save
+  // of V2CFG waits until it is free), never taken for a missing one and
+  // created anew over its screens.
+  int rc = SaveRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  if (rc == DosFileNotFound) {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
   }
@@ -41,7 +42,7 @@ int32_t AppendScreenToFile(const std::string& file) {
   // A cut record at the end is overwritten; a failed write leaves the file
   // at its old size.
   int64_t n = 0;
-  rc = AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
+  rc = SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
   if (rc != 0) {
     DosClose(f);
     RuntimeError(rc);

@@ -92,11 +92,20 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
   if (m != 0 && m <= MapRecordLimit && ScreenInMapFile(m)) {
     ReadMapScreen(m);
     EditMapScreen(editorPath);
-    WriteMapScreen(m);
+    {
+      // Under the update lock as well: MODINST backs up the screens it
+      // replaces and overwrites them later, and an edit written in between
+      // would be lost on both. Escape during the wait gives the edit up.
+      UpdateGuard guard(GameFile("WORLD.DAT"));
+      if (guard.result != DosAccessDenied) WriteMapScreen(m);
+    }
     LoadWorld(MissingFile::Create);
     return;
   }
   ChangeWorld([&] {
+    // Another updater gave the block a screen since the map was drawn: the
+    // block keeps it, and the map drawn again shows it.
+    if (MapOf(b) != m) return false;
     World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
     return true;
   });
