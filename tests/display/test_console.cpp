@@ -577,6 +577,13 @@ TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
     FreshHeadlessConsole();
     TestTerminal term;
     term.bce = caps.clearFillsAttribute;
+    // The style each attribute's complete SGR gives, read by the same terminal.
+    std::vector<TestTerminal::Style> styleOf(256);
+    for (int a = 0; a < 256; ++a) {
+      TestTerminal probe;
+      probe.Feed(AttributeSgr(uint8_t(a), caps.colours));
+      styleOf[size_t(a)] = probe.style;
+    }
     unsigned seed = 12345u + unsigned(variant);
     auto next = [&seed](int n) {
       seed = seed * 1103515245u + 12345u;
@@ -603,16 +610,15 @@ TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
       for (int y = 0; y < 25; ++y)
         for (int x = 0; x < 80; ++x) {
           const Cell& want = Console.cells[y][x];
-          TestTerminal probe;
-          probe.Feed(AttributeSgr(want.attr, caps.colours));
+          const TestTerminal::Style& style = styleOf[want.attr];
           const auto& got = term.cells[y][x];
           bool blank = want.ch == ' ' || want.ch == 0 || want.ch == 255;
           if (blank) {
             ASSERT_EQ(got.glyph, " ") << frame << " " << x + 1 << "," << y + 1;
-            ASSERT_EQ(got.style.bg, probe.style.bg) << frame << " " << x + 1 << "," << y + 1;
+            ASSERT_EQ(got.style.bg, style.bg) << frame << " " << x + 1 << "," << y + 1;
           } else {
             ASSERT_EQ(got.glyph, GlyphIn(want.ch, caps.charset)) << frame << " " << x + 1 << "," << y + 1;
-            ASSERT_TRUE(got.style == probe.style) << frame << " " << x + 1 << "," << y + 1;
+            ASSERT_TRUE(got.style == style) << frame << " " << x + 1 << "," << y + 1;
           }
         }
       if (Console.cursorShape != CursorShape::Hidden) {
