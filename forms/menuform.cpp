@@ -1,13 +1,12 @@
 #include "forms/menuform.h"
 
-#include <algorithm>
-
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
+#include "forms/prompts.h"
 
 namespace {
 
@@ -40,9 +39,6 @@ int EntryIndex(const MenuForm& form, uint8_t key) {
     if (uint8_t(form.entries[i].key) == key) return int(i);
   return -1;
 }
-
-// InputNumber takes and gives 32-bit values.
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 }  // namespace
 
@@ -77,8 +73,7 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
                                  FormatNumber(LoadNumber(record, e.field), e.editFormat)));
       break;
     case MenuChange::NumberField:
-      StoreNumber(record, e.field,
-                  InputNumber(e.column, row, e.width, bg, fg, Clamp32(LoadNumber(record, e.field))));
+      InputNumberInto(e.column, row, e.width, bg, fg, record, e.field);
       break;
     case MenuChange::Toggle:
       StoreNumber(record, e.field, LoadNumber(record, e.field) == 0 ? 1 : 0);

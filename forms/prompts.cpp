@@ -6,15 +6,16 @@
 #include "display/input.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
+#include "text/text.h"
 
 uint8_t AskKeyLine(std::string_view after, uint8_t enterAs) {
   KeyPair k = ReadKeyPair();
-  if (k.ch == 0 && k.scan == ScanHangUp) return KeyHangUp;
+  if (IsHangUp(k)) return KeyHangUp;
   if (k.ch == 0) {
     WriteLineCodes(after);
     return 0;
   }
-  uint8_t key = k.ch >= 'a' && k.ch <= 'z' ? uint8_t(k.ch - 32) : k.ch;
+  uint8_t key = UpperChar(k.ch);
   // A control key (Enter, Escape, Backspace) is not echoed: it would move
   // the cursor instead of showing.
   std::string echo = key < 32 ? std::string() : std::string(1, char(key));
@@ -30,10 +31,15 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
   return InputField(0, 0, maxLength, background, foreground, initial);
 }
 
+int32_t InputNumberInto(int column, int row, int maxLength, int background, int foreground,
+                        void* record, FieldRef field) {
+  const int32_t offered = int32_t(std::clamp<int64_t>(LoadNumber(record, field), INT32_MIN, INT32_MAX));
+  const int32_t typed = InputNumber(column, row, maxLength, background, foreground, offered);
+  if (typed != offered) StoreNumber(record, field, typed);
+  return typed;
+}
+
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
                       int foreground) {
-  int64_t old = std::clamp<int64_t>(LoadNumber(record, field), INT32_MIN, INT32_MAX);
-  int32_t typed = AskNumber(maxLength, int32_t(old), background, foreground);
-  StoreNumber(record, field, typed);
-  return typed;
+  return InputNumberInto(0, 0, maxLength, background, foreground, record, field);
 }

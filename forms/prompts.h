@@ -19,8 +19,13 @@ int32_t AskNumber(int maxLength, int32_t initial, int background = 1, int foregr
 // InputField at the cursor.
 std::string AskText(int maxLength, std::string_view initial, int background = 1,
                     int foreground = 15);
-// InputNumber at the cursor from the field's value; the result goes through
-// StoreNumber (a value that does not fit is refused, the old one stays).
-// Returns what was typed.
+// InputNumber at (column, row) (0, 0: the cursor) from the field's value;
+// a number changed there goes through StoreNumber (a value that does not fit
+// is refused, the old one stays). A value beyond InputNumber's 32 bits is
+// offered as its nearest 32-bit number, and stays as it is unless another
+// number is typed. Returns what was typed.
+int32_t InputNumberInto(int column, int row, int maxLength, int background, int foreground,
+                        void* record, FieldRef field);
+// InputNumberInto at the cursor.
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background = 1,
                       int foreground = 15);

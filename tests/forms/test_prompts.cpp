@@ -77,4 +77,28 @@ TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
   EXPECT_EQ(run.waits[0].AttrAt(10, 3), 0x1F);
 }
 
+TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
+#pragma pack(push, 1)
+  struct Totals {
+    LittleEndian<uint32_t> total;
+  } t{};
+#pragma pack(pop)
+  const FieldRef field = VALE_FIELD(Totals, total);
+  struct {
+    std::string keys;
+    int64_t expected;
+  } cases[] = {
+      {"\r", 3000000000},  // offered as 2147483647; Enter keeps the stored value
+      {"\x1b", 3000000000},
+      {"12\r", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    t.total.set(3000000000u);
+    MoveCursor(10, 3);
+    RunEditorOnKeys([&] { AskNumberInto(&t, field, 10); }, c.keys);
+    EXPECT_EQ(LoadNumber(&t, field), c.expected);
+  }
+}
+
 }  // namespace
