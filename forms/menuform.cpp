@@ -65,12 +65,10 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
     case MenuChange::None:
       break;
     case MenuChange::TextField:
-      StoreText(record, e.field, InputField(e.column, row, e.width, bg, fg, LoadText(record, e.field)));
+      InputTextInto(e.column, row, e.width, bg, fg, record, e.field);
       break;
     case MenuChange::NumberText:
-      StoreNumberText(record, e.field,
-                      InputField(e.column, row, e.width, bg, fg,
-                                 FormatNumber(LoadNumber(record, e.field), e.editFormat)));
+      InputNumberTextInto(e.column, row, e.width, bg, fg, record, e.field, e.editFormat);
       break;
     case MenuChange::NumberField:
       InputNumberInto(e.column, row, e.width, bg, fg, record, e.field);

@@ -7,6 +7,7 @@
 #include "display/keycodes.h"
 #include "display/popup.h"
 #include "display/writer.h"
+#include "forms/prompts.h"
 
 namespace {
 
@@ -14,13 +15,10 @@ void EditField(const PopupForm& form, const PopupField& f, void* record) {
   const int bg = form.fieldBackground, fg = form.fieldForeground;
   switch (f.edit) {
     case PopupEdit::Text:
-      StoreText(record, f.field,
-                InputField(f.column, f.row, f.width, bg, fg, LoadText(record, f.field)));
+      InputTextInto(f.column, f.row, f.width, bg, fg, record, f.field);
       break;
     case PopupEdit::NumberText:
-      StoreNumberText(record, f.field,
-                      InputField(f.column, f.row, f.width, bg, fg,
-                                 FormatNumber(LoadNumber(record, f.field), NumberFormat::Int)));
+      InputNumberTextInto(f.column, f.row, f.width, bg, fg, record, f.field, NumberFormat::Int);
       break;
     case PopupEdit::Custom: {
       std::string typed = InputField(f.column, f.row, f.width, bg, fg,

@@ -39,6 +39,18 @@ int32_t InputNumberInto(int column, int row, int maxLength, int background, int 
   return typed;
 }
 
+void InputTextInto(int column, int row, int width, int background, int foreground, void* record,
+                   FieldRef field) {
+  StoreText(record, field, InputField(column, row, width, background, foreground, LoadText(record, field)));
+}
+
+void InputNumberTextInto(int column, int row, int width, int background, int foreground,
+                         void* record, FieldRef field, NumberFormat format) {
+  const std::string offered = FormatNumber(LoadNumber(record, field), format);
+  const std::string typed = InputField(column, row, width, background, foreground, offered);
+  if (typed != offered) StoreNumberText(record, field, typed);
+}
+
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
                       int foreground) {
   return InputNumberInto(0, 0, maxLength, background, foreground, record, field);

@@ -26,6 +26,16 @@ std::string AskText(int maxLength, std::string_view initial, int background = 1,
 // number is typed. Returns what was typed.
 int32_t InputNumberInto(int column, int row, int maxLength, int background, int foreground,
                         void* record, FieldRef field);
+// InputField at (column, row) from the Text field; stored cut to the
+// field's maximum length.
+void InputTextInto(int column, int row, int width, int background, int foreground, void* record,
+                   FieldRef field);
+// InputField at (column, row) from the number field written as `format`;
+// a text changed there goes through StoreNumberText (ParseNumber, then the
+// refusal rule). A text left as offered keeps the value, also one that
+// ParseNumber cannot read back (beyond 32 bits).
+void InputNumberTextInto(int column, int row, int width, int background, int foreground,
+                         void* record, FieldRef field, NumberFormat format);
 // InputNumberInto at the cursor.
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background = 1,
                       int foreground = 15);

@@ -84,20 +84,30 @@ TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
   } t{};
 #pragma pack(pop)
   const FieldRef field = VALE_FIELD(Totals, total);
+  // As a number field (offered as 2147483647) and as number text (offered
+  // as its digits, which ParseNumber cannot read back).
+  const struct {
+    const char* name;
+    void (*edit)(void* record, FieldRef field);
+  } edits[] = {
+      {"number field", [](void* r, FieldRef f) { InputNumberInto(10, 3, 10, 1, 15, r, f); }},
+      {"number text", [](void* r, FieldRef f) { InputNumberTextInto(10, 3, 13, 1, 15, r, f, NumberFormat::Commas); }},
+  };
   struct {
     std::string keys;
     int64_t expected;
   } cases[] = {
-      {"\r", 3000000000},  // offered as 2147483647; Enter keeps the stored value
+      {"\r", 3000000000},
       {"\x1b", 3000000000},
       {"12\r", 12},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.keys);
-    t.total.set(3000000000u);
-    MoveCursor(10, 3);
-    RunEditorOnKeys([&] { AskNumberInto(&t, field, 10); }, c.keys);
-    EXPECT_EQ(LoadNumber(&t, field), c.expected);
+  for (const auto& e : edits) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(e.name) + " " + c.keys);
+      t.total.set(3000000000u);
+      RunEditorOnKeys([&] { e.edit(&t, field); }, c.keys);
+      EXPECT_EQ(LoadNumber(&t, field), c.expected);
+    }
   }
 }
 
