@@ -189,19 +189,25 @@ std::string InputField(int column, int row, int maxLength, int background, int f
   return s;
 }
 
-int32_t InputNumber(int column, int row, int maxLength, int background, int foreground,
-                    int32_t initial) {
+std::string InputNumberText(int column, int row, int maxLength, int background, int foreground,
+                            int32_t initial) {
   EditResult r =
       EditField(column, row, maxLength, background, foreground, FormatInt(initial), true);
   std::string& s = r.field.text;
   TrimTrailing(s);
   if (s.empty()) s = "0";
-  int32_t value = 0;
-  if (!ConvertInt32(s, value)) value = 0;
   CursorOff();
   ConsoleGotoXY(r.field.x, r.field.y);
   SetBackground(r.background);
   PutFieldText(s);
   WriteSpaces(maxLength - int(s.size()) + 1);
+  return s;
+}
+
+int32_t InputNumber(int column, int row, int maxLength, int background, int foreground,
+                    int32_t initial) {
+  int32_t value = 0;
+  if (!ConvertInt32(InputNumberText(column, row, maxLength, background, foreground, initial), value))
+    value = 0;
   return value;
 }

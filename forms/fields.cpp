@@ -54,6 +54,13 @@ int64_t LoadNumber(const void* record, FieldRef field) {
   return 0;
 }
 
+int32_t ClampedNumber(const void* record, FieldRef field) {
+  const int64_t v = LoadNumber(record, field);
+  return int32_t(v > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                 : v < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                            : v);
+}
+
 bool StoreNumber(void* record, FieldRef field, int64_t value) {
   uint8_t* p = At(record, field);
   switch (field.type) {
@@ -68,7 +75,30 @@ bool StoreNumber(void* record, FieldRef field, int64_t value) {
   return false;
 }
 
+bool NumberBeyond32Bits(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool digit = (c >= '0' && c <= '9') || (hex && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')));
+    if (!digit) return false;
+  }
+  int32_t value = 0;
+  return !ConvertInt32(text, value);
+}
+
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
+  // A number too big for 32 bits does not fit any field: refused like any
+  // value that does not fit, instead of storing the 0 that ParseNumber
+  // gives. ParseNumber takes commas and minus signs anywhere.
+  std::string digits;
+  for (char c : typed)
+    if (c != ',' && c != '-') digits.push_back(c);
+  if (NumberBeyond32Bits(digits)) return false;
   return StoreNumber(record, field, ParseNumber(typed));
 }
 

@@ -58,13 +58,21 @@ void StoreText(void* record, FieldRef field, std::string_view text);
 
 // The value of a number field.
 int64_t LoadNumber(const void* record, FieldRef field);
+// The value as the 32-bit number fields offer it: an unsigned value beyond
+// INT32_MAX as INT32_MAX. Offered and left as it is, it must not be stored
+// back (the stored value stays whole).
+int32_t ClampedNumber(const void* record, FieldRef field);
 // The one number store: a value that fits the field's width and sign is
 // stored; one that does not is refused and the old value stays. Returns
 // whether it was stored.
 bool StoreNumber(void* record, FieldRef field, int64_t value);
 // What the sysop typed as text: ParseNumber (commas dropped, anything
-// unreadable is 0), then StoreNumber.
+// unreadable is 0), then StoreNumber; a number beyond 32 bits is refused.
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed);
+// True when the text is written as a decimal or "$" hexadecimal number
+// (leading spaces, one sign) that lies beyond 32 bits, which the number
+// readers give as 0: such a number is refused, not stored as 0.
+bool NumberBeyond32Bits(std::string_view text);
 
 // How a number is written: FormatInt or FormatCommas.
 enum class NumberFormat : uint8_t { Int, Commas };

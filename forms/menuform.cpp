@@ -1,12 +1,13 @@
 #include "forms/menuform.h"
 
+#include <algorithm>
+
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
-#include "forms/prompts.h"
 
 namespace {
 
@@ -40,6 +41,12 @@ int EntryIndex(const MenuForm& form, uint8_t key) {
   return -1;
 }
 
+// A stored value wider than its field is offered whole (as far as the row
+// allows): a field that cut it would store the cut number on Enter alone.
+int OfferedWidth(int width, int column, const std::string& offered) {
+  return std::max(width, std::min(int(offered.size()), ScreenColumns - column));
+}
+
 }  // namespace
 
 std::string MenuKeys(const MenuForm& form) {
@@ -65,14 +72,21 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
     case MenuChange::None:
       break;
     case MenuChange::TextField:
-      InputTextInto(e.column, row, e.width, bg, fg, record, e.field);
+      StoreText(record, e.field, InputField(e.column, row, e.width, bg, fg, LoadText(record, e.field)));
       break;
-    case MenuChange::NumberText:
-      InputNumberTextInto(e.column, row, e.width, bg, fg, record, e.field, e.editFormat);
+    case MenuChange::NumberText: {
+      const std::string offered = FormatNumber(LoadNumber(record, e.field), e.editFormat);
+      StoreNumberText(record, e.field,
+                      InputField(e.column, row, OfferedWidth(e.width, e.column, offered), bg, fg, offered));
       break;
-    case MenuChange::NumberField:
-      InputNumberInto(e.column, row, e.width, bg, fg, record, e.field);
+    }
+    case MenuChange::NumberField: {
+      const int32_t offered = ClampedNumber(record, e.field);
+      const int32_t typed =
+          InputNumber(e.column, row, OfferedWidth(e.width, e.column, FormatInt(offered)), bg, fg, offered);
+      if (typed != offered) StoreNumber(record, e.field, typed);  // the value offered is kept as stored
       break;
+    }
     case MenuChange::Toggle:
       StoreNumber(record, e.field, LoadNumber(record, e.field) == 0 ? 1 : 0);
       break;

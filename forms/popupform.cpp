@@ -7,7 +7,6 @@
 #include "display/keycodes.h"
 #include "display/popup.h"
 #include "display/writer.h"
-#include "forms/prompts.h"
 
 namespace {
 
@@ -15,10 +14,13 @@ void EditField(const PopupForm& form, const PopupField& f, void* record) {
   const int bg = form.fieldBackground, fg = form.fieldForeground;
   switch (f.edit) {
     case PopupEdit::Text:
-      InputTextInto(f.column, f.row, f.width, bg, fg, record, f.field);
+      StoreText(record, f.field,
+                InputField(f.column, f.row, f.width, bg, fg, LoadText(record, f.field)));
       break;
     case PopupEdit::NumberText:
-      InputNumberTextInto(f.column, f.row, f.width, bg, fg, record, f.field, NumberFormat::Int);
+      StoreNumberText(record, f.field,
+                      InputField(f.column, f.row, f.width, bg, fg,
+                                 FormatNumber(LoadNumber(record, f.field), NumberFormat::Int)));
       break;
     case PopupEdit::Custom: {
       std::string typed = InputField(f.column, f.row, f.width, bg, fg,

@@ -1,6 +1,7 @@
 #include "forms/prompts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "display/console.h"
 #include "display/input.h"
@@ -31,27 +32,18 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
   return InputField(0, 0, maxLength, background, foreground, initial);
 }
 
-int32_t InputNumberInto(int column, int row, int maxLength, int background, int foreground,
-                        void* record, FieldRef field) {
-  const int32_t offered = int32_t(std::clamp<int64_t>(LoadNumber(record, field), INT32_MIN, INT32_MAX));
-  const int32_t typed = InputNumber(column, row, maxLength, background, foreground, offered);
-  if (typed != offered) StoreNumber(record, field, typed);
-  return typed;
-}
-
-void InputTextInto(int column, int row, int width, int background, int foreground, void* record,
-                   FieldRef field) {
-  StoreText(record, field, InputField(column, row, width, background, foreground, LoadText(record, field)));
-}
-
-void InputNumberTextInto(int column, int row, int width, int background, int foreground,
-                         void* record, FieldRef field, NumberFormat format) {
-  const std::string offered = FormatNumber(LoadNumber(record, field), format);
-  const std::string typed = InputField(column, row, width, background, foreground, offered);
-  if (typed != offered) StoreNumberText(record, field, typed);
-}
-
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
                       int foreground) {
-  return InputNumberInto(0, 0, maxLength, background, foreground, record, field);
+  const int32_t old = ClampedNumber(record, field);
+  // A value wider than the field is offered whole (as far as the row
+  // allows), so that Enter alone keeps it instead of storing it cut.
+  const int whole = std::min(int(FormatInt(old).size()), ScreenColumns - Console.cursorX);
+  const std::string text = InputNumberText(0, 0, std::max(maxLength, whole), background, foreground, old);
+  int32_t typed = 0;
+  if (!ConvertInt32(text, typed)) {
+    if (NumberBeyond32Bits(text)) return old;  // refused: the old value stays
+    typed = 0;  // not a number
+  }
+  if (typed != old) StoreNumber(record, field, typed);  // the value offered is kept as stored
+  return typed;
 }

@@ -19,23 +19,10 @@ int32_t AskNumber(int maxLength, int32_t initial, int background = 1, int foregr
 // InputField at the cursor.
 std::string AskText(int maxLength, std::string_view initial, int background = 1,
                     int foreground = 15);
-// InputNumber at (column, row) (0, 0: the cursor) from the field's value;
-// a number changed there goes through StoreNumber (a value that does not fit
-// is refused, the old one stays). A value beyond InputNumber's 32 bits is
-// offered as its nearest 32-bit number, and stays as it is unless another
-// number is typed. Returns what was typed.
-int32_t InputNumberInto(int column, int row, int maxLength, int background, int foreground,
-                        void* record, FieldRef field);
-// InputField at (column, row) from the Text field; stored cut to the
-// field's maximum length.
-void InputTextInto(int column, int row, int width, int background, int foreground, void* record,
-                   FieldRef field);
-// InputField at (column, row) from the number field written as `format`;
-// a text changed there goes through StoreNumberText (ParseNumber, then the
-// refusal rule). A text left as offered keeps the value, also one that
-// ParseNumber cannot read back (beyond 32 bits).
-void InputNumberTextInto(int column, int row, int width, int background, int foreground,
-                         void* record, FieldRef field, NumberFormat format);
-// InputNumberInto at the cursor.
+// InputNumber at the cursor from the field's value; the result goes through
+// StoreNumber (a value that does not fit is refused, the old one stays; so
+// is a number beyond 32 bits, which InputNumber reads as 0). A stored value
+// wider than maxLength is offered whole. Returns what was typed (the old
+// value for a number beyond 32 bits).
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background = 1,
                       int foreground = 15);

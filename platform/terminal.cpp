@@ -68,6 +68,10 @@ int32_t Long(const uint8_t* p) {
 // time, or that the hang-up signal cut short, gives the terminal up.
 constexpr int StalledOutputMs = 1000;
 
+// In the background the key wait looks this often whether `fg` has made
+// the terminal the program's again.
+constexpr int BackgroundCheckMs = 200;
+
 // The terminal takes no more output. From now on its descriptor, and
 // standard output and error where they are a terminal, write into
 // /dev/null, so that no later write (the closing lines, an error report,
@@ -142,8 +146,11 @@ void Wake() {
   }
 }
 
+// Given back for a stop already, the terminal is the shell's: it is not
+// set again (from the background that would stop the ending program for
+// tty output, with the save done and the end never reached).
 void RestoreFromSignal() {
-  if (Tty.open && !Tty.childHasIt) GiveTerminalBack();
+  if (Tty.open && !Tty.childHasIt && !Tty.givenBack) GiveTerminalBack();
 }
 
 void OnFatalSignal(int sig) {
@@ -223,7 +230,7 @@ void OnStop(int) {
 
 // SIGCONT: raw mode, the alternate screen and a full redraw, once the
 // program is in the foreground again (continued in the background, it
-// waits: its next read of the terminal stops it until `fg`).
+// waits without reading the terminal until `fg` makes it its own).
 void OnContinue(int) {
   int savedErrno = errno;
   Continued = Continued + 1;
@@ -529,7 +536,20 @@ bool TerminalWrite(const char* data, size_t size) {
 int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   if (!Tty.open) return -1;
   if (HangUp) return 0;
-  pollfd p[2] = {{Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
+  // Continued in the background (`bg`), the program leaves the terminal to
+  // the shell and does not read it: a read there would stop it inside
+  // read(), and after `fg` that read would go on waiting for a key with the
+  // screen still blank. The shell's `fg` sends no SIGCONT to a job that
+  // runs, so the terminal is taken again here once it is ours.
+  const pid_t foreground = tcgetpgrp(Tty.inFd);
+  const bool background = foreground > 0 && foreground != getpgrp();
+  if (foreground == getpgrp() && Tty.givenBack && !Tty.childHasIt) {
+    TakeTerminalAgain();
+    Tty.givenBack = 0;
+    return 0;
+  }
+  if (background && (timeoutMs < 0 || timeoutMs > BackgroundCheckMs)) timeoutMs = BackgroundCheckMs;
+  pollfd p[2] = {{background ? -1 : Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
   int r = poll(p, Tty.wake[0] >= 0 ? 2 : 1, timeoutMs);
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (Tty.wake[0] >= 0 && p[1].revents) {

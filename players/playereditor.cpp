@@ -47,13 +47,17 @@ std::string AccountNumberText(void*) {
 }
 
 // The handle, then the marks of a player who is in the game now, whose
-// own changes a later write of this record would overwrite.
+// own changes a later write of this record would overwrite. Line A stops
+// short of the last column: a longer line would run onto the next row and
+// push every line below off the row of its bar and its field.
 std::string HandleAndMarks(void* record) {
   const PlayerRecord& p = PlayerOf(record);
   std::string text = p.handle.get();
   if (p.busy.get() == 1) text += "  `2(`4busy`2)";
   if (p.battling == 1) text += "  `2(`4battling/giving item`2)";
   if (p.onNow == 1) text += "  `2(`4on now`2)";
+  constexpr int16_t LabelWidth = 26;  // "  (A) Game Name         : "
+  CutToVisible(text, ScreenColumns - 1 - LabelWidth);
   return text;
 }
 
@@ -87,8 +91,9 @@ MenuFollow SearchPlayer(void*) {
   WriteCodes(byHandle ? "  `2Enter handle : `%" : "  `2Enter BBS Name : `%");
   const std::string text = AskText(30, "");
   WriteLineCodes("`\\");
-  for (int16_t i = 1; i <= PlayerCount && !text.empty() && !HangUpPending(); ++i) {
-    ReadPlayer(i);
+  // An int counter: a 16-bit one would wrap past the last of 32,767 accounts.
+  for (int i = 1; i <= PlayerCount && !text.empty() && !HangUpPending(); ++i) {
+    ReadPlayer(int16_t(i));
     if (!SearchMatches(byHandle ? CurrentPlayer.handle.get() : CurrentPlayer.bbsName.get(), text)) continue;
     WriteCodes("  `0" + CurrentPlayer.handle.get() + "`2? (`2Real name `0" + CurrentPlayer.bbsName.get() +
                "`2) [`0Y`2] : `%");

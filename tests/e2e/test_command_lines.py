@@ -2,7 +2,8 @@
 usage errors touch nothing; V2CFG finds its game directory from GAMEDIR, from
 the path it was started by (a link not followed) or, found through PATH, from
 the current directory; closed, full or broken standard descriptors never put
-text into a data file or stop a save; cmake --install and the man pages.
+text into a data file or stop a save; cmake --install and the man pages; a
+build without GoogleTest.
 
     python3 test_command_lines.py BUILD/bin
 """
@@ -353,6 +354,22 @@ def test_install_puts_programs_and_man_pages_in_place():
             with Session([os.path.join(prefix, "bin", "V2CFG"), game], cwd=prefix) as s:
                 create_and_quit(s)
             expect_eq(sorted(os.listdir(game)), ["GAME.DAT", "ITEMS.DAT"], "game created in GAMEDIR")
+
+
+def test_configures_without_googletest():
+    # A machine without GoogleTest still builds the programs: the tests are
+    # left out with a one-line notice.
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    with temp_dir() as build:
+        r = subprocess.run(["cmake", "-S", source, "-B", build,
+                            "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+        check(r.returncode == 0, "configure: %s" % r.stderr.decode())
+        notices = [line for line in r.stderr.decode().splitlines() if "GoogleTest" in line]
+        expect_eq(notices, ["GoogleTest not found (Debian: libgtest-dev): the tests are left out"],
+                  "notice")
+        check(not os.path.exists(os.path.join(build, "tests")), "tests left out")
+        check(os.path.isfile(os.path.join(build, "shell", "Makefile")), "programs configured")
 
 
 if __name__ == "__main__":

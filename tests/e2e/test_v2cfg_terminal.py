@@ -187,6 +187,79 @@ class StopAndContinue(unittest.TestCase):
                 s.send_keys("Enter")
                 s.wait_exit()
 
+    def test_continued_in_the_background_then_brought_back_with_fg(self):
+        # `bg` continues it in the background, where it leaves the terminal
+        # to the shell and waits: a line typed to the shell stays the
+        # shell's. `fg` then brings the full screen back before any key.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
+                         env={"PS1": "$ "}) as s:
+                s.wait_for("$")
+                s.send_text("./V2CFG")
+                s.send_keys("Enter")
+                s.wait_for("(Q)uit & Save")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                for typed in ("echo typed to the shell", None):
+                    os.kill(pid, signal.SIGTSTP)
+                    wait_state(pid, "T")
+                    s.wait_for("Stopped")
+                    s.send_text("bg")
+                    s.send_keys("Enter")
+                    s.wait_for("./V2CFG &")
+                    if typed:
+                        s.send_text(typed)
+                        s.send_keys("Enter")
+                        s.wait_for("typed to the shell\n$")
+                        self.assertIn(process_state(pid), ("S", "R"))
+                        self.assertFalse(s.alternate_screen())
+                        self.assertTrue(stty_sane(s.pane_stty()))
+                    s.send_text("fg")
+                    s.send_keys("Enter")
+                    self.check_screen_back_and_a_key_works(s)
+                    s.send_keys("Up")
+                    s.wait_for("\u221a (G)ame", row=5)
+                s.send_text("q")
+                s.wait_for("Thanks for using this product")
+                s.send_text("exit")
+                s.send_keys("Enter")
+                s.wait_exit()
+
+    def test_ended_by_sigterm_while_continued_in_the_background(self):
+        # Stopped in an edit, continued with `bg`, then told to end (kill,
+        # shutdown): it saves as a quit would and ends, with the terminal
+        # the shell's all along.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
+                         env={"PS1": "$ "}) as s:
+                s.wait_for("$")
+                s.send_text("./V2CFG")
+                s.send_keys("Enter")
+                s.wait_for("(Q)uit & Save")
+                s.send_text("gb")
+                s.wait_for("(B) Milliseconds")
+                s.send_text("640")
+                s.send_keys("Enter")
+                s.wait_for("poll: 640")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                os.kill(pid, signal.SIGTSTP)
+                wait_state(pid, "T")
+                s.wait_for("Stopped")
+                s.send_text("bg")
+                s.send_keys("Enter")
+                s.wait_for("./V2CFG &")
+                os.kill(pid, signal.SIGTERM)
+                s.wait_for("Thanks for using this product", timeout=5)
+                s.send_keys("Enter")  # the shell tells of the job at its next prompt
+                s.wait_for("Done", timeout=5)
+                self.assertTrue(stty_sane(s.pane_stty()))
+                with open(os.path.join(d, "GAME.DAT"), "rb") as f:
+                    self.assertEqual(struct.unpack_from("<i", f.read(), 223)[0], 640)
+                s.send_text("exit")
+                s.send_keys("Enter")
+                s.wait_exit()
+
     def test_sigtstp_that_cannot_stop_leaves_the_program_working(self):
         # Started straight from the terminal, V2CFG's process group is
         # orphaned: the kernel does not stop it, and the program takes the

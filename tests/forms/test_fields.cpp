@@ -69,6 +69,14 @@ TEST(FieldBinding, TypedNumbersGoThroughParseNumber) {
   r.s16.set(7);
   EXPECT_FALSE(StoreNumberText(&r, VALE_FIELD(Sample, s16), "40000"));
   EXPECT_EQ(r.s16.get(), 7);
+  // A number beyond 32 bits fits no field: refused, where ParseNumber gives 0.
+  r.s32.set(5);
+  for (const char* beyond : {"99,999,999,999", "3000000000", "-2,147,483,648", "$123456789"}) {
+    EXPECT_FALSE(StoreNumberText(&r, VALE_FIELD(Sample, s32), beyond)) << beyond;
+    EXPECT_EQ(r.s32.get(), 5) << beyond;
+  }
+  EXPECT_TRUE(StoreNumberText(&r, VALE_FIELD(Sample, s32), "0,000"));
+  EXPECT_EQ(r.s32.get(), 0);
   EXPECT_EQ(FormatNumber(4000000000LL, NumberFormat::Commas), "4,000,000,000");
   EXPECT_EQ(FormatNumber(-1500, NumberFormat::Commas), "-1,500");
   EXPECT_EQ(FormatNumber(-1500, NumberFormat::Int), "-1500");

@@ -4,6 +4,7 @@
 
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "forms/menuform.h"
 #include "forms/prompts.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/screen_text.h"
@@ -83,15 +84,22 @@ TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
     LittleEndian<uint32_t> total;
   } t{};
 #pragma pack(pop)
-  const FieldRef field = VALE_FIELD(Totals, total);
-  // As a number field (offered as 2147483647) and as number text (offered
-  // as its digits, which ParseNumber cannot read back).
+  static const MenuEntry Entries[] = {
+      {.key = 'A', .label = "A ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberField,
+       .column = 3, .width = 10},
+      {.key = 'B', .label = "B ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberText,
+       .column = 3, .width = 13},
+  };
+  const MenuForm form{.entries = Entries, .firstRow = 1};
+  // Offered as 2147483647 (number field) or as its digits, which read back
+  // as no 32-bit number (number text).
   const struct {
     const char* name;
-    void (*edit)(void* record, FieldRef field);
+    void (*edit)(void* record, const MenuForm& form, int entry);
   } edits[] = {
-      {"number field", [](void* r, FieldRef f) { InputNumberInto(10, 3, 10, 1, 15, r, f); }},
-      {"number text", [](void* r, FieldRef f) { InputNumberTextInto(10, 3, 13, 1, 15, r, f, NumberFormat::Commas); }},
+      {"prompt", [](void* r, const MenuForm&, int) { AskNumberInto(r, VALE_FIELD(Totals, total), 10); }},
+      {"menu number field", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 0, r, nullptr); }},
+      {"menu number text", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 1, r, nullptr); }},
   };
   struct {
     std::string keys;
@@ -105,8 +113,8 @@ TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(e.name) + " " + c.keys);
       t.total.set(3000000000u);
-      RunEditorOnKeys([&] { e.edit(&t, field); }, c.keys);
-      EXPECT_EQ(LoadNumber(&t, field), c.expected);
+      RunEditorOnKeys([&] { e.edit(&t, form, 0); }, c.keys);
+      EXPECT_EQ(t.total.get(), uint32_t(c.expected));
     }
   }
 }

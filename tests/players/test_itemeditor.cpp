@@ -115,6 +115,22 @@ TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
   EXPECT_EQ(run.end.Row(13), "  (J) Breaks 1 out of   : 3");
 }
 
+// Values the game stored wider than their fields are offered whole, so the
+// key and Enter alone keep them (a cut field stored 10,000 as 1,000); a
+// number beyond 32 bits is refused like any value that does not fit.
+TEST_F(ItemEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
+  ItemRecord& first = ItemTable.items[0];
+  first.breakChance.set(10000);
+  first.weaponStrength.set(-1000);
+  first.goldValue.set(INT32_MIN);
+  loaded = BytesOf(&ItemTable, sizeof ItemTable);
+  const EditorRun run = RunEditorOnKeys(EditItems, "J\rL\rH\r" "H9999999999\rQ");
+  ASSERT_TRUE(run.returned);
+  EXPECT_EQ(run.waits[1].Row(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
+  EXPECT_EQ(run.end.Row(11), "  (H) Gold value        : -2,147,483,648");
+  EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), loaded);
+}
+
 TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
   std::memset(&ItemTable, 0, sizeof ItemTable);
   ItemTable.items[0].name.set("`4Red Sword");

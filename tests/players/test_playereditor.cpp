@@ -103,6 +103,45 @@ TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
   }
 }
 
+// A player in the game with a long handle and every mark: line A stops
+// short of the last column instead of running onto row 5, so every line
+// below keeps the row of its bar and of its field.
+TEST_F(PlayerEditorTest, LineAOfAPlayerInTheGameStaysOnItsRow) {
+  PlayerRecord& p = players[1];
+  p.handle.set("Bartholomew the Wanderer!");
+  p.busy.set(1);
+  p.battling = 1;
+  p.onNow = 1;
+  WriteTrader(Path("TRADER.DAT"), players);
+  const EditorRun run = RunEditorOnKeys(EditPlayers, "]B\rQ");
+  ASSERT_TRUE(run.returned);
+  // Wait 2 is in B's field: B's line, and the bar is off the screen.
+  EXPECT_EQ(run.waits[2].Row(4),
+            "  (A) Game Name         : Bartholomew the Wanderer!  (busy)  (battling/giving i");
+  EXPECT_EQ(run.waits[2].Row(5), "  (B) BBS Name          : Alice Jones");
+  EXPECT_EQ(run.waits[2].AttrAt(27, 5), 0x1F);
+  EXPECT_EQ(run.waits[2].Row(22), "  (Q) Quit");
+}
+
+// Values the game stored wider than their fields are offered whole, so a
+// key and Enter alone keep them (a cut field stored map 12,345 as 1,234);
+// a number beyond 32 bits, such as gold of -2,147,483,648 read back, is
+// refused like any value that does not fit, instead of becoming 0.
+TEST_F(PlayerEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
+  PlayerRecord& p = players[0];
+  p.mapNumber.set(12345);
+  p.x.set(100);
+  p.longVars[9].set(123456);
+  p.gold.set(INT32_MIN);
+  p.itemsHeld[0].set(-32768);
+  p.longVars[1].set(INT32_MIN);
+  WriteTrader(Path("TRADER.DAT"), players);
+  Edit("J\rH\rL\rC\r" "E1\r\r\r" "G2\r\r\r" "Q");
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
+  Edit("O99,999,999,999\rD3000000000\rQ");
+  EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
+}
+
 TEST_F(PlayerEditorTest, GoldIsOfferedAndShownWithItsCommas) {
   players[0].gold.set(1520);
   WriteTrader(Path("TRADER.DAT"), players);
@@ -225,6 +264,14 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
   EXPECT_EQ(none.end.Row(10), "  Zed? (Real name Bob Marley) [Y] : N");
   EXPECT_EQ(none.end.Row(11), "  PLAYER NOT FOUND!");
   EXPECT_EQ(none.end.Row(13), "  [MORE]");
+}
+
+// The most accounts the 16-bit count holds: the search goes through all of
+// them and ends, where a 16-bit counter would wrap past the last one.
+TEST_F(PlayerEditorTest, SearchEndsAfterTheLastOfTheMostAccounts) {
+  std::filesystem::resize_file(Path("TRADER.DAT"), uintmax_t(INT16_MAX) * sizeof(PlayerRecord));
+  Edit("SHnobody\rx" "Q");
+  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 32,767)");
 }
 
 // The search reads other records into the current one; an edit made before

@@ -88,8 +88,13 @@ TEST_F(PlayerVariablesTest, LongScreenCutsWideValuesToTenCharacters) {
   WriteVarList("`p01 Experience\r\n`p10 Day last played\r\n`p20 Big\r\n`t20 Byte name\r\n");
   CurrentPlayer.longVars[0].set(100000000);
   CurrentPlayer.longVars[9].set(-5);
-  Run("20\r2147483647\r" "\r", EditLongVariables);
+  // 20 := the largest value; 1 := 2,500,000,000 (beyond 32 bits) is
+  // refused, where the number field reads it as 0; 30 := letters reads 0.
+  CurrentPlayer.longVars[29].set(77);
+  Run("20\r2147483647\r" "1\r2500000000\r" "30\rabc\r" "\r", EditLongVariables);
   EXPECT_EQ(CurrentPlayer.longVars[19].get(), INT32_MAX);
+  EXPECT_EQ(CurrentPlayer.longVars[0].get(), 100000000);
+  EXPECT_EQ(CurrentPlayer.longVars[29].get(), 0);
   EXPECT_EQ(Row(3), "  Long vars being used...");
   EXPECT_EQ(Row(5), "  Var 1  is 100,000,00(Experience)");
   EXPECT_EQ(Row(6), "  Var 10 is -5        (Day last played)");
