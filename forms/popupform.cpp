@@ -17,11 +17,15 @@ void EditField(const PopupForm& form, const PopupField& f, void* record) {
       StoreText(record, f.field,
                 InputField(f.column, f.row, f.width, bg, fg, LoadText(record, f.field)));
       break;
-    case PopupEdit::NumberText:
-      StoreNumberText(record, f.field,
-                      InputField(f.column, f.row, f.width, bg, fg,
-                                 FormatNumber(LoadNumber(record, f.field), NumberFormat::Int)));
+    case PopupEdit::NumberText: {
+      const std::string offered = FormatNumber(LoadNumber(record, f.field), NumberFormat::Int);
+      const std::string typed = InputField(f.column, f.row, f.width, bg, fg, offered);
+      // A number longer than its field is offered cut; left as offered, it
+      // keeps its value instead of becoming its first digits.
+      if (offered.size() > size_t(f.width) && typed == offered.substr(0, size_t(f.width))) break;
+      StoreNumberText(record, f.field, typed);
       break;
+    }
     case PopupEdit::Custom: {
       std::string typed = InputField(f.column, f.row, f.width, bg, fg,
                                      f.initial ? f.initial(record) : std::string());

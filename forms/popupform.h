@@ -20,6 +20,7 @@ struct PopupLine {
 enum class PopupEdit : uint8_t {
   Text,        // InputField from the text; stored cut to the field's max
   NumberText,  // InputField from FormatInt of the value; ParseNumber; StoreNumber
+               // (an offer cut to the width and left as it is keeps the value)
   Custom       // InputField from initial(record); store(record, result)
 };
 

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
+#include "common/gamedir.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/writer.h"
 #include "platform/child.h"
 #include "platform/doserrors.h"
+#include "platform/dosfile.h"
 #include "world/mapscreen.h"
+#include "world/screenfiles.h"
 
 namespace {
 
@@ -55,7 +58,10 @@ std::vector<std::vector<std::string>> EditorCandidates(const std::string& editor
 }
 
 void EditRefFile(int x, int y, const std::string& editorPath) {
-  const std::string file = RefFileAt(x, y);
+  std::string file = RefFileAt(x, y);
+  // The game reads the file from its directory, in any letter case: that
+  // file, by its shortest name from here (the bare name in the game directory).
+  if (!file.empty()) file = ShortestFileName(ResolveName(GameFile(file)));
   int rc = DosFileNotFound;
   // One hand-over of the terminal for all the tries (RunWithTerminal's two
   // halves), so a stored path that runs nothing costs no extra redraw.

@@ -19,7 +19,9 @@ std::vector<std::vector<std::string>> EditorCandidates(const std::string& editor
                                                        std::string_view editor);
 
 // e on cell (x, y): runs the first candidate that can be started, with the
-// file name as its last argument (a name beginning with "-" as "./" + name),
+// file as its last argument: the game directory's file of that name, in the
+// letter case it has there, by its shortest name from the current directory
+// (a name beginning with "-" as "./" + name),
 // through no shell, with the terminal handed over while it runs. When none
 // can be started, the message of the last one's DOS error (2 or 8) on row 24.
 void EditRefFile(int x, int y, const std::string& editorPath);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/files.h"
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "platform/doserrors.h"
@@ -30,10 +29,11 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
 
 int32_t AppendScreenToFile(const std::string& file) {
   DosFile f;
-  int rc = 0;
-  if (FileExists(file)) {
-    rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
-  } else {
+  // Whether the file is there is decided by the open itself: a file that
+  // another program holds denying reads is there and is waited for, never
+  // taken for a missing one and created anew over its screens.
+  int rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  if (rc == DosFileNotFound) {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
   }

@@ -97,6 +97,9 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
     return;
   }
   ChangeWorld([&] {
+    // Another updater gave the block a screen since the map was drawn: the
+    // block keeps it, and the map drawn again shows it.
+    if (MapOf(b) != m) return false;
     World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
     return true;
   });

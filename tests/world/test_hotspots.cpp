@@ -93,6 +93,29 @@ TEST_F(HotSpotTest, TypedValuesAreStoredInTheirWidths) {
   EXPECT_EQ(Slot(1).refFile.get(), "LONGFILENAMF");
 }
 
+// A number with more digits than its field (a map beyond record 9,999, or a
+// module's bytes) is offered cut; Enter on it keeps the whole number, a
+// typed number replaces it.
+TEST_F(HotSpotTest, NumbersLongerThanTheirFieldSurviveEnter) {
+  Place(1, 12, 7);
+  Slot(1).warpMap.set(12345);
+  Slot(1).warpX = 100;
+  Slot(1).warpY = -100;
+  Keys(KeepAll);
+  EditHotSpot(1);
+  EXPECT_EQ(Slot(1).warpMap.get(), 12345);
+  EXPECT_EQ(Slot(1).warpX, 100);
+  EXPECT_EQ(Slot(1).warpY, -100);
+  Keys("\r\r4321\r\r\r\r\r");
+  EditHotSpot(1);
+  EXPECT_EQ(Slot(1).warpMap.get(), 4321);
+
+  CurrentScreen.refChance.set(-2000000000);
+  Keys("\r\r\r\r\r");
+  EditScreenInfo();
+  EXPECT_EQ(CurrentScreen.refChance.get(), -2000000000);
+}
+
 TEST_F(HotSpotTest, EleventhHotSpotIsRefused) {
   for (int i = 1; i <= 10; ++i) Place(i, i, 1);
   const MapScreen before = CurrentScreen;

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -82,6 +83,22 @@ TEST_F(RefEditorTest, TheEditorGetsTheFileAsItsOnlyArgument) {
   Keys(Right + "eq");
   EditMapScreen(script);
   EXPECT_EQ(Args(), "\n");
+}
+
+// The hot spot's file is the game directory's, where the game reads it, in
+// whatever letter case it has there, also when V2CFG runs from elsewhere.
+TEST_F(RefEditorTest, TheFileIsTheGameDirectorysWhateverTheCurrentDirectory) {
+  WriteBytes(Path("town.ref"), Bytes{'x'});
+  Spot(1, 1, 1, "TOWN.REF");
+  EditRefFile(1, 1, script);
+  EXPECT_EQ(Args(), "town.ref\n");
+  std::filesystem::create_directory(Path("elsewhere"));
+  ASSERT_EQ(chdir(Path("elsewhere").c_str()), 0);
+  EditRefFile(1, 1, script);
+  EXPECT_EQ(Args(), "../town.ref\n");
+  Spot(1, 1, 1, "NEW.REF");  // not there yet: the editor makes it in the game directory
+  EditRefFile(1, 1, script);
+  EXPECT_EQ(Args(), "../NEW.REF\n");
 }
 
 TEST_F(RefEditorTest, VisualThenEditorWhenTheStoredPathRunsNothing) {

@@ -56,6 +56,15 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
     EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT")), 2);
   }
   EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 2), BytesOf(Blank(9)));
+  {
+    // A program holding it for writing, denying all, is waited for too: the
+    // file is there, not missing, and is never created anew over its screens.
+    Holder writer(Path("OUT.DAT"), DosWriteDenyAll, 1000);
+    ASSERT_TRUE(writer.Held());
+    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT")), 3);
+  }
+  EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 1), BytesOf(Blank(1)));
+  EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 3), BytesOf(Blank(9)));
 
   mkfifo(Path("PIPE").c_str(), 0600);
   std::filesystem::create_directory(Path("DIR"));

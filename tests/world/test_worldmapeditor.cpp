@@ -259,6 +259,40 @@ TEST_F(WorldMapEditorTest, ChangesWaitForAnotherUpdaterOfTheWorld) {
   EXPECT_EQ(WorldOnDisk().hidden[0], 1);
 }
 
+// Enter on a block without a screen while another updater gives it one: the
+// block keeps the other's screen, and no blank screen is appended.
+TEST_F(WorldMapEditorTest, EnterKeepsAScreenGivenMeanwhileByAnotherUpdater) {
+  WorldRecord w;
+  FillFreshWorld(w);
+  SaveWorldAs(w);
+  WriteBytes(Path("MAP.DAT"), BytesOf(Blank(7)));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DosUpdateLock lock;
+    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
+    (void)!write(ready[1], &rc, 1);
+    usleep(500 * 1000);  // the editor has drawn the world without it
+    w.blockMap[0].set(1);
+    SaveWorldAs(w);
+    usleep(300 * 1000);
+    _exit(0);
+  }
+  char rc = 1;
+  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  ASSERT_EQ(rc, 0);
+  // q leaves the map; were the editor slower than the other updater, Enter
+  // would open the screen, and q and Q would leave both editors.
+  Run("\rqQ");
+  waitpid(pid, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
+  EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(Blank(7)));
+  EXPECT_EQ(AttrAt(1, 1) & 0x70, Green);  // drawn from the world as it is now
+}
+
 TEST_F(WorldMapEditorTest, HangUpLeaves) {
   Run("\r" + HangUp);
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
