@@ -143,6 +143,7 @@ int AppendModuleLine(std::string_view line, std::string_view file) {
   uint32_t written = 0;
   if (rc == 0) rc = DosWrite(t.file, text.data(), uint32_t(text.size()), written);
   if (rc == 0 && written != text.size()) rc = DiskWriteError;
+  if (rc == 0) rc = DosFlush(t.file);  // "installed" follows: the line is on the disk
   if (rc != 0 && written > 0) DosTruncate(t.file, start);  // no cut line stays behind
   SharedClose(t);
   return rc;

@@ -43,8 +43,14 @@ struct PlannedScreen {
 // The install's backup file while it is built, under a name of its own; a
 // run that ends before it is in place removes it (atexit covers every halt).
 DosFile* PendingBackup = nullptr;
+// The backup once in place, until MAP.DAT's first write: a run that halts
+// before it changed nothing, and takes the backup back, so that the next run
+// installs again instead of uninstalling a module that never went in.
+std::string PlacedBackup;
 
 void RemovePendingBackup() {
+  if (!PlacedBackup.empty()) DosDelete(PlacedBackup);
+  PlacedBackup.clear();
   if (!PendingBackup) return;
   const std::string path = PendingBackup->path;
   if (PendingBackup->fd >= 0) DosClose(*PendingBackup);
@@ -263,6 +269,7 @@ void WriteBackupFile(ScriptRun& run) {
     RuntimeError(rc);
   }
   PendingBackup = nullptr;
+  PlacedBackup = run.backupName;
 }
 
 // The copies of the added screens go into the backup after the world was
@@ -276,6 +283,7 @@ void AddCopiesToBackup(ScriptRun& run) {
   DosFile f;
   int rc = AccessRetry([&] { return DosOpen(backup, DosReadWriteCompat, f); });
   if (rc == 0) rc = WriteAddedCopies(run, f);
+  if (rc == 0) rc = DosFlush(f);
   const int closed = DosIsOpen(f) ? DosClose(f) : 0;
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);
@@ -289,8 +297,8 @@ void AddCopiesToBackup(ScriptRun& run) {
   Halt(1);
 }
 
-// MAP.DAT: every planned record, in record order, under one open that keeps
-// the other programs out, then flushed.
+// MAP.DAT: every planned record, under one open that keeps the other
+// programs out, then flushed.
 void WriteMapRecords(ScriptRun& run) {
   if (run.mapWrites.empty()) return;
   DosFile f;
@@ -307,14 +315,21 @@ void WriteMapRecords(ScriptRun& run) {
     WriteLineCodes("Halting!!!");
     Halt(1);
   }
-  // In record order (the index is ordered by it), so the appended records
-  // follow each other at the end.
-  for (const auto& [record, index] : run.mapIndex) {
-    const PlannedScreen& p = run.mapWrites[index];
-    rc = SaveRetry([&] { return WriteScreenAt(f, p.record, p.screen); });
-    if (rc != 0) {
-      if (p.record > run.mapRecords) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
-      RuntimeError(rc);
+  // The added records first, in record order (the index is ordered by it),
+  // so that they follow each other at the end: a full disk stops the run
+  // there, the file is cut back, and nothing the nodes see has changed yet
+  // (the backup is taken back too). Then the replaced records, over bytes
+  // that are already there; from the first of them the backup stays.
+  for (const bool appending : {true, false}) {
+    for (const auto& [record, index] : run.mapIndex) {
+      const PlannedScreen& p = run.mapWrites[index];
+      if ((p.record > run.mapRecords) != appending) continue;
+      if (!appending) PlacedBackup.clear();
+      rc = SaveRetry([&] { return WriteScreenAt(f, p.record, p.screen); });
+      if (rc != 0) {
+        if (appending) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
+        RuntimeError(rc);
+      }
     }
   }
   rc = DosFlush(f);
@@ -399,6 +414,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   // The order of the writes is in the header comment.
   if (install) WriteBackupFile(run);
   WriteMapRecords(run);
+  PlacedBackup.clear();
   if (run.worldChanged) SaveWorld();
   if (install) AddCopiesToBackup(run);
   return moduleName;

@@ -24,20 +24,25 @@
 // replaced, which the next run (an uninstall) puts back:
 //   1. install: the backup file flushed and renamed to NAME.sav (over an
 //      old backup of ours only, never over a link), the directory flushed.
-//      Before it, nothing visible changed.
-//   2. MAP.DAT: the replaced records overwritten and the added ones
-//      appended under one write-deny-all open, then flushed. The replaced
-//      screens now show; the added ones are not on any block yet.
+//      Before it, nothing visible changed. A run that halts after it but
+//      before MAP.DAT's first write (a node holding MAP.DAT past the retry)
+//      deletes the backup again, so its failure leaves no install behind.
+//   2. MAP.DAT, under one write-deny-all open: the added records appended
+//      (a full disk stops the run here, MAP.DAT cut back and the backup
+//      deleted: nothing changed), then the replaced ones overwritten, then
+//      flushed. The replaced screens now show; the added ones are not on
+//      any block yet.
 //   3. WORLD.DAT, saved once and atomically (written beside, flushed,
 //      renamed over): the blocks point at the added screens, the visibility
 //      flags change.
-//   4. install: the copies of the added screens go into the backup. Until
-//      then their records are gaps, which an uninstall skips, so one after a
-//      crash in 2 or 3 adds no module screen to the world.
-// The caller then appends the name to 3rdparty.dat (install), or removes it
-// and deletes the backup (uninstall), still under the lock. An uninstall
-// changes nothing before its step 2 and deletes the backup last, so after a
-// crash it is simply run again.
+//   4. install: the copies of the added screens go into the backup, which
+//      is flushed. Until then their records are gaps, which an uninstall
+//      skips, so one after a crash in 2 or 3 adds no module screen to the
+//      world.
+// The caller then appends the name to 3rdparty.dat, flushed before the run
+// reports (install), or removes it and deletes the backup (uninstall), still
+// under the lock. An uninstall changes nothing before its step 2 and deletes
+// the backup last, so after a crash it is simply run again.
 
 enum class ScriptMode : uint8_t { Install, Uninstall };
 

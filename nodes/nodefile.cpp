@@ -76,6 +76,9 @@ void WriteNodeFile(int16_t n) {
 }
 
 void PrepareNodeConfig(int16_t n) {
+  // Leaving the node saves its file, never through a link: refused now,
+  // before the sysop's edits, not when they would be lost with it.
+  if (const int rc = DosRefuseLink(NodeFileName(n)); rc != 0) RuntimeError(rc);
   if (NodeFilePresent(n)) {
     ReadNodeFile(n);
     return;

@@ -26,7 +26,8 @@
 // before the rename and drops the old one after it. Rules of our programs:
 // WORLD.DAT's update lock guards WORLD.DAT and the module list 3rdparty.dat
 // (only MODINST rewrites the list, always under it); MODINST holds it for its
-// whole run, V2CFG's world map editor for each change of the world.
+// whole run, V2CFG's world map editor for each change of the world and for
+// each edited screen it writes back to MAP.DAT.
 //
 // Links: a symbolic link is never followed by an open that may write, by a
 // create, a replacement or a delete (the link itself is deleted); such a

@@ -30,9 +30,10 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
 int32_t AppendScreenToFile(const std::string& file) {
   DosFile f;
   // Whether the file is there is decided by the open itself: a file that
-  // another program holds denying reads is there and is waited for, never
-  // taken for a missing one and created anew over its screens.
-  int rc = AccessRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  // another program holds denying reads is there and is waited for (a save
+  // of V2CFG waits until it is free), never taken for a missing one and
+  // created anew over its screens.
+  int rc = SaveRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   if (rc == DosFileNotFound) {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
@@ -41,7 +42,7 @@ int32_t AppendScreenToFile(const std::string& file) {
   // A cut record at the end is overwritten; a failed write leaves the file
   // at its old size.
   int64_t n = 0;
-  rc = AccessRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
+  rc = SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
   if (rc != 0) {
     DosClose(f);
     RuntimeError(rc);

@@ -92,7 +92,13 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
   if (m != 0 && m <= MapRecordLimit && ScreenInMapFile(m)) {
     ReadMapScreen(m);
     EditMapScreen(editorPath);
-    WriteMapScreen(m);
+    {
+      // Under the update lock as well: MODINST backs up the screens it
+      // replaces and overwrites them later, and an edit written in between
+      // would be lost on both. Escape during the wait gives the edit up.
+      UpdateGuard guard(GameFile("WORLD.DAT"));
+      if (guard.result != DosAccessDenied) WriteMapScreen(m);
+    }
     LoadWorld(MissingFile::Create);
     return;
   }

@@ -7,6 +7,7 @@ tmux, and a crash test that kills it at every write of its file updates.
 
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -499,6 +500,35 @@ def test_crash_at_every_write():
 
         kills += crash_runs(installed, check_uninstall, finish_uninstall, "uninstall")
         print("  %d killed runs, every file before or after" % kills)
+
+
+def test_every_file_written_is_flushed_before_the_exit():
+    """A power loss after "installed" or "removed" keeps what was reported:
+    every file the run writes is flushed after its last write."""
+    if not shutil.which("strace"):
+        print("  (strace missing: flush test skipped)")
+        return
+    with temp_dir() as d:
+        small_game(d)
+        put(d, "3rdparty.dat", b"  `0Other Module\r\n")
+        for step in ("install", "uninstall"):
+            trace = os.path.join(d, "..", os.path.basename(d) + ".trace")
+            r = subprocess.run(["strace", "-f", "-qq", "-y", "-o", trace, "-e", "trace=write,pwrite64,fsync,fdatasync",
+                                MODINST, "CRAP"], cwd=d, env=UNDER_STRACE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=60)
+            with open(trace) as f:
+                calls = re.findall(r"(\w+)\(\d+<([^>]*)>", f.read())
+            os.remove(trace)
+            expect_eq(r.returncode, 0)
+            unflushed = set()
+            for call, path in calls:
+                if not path.startswith(os.path.realpath(d) + "/"):
+                    continue  # the terminal, the directory itself
+                if call in ("write", "pwrite64"):
+                    unflushed.add(path)
+                else:
+                    unflushed.discard(path)
+            expect_eq((step, sorted(os.path.basename(p) for p in unflushed)), (step, []))
 
 
 if __name__ == "__main__":

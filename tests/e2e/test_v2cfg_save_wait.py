@@ -1,7 +1,8 @@
 """V2CFG's quit while a node holds GAME.DAT past the access retry: a line
 names the held file and the save waits until the file is free (exit 0, the
 record saved), or until Escape (the run-time report, the line naming the
-file, exit 1). A directory named GAME.DAT is reported at once by name.
+file, exit 1). A directory named GAME.DAT is reported at once by name, and
+a link, which the quit could never save, before the sysop edits anything.
 
     python3 test_v2cfg_save_wait.py BUILD/bin
 """
@@ -62,6 +63,28 @@ def test_directory_named_like_the_game_record():
             text = s.text()
             assert "CREATING THE GAME.DAT FILE" not in text, text
             assert "Runtime error 5\nV2CFG: GAME.DAT is a directory (DOS error 5, access denied)" in text, text
+
+
+def test_game_record_that_is_a_link_is_refused_before_any_edit():
+    # GAME.DAT is saved at every quit, and never through a link: a session
+    # on it would end by throwing its edits away.
+    with temp_dir() as root:
+        game, outside = os.path.join(root, "game"), os.path.join(root, "outside")
+        os.mkdir(game)
+        subprocess.run([MAKEGAME, outside], check=True, stdout=subprocess.DEVNULL)
+        for target in ("GAME.DAT", "missing"):
+            link = os.path.join(game, "GAME.DAT")
+            if os.path.lexists(link):
+                os.remove(link)
+            os.symlink(os.path.join(outside, target), link)
+            before = {n: open(os.path.join(outside, n), "rb").read() for n in os.listdir(outside)}
+            with Session([V2CFG, game], cwd=game) as s:
+                expect_eq((target, s.wait_exit(timeout=8)), (target, 1))
+                text = s.text()
+                assert "GAME.DAT is a symbolic link; not written" in text, text
+                assert "(Q)uit & Save" not in text and "CREATING" not in text, text
+            expect_eq({n: open(os.path.join(outside, n), "rb").read() for n in os.listdir(outside)}, before)
+            expect_eq(os.readlink(link), os.path.join(outside, target))
 
 
 if __name__ == "__main__":

@@ -1,3 +1,6 @@
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -312,6 +315,50 @@ TEST_F(ModuleScriptDeathTest, MapFileThatANodeKeepsHeldStopsBeforeTheLineChanges
   node.Release();
   EXPECT_EQ(ReadBytes("MAP.DAT"), map);
   EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
+}
+
+// A node that reads MAP.DAT (denying writes) past the retry at the moment the
+// install writes it: the run fails before MAP.DAT changes, and takes its
+// backup back, so the next run installs instead of uninstalling a module
+// that was never in.
+TEST_F(ModuleScriptDeathTest, MapFileHeldAgainstWritingLeavesNoBackup) {
+  WriteText("CRAP.rud", "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\nREPLACESCREEN: 200 2\r\n");
+  const Bytes map = ReadBytes("MAP.DAT");
+  const Bytes world = ReadBytes("WORLD.DAT");
+  {
+    Holder node("MAP.DAT", DosReadDenyWrite);
+    ASSERT_TRUE(node.Held());
+    EXPECT_EXIT((UseVirtualClock({2026, 1, 1, 12, 0, 0, 0}), InstallModule("CRAP.rud", "CRAP.dat")),
+                ::testing::ExitedWithCode(5), "^Runtime error 5\nMAP.DAT is held by another program");
+  }
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
+  EXPECT_FALSE(PathExists("CRAP.sav"));
+  EXPECT_FALSE(PathExists("3rdparty.dat"));
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no scratch file left
+}
+
+// A disk that fills while the added screens are appended: the run stops
+// with the map file error and everything as it was, so the next run
+// installs again (no backup of a half install to uninstall).
+TEST_F(ModuleScriptDeathTest, FullDiskWhileAppendingChangesNothing) {
+  WriteText("CRAP.rud", "IGMNAME: Crap\r\nREPLACESCREEN: 100 1\r\nREPLACESCREEN: 200 2\r\n");
+  const Bytes map = ReadBytes("MAP.DAT");
+  const Bytes world = ReadBytes("WORLD.DAT");
+  // No file may grow past MAP.DAT's size plus a part of a record.
+  const auto diskFull = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(map.size() + 100);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  EXPECT_EXIT((diskFull(), InstallModule("CRAP.rud", "CRAP.dat")), ::testing::ExitedWithCode(1), "");
+  EXPECT_EQ(ReadBytes("MAP.DAT"), map);
+  EXPECT_EQ(ReadBytes("WORLD.DAT"), world);
+  EXPECT_FALSE(PathExists("CRAP.sav"));
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    EXPECT_NE(e.path().filename().string()[0], '.') << e.path();  // no scratch file left
 }
 
 }  // namespace

@@ -183,6 +183,18 @@ TEST_F(NodeFileTest, FailuresEndWithTheRunTimeErrorReport) {
   EXPECT_EXIT(WriteNodeFile(9), testing::ExitedWithCode(3), "Runtime error 3");
 }
 
+// Leaving a node always saves its file, never through a link: a link is
+// refused when the node is entered, before the sysop edits it, and the file
+// it points to stays as it was.
+TEST_F(NodeFileTest, NodeFileThatIsALinkIsRefusedBeforeTheEdit) {
+  const std::string outside = dir + "outside.dat";
+  { std::ofstream(outside) << "kept\r\n"; }
+  ASSERT_EQ(symlink(outside.c_str(), (GameDir + "NODE2.DAT").c_str()), 0);
+  EXPECT_EXIT(PrepareNodeConfig(2), testing::ExitedWithCode(1), "^NODE2.DAT is a symbolic link; not written\n$");
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\r\n");
+}
+
 TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   const std::string name = GameDir + "NODE1.DAT";
   WriteText(name, Crlf(Node1Lines));

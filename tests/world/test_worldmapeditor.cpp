@@ -5,6 +5,9 @@
 #include <chrono>
 
 #include "common/files.h"
+#include "common/share.h"
+#include "platform/clock.h"
+#include "tests/support/file_holder.h"
 #include "tests/world/editor_fixture.h"
 #include "world/worldmapeditor.h"
 
@@ -163,6 +166,24 @@ TEST_F(WorldMapEditorTest, ExtractAppendsToTheFile) {
   EXPECT_EQ(RowText(24, 3, 38), "  MAP ADDED AS RECORD 2. (press a key)");
 }
 
+// E is a save of V2CFG too: a file held past the retry is waited for, with
+// the line naming it, instead of ending the program and the sysop's session.
+TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  SaveWorldAs(w);
+  WriteBytes(Path("OUT.DAT"), Bytes());
+  Holder node(Path("OUT.DAT"), DosWriteDenyAll, 600);
+  ASSERT_TRUE(node.Held());
+  // The key script ends at the "press a key" after the append.
+  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), SetSaveWait(SaveWaitKind::UntilFreeOrEscape),
+               Run("EOUT.DAT\r")),
+              ::testing::ExitedWithCode(86), "^headless console: no key left");
+  EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
+}
+
 TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
   WriteScreens("MAP.DAT", {Blank(1)});
   WorldRecord w;
@@ -291,6 +312,39 @@ TEST_F(WorldMapEditorTest, EnterKeepsAScreenGivenMeanwhileByAnotherUpdater) {
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
   EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(Blank(7)));
   EXPECT_EQ(AttrAt(1, 1) & 0x70, Green);  // drawn from the world as it is now
+}
+
+// An edited screen is written under the world's update lock too: MODINST
+// backs up the screens it replaces and then overwrites them, and an edit
+// written in between would be lost, on MAP.DAT and in the backup alike.
+TEST_F(WorldMapEditorTest, EditedScreenWaitsForAnotherUpdaterOfTheWorld) {
+  Run("\rQ");  // block 1 gets screen 1
+  const Bytes before = ReadBytes(Path("MAP.DAT"));
+  int ready[2], verdict[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(verdict), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DosUpdateLock lock;
+    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
+    (void)!write(ready[1], &rc, 1);
+    usleep(1000 * 1000);
+    const char same = ReadBytes(Path("MAP.DAT")) == before ? 1 : 0;  // nothing written during our update
+    (void)!write(verdict[1], &same, 1);
+    _exit(0);
+  }
+  char rc = 1;
+  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  ASSERT_EQ(rc, 0);
+  Run("\rgqQ");
+  char same = 0;
+  ASSERT_EQ(read(verdict[0], &same, 1), 1);
+  waitpid(pid, nullptr, 0);
+  for (int fd : {ready[0], ready[1], verdict[0], verdict[1]}) close(fd);
+  EXPECT_EQ(same, 1);
+  MapScreen edited = Blank(1);
+  edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 1), BytesOf(edited));
 }
 
 TEST_F(WorldMapEditorTest, HangUpLeaves) {
