@@ -25,7 +25,7 @@ DosFile Scratch;
 std::string ScratchPath;
 
 [[noreturn]] void Fail(int rc) {
-  if (Scratch.fd >= 0) DosClose(Scratch);
+  if (DosIsOpen(Scratch)) DosClose(Scratch);
   if (!ScratchPath.empty()) DosDelete(ScratchPath);
   RuntimeError(rc);
 }

@@ -121,7 +121,7 @@ int SharedCreate(SharedText& t) {
 int SharedOpenAppend(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
   int rc = OpenShared(t.name, ReadWriteCompat, t.file);
-  if (rc == 2) {
+  if (rc == DosFileNotFound) {
     // Only a missing file is created: a file another node holds must not be
     // truncated, its lines would be lost.
     rc = DosCreate(t.name, t.file);
@@ -212,7 +212,8 @@ WaitNotice Notice = nullptr;
 SaveWaitKind SaveWait = SaveWaitKind::RetryOnly;
 
 bool WorthWaiting(int rc) {
-  return rc == 5 && (LastRefusal.kind == DosRefusalKind::Share || LastRefusal.kind == DosRefusalKind::Updating);
+  return rc == DosAccessDenied &&
+         (LastRefusal.kind == DosRefusalKind::Share || LastRefusal.kind == DosRefusalKind::Updating);
 }
 
 std::string BaseName(const std::string& path) {
@@ -290,7 +291,7 @@ int SaveRetry(const std::function<int()>& attempt) {
 
 UpdateGuard::UpdateGuard(const std::string& file) {
   result = DosTryUpdateLock(file, lock);
-  if (result != 5 || LastRefusal.kind != DosRefusalKind::Updating) return;
+  if (result != DosAccessDenied || LastRefusal.kind != DosRefusalKind::Updating) return;
   // Another updater: wait for it as long as it takes (a live one finishes,
   // a dead one's lock went with it), saying so once.
   if (SaveWait == SaveWaitKind::UntilFreeOrEscape) {
@@ -302,7 +303,7 @@ UpdateGuard::UpdateGuard(const std::string& file) {
     return;
   }
   if (Notice) Notice(LastRefusal.path, true);
-  while (result == 5 && LastRefusal.kind == DosRefusalKind::Updating) {
+  while (result == DosAccessDenied && LastRefusal.kind == DosRefusalKind::Updating) {
     SleepMilliseconds(100);
     result = DosTryUpdateLock(file, lock);
   }

@@ -105,7 +105,7 @@ int SaveRetry(const std::function<int()>& attempt);
 // sysop pressed Escape during the wait: the caller leaves the change undone.
 //
 //   { UpdateGuard guard(GameFile("WORLD.DAT"));
-//     if (guard.result == 5) return;  // given up, nothing changed
+//     if (guard.result == DosAccessDenied) return;  // given up, nothing changed
 //     LoadWorld(MissingFile::Create); ...; SaveWorld(); }
 struct UpdateGuard {
   explicit UpdateGuard(const std::string& file);

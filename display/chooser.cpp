@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint8_t BarChar = 251;
 
-uint8_t UpperCase(int c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c); }
-
 void EraseBar() {
   ConsoleWriteChar(8);
   ConsoleWriteChar(' ');
@@ -45,11 +43,11 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
     bool moved = false;
     for (;;) {
       KeyPair pair = ReadKeyPair();
-      if (pair.ch == 0 && pair.scan == ScanHangUp && HangUpPending()) {
+      if (IsHangUp(pair)) {
         result = KeyHangUp;  // every menu leaves as by its own way out
         break;
       }
-      uint8_t key = UpperCase(pair.ch);
+      uint8_t key = UpperChar(pair.ch);
       if (key == KeyEscape) {
         result = KeyEscape;
         break;
@@ -63,7 +61,7 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
         break;
       }
       if (key != 0) continue;  // not a key of this menu: keep waiting
-      uint8_t scan = UpperCase(pair.scan);
+      uint8_t scan = UpperChar(pair.scan);
       if (scan == ScanUp) {
         ChooserPos = int16_t(ChooserPos == 1 ? count : ChooserPos - 1);
         moved = true;

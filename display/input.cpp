@@ -93,7 +93,7 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
     KeyPair pair = ReadKeyPair();
     // A hang-up ends the field as Enter does: what was typed is kept and
     // saved with the rest.
-    if (pair.ch == 0 && pair.scan == ScanHangUp && HangUpPending()) break;
+    if (IsHangUp(pair)) break;
     int key = pair.ch;
     bool wasFirst = firstKey;
     firstKey = false;

@@ -51,3 +51,6 @@ struct KeyPair {
   uint8_t ch = 0;
   uint8_t scan = 0;
 };
+
+// The key-pair read gives this pair only once a hang-up is pending.
+constexpr bool IsHangUp(KeyPair key) { return key.ch == 0 && key.scan == ScanHangUp; }

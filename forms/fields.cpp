@@ -54,6 +54,13 @@ int64_t LoadNumber(const void* record, FieldRef field) {
   return 0;
 }
 
+int32_t ClampedNumber(const void* record, FieldRef field) {
+  const int64_t v = LoadNumber(record, field);
+  return int32_t(v > std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                 : v < std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::min()
+                                                            : v);
+}
+
 bool StoreNumber(void* record, FieldRef field, int64_t value) {
   uint8_t* p = At(record, field);
   switch (field.type) {

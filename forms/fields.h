@@ -58,6 +58,10 @@ void StoreText(void* record, FieldRef field, std::string_view text);
 
 // The value of a number field.
 int64_t LoadNumber(const void* record, FieldRef field);
+// The value as the 32-bit number fields offer it: an unsigned value beyond
+// INT32_MAX as INT32_MAX. Offered and left as it is, it must not be stored
+// back (the stored value stays whole).
+int32_t ClampedNumber(const void* record, FieldRef field);
 // The one number store: a value that fits the field's width and sign is
 // stored; one that does not is refused and the old value stays. Returns
 // whether it was stored.

@@ -3,6 +3,7 @@
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/keycodes.h"
+#include "text/text.h"
 
 namespace {
 
@@ -11,8 +12,6 @@ const GridCommand* FindCommand(const GridEditor& g, uint8_t key) {
     if (c.key == key) return &c;
   return nullptr;
 }
-
-uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 
 }  // namespace
 
@@ -41,7 +40,7 @@ GridExit RunGridEditor(GridEditor& g) {
     KeyPair k = ReadKeyPair();
     if (marked && g.unmarkAbove) g.unmarkAbove(g);
 
-    if (k.ch == 0 && k.scan == ScanHangUp) {
+    if (IsHangUp(k)) {
       // The editor's own way out.
       g.key = g.leaveKey;
       if (const GridCommand* leave = FindCommand(g, g.leaveKey); leave && leave->run) leave->run(g);
@@ -70,7 +69,7 @@ GridExit RunGridEditor(GridEditor& g) {
       g.key = k.ch;
       follow = g.textKey(g, k.ch);
     } else {
-      g.key = g.upperCaseKeys ? UpperCase(k.ch) : k.ch;
+      g.key = g.upperCaseKeys ? UpperChar(k.ch) : k.ch;
       if (const GridCommand* c = FindCommand(g, g.key); c && c->run) follow = c->run(g);
     }
 

@@ -41,9 +41,6 @@ int EntryIndex(const MenuForm& form, uint8_t key) {
   return -1;
 }
 
-// InputNumber takes and gives 32-bit values.
-int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 // A stored value wider than its field is offered whole (as far as the row
 // allows): a field that cut it would store the cut number on Enter alone.
 int OfferedWidth(int width, int column, const std::string& offered) {
@@ -84,10 +81,10 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
       break;
     }
     case MenuChange::NumberField: {
-      const int32_t offered = Clamp32(LoadNumber(record, e.field));
-      StoreNumber(record, e.field,
-                  InputNumber(e.column, row, OfferedWidth(e.width, e.column, FormatInt(offered)), bg, fg,
-                              offered));
+      const int32_t offered = ClampedNumber(record, e.field);
+      const int32_t typed =
+          InputNumber(e.column, row, OfferedWidth(e.width, e.column, FormatInt(offered)), bg, fg, offered);
+      if (typed != offered) StoreNumber(record, e.field, typed);  // the value offered is kept as stored
       break;
     }
     case MenuChange::Toggle:

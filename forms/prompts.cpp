@@ -1,6 +1,7 @@
 #include "forms/prompts.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "display/console.h"
 #include "display/input.h"
@@ -10,12 +11,12 @@
 
 uint8_t AskKeyLine(std::string_view after, uint8_t enterAs) {
   KeyPair k = ReadKeyPair();
-  if (k.ch == 0 && k.scan == ScanHangUp) return KeyHangUp;
+  if (IsHangUp(k)) return KeyHangUp;
   if (k.ch == 0) {
     WriteLineCodes(after);
     return 0;
   }
-  uint8_t key = k.ch >= 'a' && k.ch <= 'z' ? uint8_t(k.ch - 32) : k.ch;
+  uint8_t key = UpperChar(k.ch);
   // A control key (Enter, Escape, Backspace) is not echoed: it would move
   // the cursor instead of showing.
   std::string echo = key < 32 ? std::string() : std::string(1, char(key));
@@ -33,17 +34,16 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
 
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
                       int foreground) {
-  int64_t old = std::clamp<int64_t>(LoadNumber(record, field), INT32_MIN, INT32_MAX);
+  const int32_t old = ClampedNumber(record, field);
   // A value wider than the field is offered whole (as far as the row
   // allows), so that Enter alone keeps it instead of storing it cut.
-  const int whole = std::min(int(FormatInt(int32_t(old)).size()), ScreenColumns - Console.cursorX);
-  const std::string text =
-      InputNumberText(0, 0, std::max(maxLength, whole), background, foreground, int32_t(old));
+  const int whole = std::min(int(FormatInt(old).size()), ScreenColumns - Console.cursorX);
+  const std::string text = InputNumberText(0, 0, std::max(maxLength, whole), background, foreground, old);
   int32_t typed = 0;
   if (!ConvertInt32(text, typed)) {
-    if (NumberBeyond32Bits(text)) return int32_t(old);  // refused: the old value stays
+    if (NumberBeyond32Bits(text)) return old;  // refused: the old value stays
     typed = 0;  // not a number
   }
-  StoreNumber(record, field, typed);
+  if (typed != old) StoreNumber(record, field, typed);  // the value offered is kept as stored
   return typed;
 }

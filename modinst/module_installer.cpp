@@ -57,7 +57,7 @@ void UninstallModule(std::string_view script, std::string_view backupFile) {
   // and a run after a crash uninstalls again.
   const std::string backup(backupFile);
   const int rc = AccessRetry([&] { return DosDelete(backup); });
-  if (rc != 0 && rc != 2) RuntimeErrorExit(rc, 1);
+  if (rc != 0 && rc != DosFileNotFound) RuntimeErrorExit(rc, 1);
 }
 
 int RunModuleInstaller(int argCount, const char* const* args) {

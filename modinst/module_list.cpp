@@ -204,7 +204,7 @@ void DeleteLine(int32_t n, std::string_view file) {
     // The list held this line alone: it goes, and with it the scratch file.
     DosDelete(scratch);
     rc = AccessRetry([&] { return DosDelete(name); });
-    if (rc != 0 && rc != 2) RuntimeErrorExit(rc, 1);
+    if (rc != 0 && rc != DosFileNotFound) RuntimeErrorExit(rc, 1);
     return;
   }
   rc = AccessRetry([&] { return DosRenameOver(scratch, name); });

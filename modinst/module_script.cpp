@@ -78,9 +78,9 @@ struct ScriptRun {
 };
 
 int WholeRecords(DosFile& f, int32_t& count) {
-  int64_t size = 0;
-  const int rc = DosFileSize(f, size);
-  count = rc == 0 ? int32_t(std::min<int64_t>(size / MapScreenSize, LastRecordNumber)) : 0;
+  int64_t records = 0;
+  const int rc = CountRecords(f, MapScreenSize, records);
+  count = int32_t(std::min<int64_t>(records, LastRecordNumber));
   return rc;
 }
 
@@ -92,14 +92,14 @@ ScreenSource& Opened(ScreenSource& s, bool strict = false) {
   s.checked = true;
   const int rc = AccessRetry([&] { return OpenShared(s.name, ReadDenyWrite, s.file); });
   const bool held = LastRefusal.kind == DosRefusalKind::Share;
-  if (rc == 5 && (strict || held)) RuntimeError(rc);  // there, but held past the retry
+  if (rc == DosAccessDenied && (strict || held)) RuntimeError(rc);  // there, but held past the retry
   s.exists = rc == 0;
   if (s.exists && WholeRecords(s.file, s.records) != 0) s.records = 0;
   return s;
 }
 
 void CloseSource(ScreenSource& s) {
-  if (s.file.fd >= 0) DosClose(s.file);
+  if (DosIsOpen(s.file)) DosClose(s.file);
   s.checked = false;
 }
 
@@ -107,10 +107,7 @@ void CloseSource(ScreenSource& s) {
 // handle is done again through the labelled read, whose three-second window
 // reports the error and ends the program.
 void ReadSource(ScreenSource& s, int16_t n, std::string_view label) {
-  uint32_t got = 0;
-  int rc = n < 1 ? 1 : DosSeek(s.file, int64_t(n - 1) * MapScreenSize);
-  if (rc == 0) rc = DosRead(s.file, &CurrentScreen, MapScreenSize, got);
-  if (rc == 0 && got == uint32_t(MapScreenSize)) return;
+  if (ReadRecordAt(s.file, n, &CurrentScreen, MapScreenSize) == 0) return;
   if (label == "MAP.DAT") {
     ReadMapScreen(n);
   } else {
@@ -148,16 +145,12 @@ bool IsGap(const MapScreen& s) {
 }
 
 int WriteScreenAt(DosFile& f, int16_t record, const MapScreen& screen) {
-  int rc = DosSeek(f, int64_t(record - 1) * MapScreenSize);
-  uint32_t written = 0;
-  if (rc == 0) rc = DosWrite(f, &screen, MapScreenSize, written);
-  if (rc == 0 && written != uint32_t(MapScreenSize)) rc = DiskWriteError;
-  return rc;
+  return WriteRecordAt(f, record, &screen, MapScreenSize);
 }
 
 // The backup being built, created on first use.
 DosFile& BackupBeingBuilt(ScriptRun& run) {
-  if (run.backup.fd < 0) {
+  if (!DosIsOpen(run.backup)) {
     const int rc = DosCreateTemp(run.backupName, run.backup);
     if (rc != 0) RuntimeError(rc);
     PendingBackup = &run.backup;
@@ -291,7 +284,7 @@ void AddCopiesToBackup(ScriptRun& run) {
   int rc = AccessRetry([&] { return DosOpen(backup, DosReadWriteCompat, f); });
   if (rc == 0) rc = WriteAddedCopies(run, f);
   if (rc == 0) rc = DosFlush(f);
-  const int closed = f.fd >= 0 ? DosClose(f) : 0;
+  const int closed = DosIsOpen(f) ? DosClose(f) : 0;
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);
 }

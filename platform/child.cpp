@@ -7,12 +7,11 @@
 
 #include <cerrno>
 
+#include "platform/doserrors.h"
+
 extern char** environ;
 
 namespace {
-
-constexpr int DosFileNotFound = 2;
-constexpr int DosNotEnoughMemory = 8;  // what DOS answers for a program it cannot load
 
 int DosErrorOfSpawn(int err) {
   switch (err) {
@@ -22,7 +21,7 @@ int DosErrorOfSpawn(int err) {
     case ELOOP:
       return DosFileNotFound;
     default:  // E2BIG, ENOEXEC, EACCES, ENOMEM, ETXTBSY, ...
-      return DosNotEnoughMemory;
+      return DosInsufficientMemory;  // what DOS answers for a program it cannot load
   }
 }
 

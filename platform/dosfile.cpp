@@ -27,7 +27,7 @@ constexpr int HasRead = 0, DeniesWrite = 1, HasWrite = 2, DeniesRead = 3, Update
 int Refuse(DosRefusalKind kind, const std::string& path) {
   LastRefusal.kind = kind;
   LastRefusal.path = path;
-  return 5;
+  return DosAccessDenied;
 }
 
 DosRefusalKind KindOfMode(mode_t mode) {
@@ -235,12 +235,12 @@ int NotFoundError(const std::string& path, int err) {
   if (err == EACCES || err == EPERM || err == EROFS) return Refuse(DosRefusalKind::NoPermission, path);
   if (err == EISDIR) return Refuse(DosRefusalKind::Directory, path);
   int dos = DosErrorFromErrno(err);
-  if (dos == 5) return Refuse(DosRefusalKind::Other, path);
-  if (dos != 2) return dos;
+  if (dos == DosAccessDenied) return Refuse(DosRefusalKind::Other, path);
+  if (dos != DosFileNotFound) return dos;
   std::string dir = DirectoryOf(path);
   struct stat st;
-  if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return 3;
-  return 2;
+  if (!dir.empty() && (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) return DosPathNotFound;
+  return DosFileNotFound;
 }
 
 // Holds an existing file under the create markers for a delete, rename or
@@ -339,18 +339,18 @@ struct FindList {
 int DosErrorFromErrno(int err) {
   switch (err) {
     case 0: return 0;
-    case ENOENT: case ENXIO: case ENODEV: return 2;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return 3;
-    case EMFILE: case ENFILE: return 4;
+    case ENOENT: case ENXIO: case ENODEV: return DosFileNotFound;
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DosPathNotFound;
+    case EMFILE: case ENFILE: return DosTooManyOpenFiles;
     case EACCES: case EPERM: case EROFS: case EISDIR: case EBUSY: case ETXTBSY:
-    case EAGAIN: case EEXIST: case ENOTEMPTY: return 5;
-    case EBADF: return 6;
-    case ENOMEM: return 8;
-    case EINVAL: return 1;
-    case EXDEV: return 17;
+    case EAGAIN: case EEXIST: case ENOTEMPTY: return DosAccessDenied;
+    case EBADF: return DosInvalidHandle;
+    case ENOMEM: return DosInsufficientMemory;
+    case EINVAL: return DosInvalidFunction;
+    case EXDEV: return DosNotSameDevice;
     case ENOSPC: case EDQUOT: case EFBIG: return DiskWriteError;
     case EIO: return DiskReadError;
-    default: return 31;  // DOS "general failure": shown as an unknown error
+    default: return DosGeneralFailure;  // shown as an unknown error
   }
 }
 
@@ -378,7 +378,7 @@ std::string ResolveName(const std::string& name) {
 
 int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   const ModeRule* rule = FindRule(mode);
-  if (!rule) return 12;  // invalid file access code
+  if (!rule) return DosInvalidAccessCode;
   std::string path = ResolveName(name);
   // An open that may write never follows a symbolic link; reading through
   // one stays allowed, so a sysop may link a file that is only read.
@@ -476,7 +476,7 @@ int DosCreateTemp(const std::string& besideName, DosFile& f) {
 
 int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
   got = 0;
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   if (!f.canRead) return Refuse(DosRefusalKind::AccessMode, f.path);
   char* p = static_cast<char*>(buf);
   while (got < count) {
@@ -493,7 +493,7 @@ int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
 
 int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   if (!f.canWrite) return Refuse(DosRefusalKind::AccessMode, f.path);
   const char* p = static_cast<const char*>(buf);
   while (written < count) {
@@ -510,15 +510,15 @@ int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
 }
 
 int DosSeek(DosFile& f, int64_t position) {
-  if (f.fd < 0) return 6;
-  if (position < 0) return 1;
+  if (f.fd < 0) return DosInvalidHandle;
+  if (position < 0) return DosInvalidFunction;
   if (lseek(f.fd, off_t(position), SEEK_SET) < 0) return DosErrorFromErrno(errno);
   return 0;
 }
 
 int DosTell(DosFile& f, int64_t& position) {
   position = 0;
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   off_t p = lseek(f.fd, 0, SEEK_CUR);
   if (p < 0) return DosErrorFromErrno(errno);
   position = int64_t(p);
@@ -527,7 +527,7 @@ int DosTell(DosFile& f, int64_t& position) {
 
 int DosFileSize(DosFile& f, int64_t& size) {
   size = 0;
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   struct stat st;
   if (fstat(f.fd, &st) != 0) return DosErrorFromErrno(errno);
   size = int64_t(st.st_size);
@@ -535,22 +535,22 @@ int DosFileSize(DosFile& f, int64_t& size) {
 }
 
 int DosTruncate(DosFile& f, int64_t size) {
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   if (!f.canWrite) return Refuse(DosRefusalKind::AccessMode, f.path);
-  if (size < 0) return 1;
+  if (size < 0) return DosInvalidFunction;
   if (ftruncate(f.fd, off_t(size)) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
 
 int DosFlush(DosFile& f) {
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   // Data that cannot reach the disk is a write fault, not a read error.
   if (fsync(f.fd) != 0) return errno == EIO ? DiskWriteError : DosErrorFromErrno(errno);
   return 0;
 }
 
 int DosClose(DosFile& f) {
-  if (f.fd < 0) return 6;
+  if (f.fd < 0) return DosInvalidHandle;
   if (f.mode == DosReadWriteCompat) RemoveCompat(f.dev, f.ino);
   int rc = close(f.fd) == 0 || errno == EINTR ? 0 : DosErrorFromErrno(errno);
   f = DosFile{};
@@ -616,7 +616,7 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
   int rc = 0;
   if (exists) {
     rc = HoldForChange(dst, fd, held);
-    if (rc == 2) rc = 0;  // vanished meanwhile: nothing to guard
+    if (rc == DosFileNotFound) rc = 0;  // vanished meanwhile: nothing to guard
     // The new file takes the owner (where we may give it) and the permission
     // bits of the one it replaces, so nodes running as another user can
     // still open it after a sysop's tool replaced it.
@@ -671,7 +671,7 @@ int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name
   DIR* d = opendir(resolvedDir.empty() ? "." : resolvedDir.c_str());
   if (!d) {
     int err = DosErrorFromErrno(errno);
-    return err == 2 ? 3 : err;
+    return err == DosFileNotFound ? DosPathNotFound : err;
   }
   FindList* list = new FindList;
   st.dir = resolvedDir;
@@ -697,7 +697,7 @@ int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name
 
 int DosFindNext(DosFindState& st, std::string& name) {
   FindList* list = static_cast<FindList*>(st.handle);
-  if (!list || list->next >= list->names.size()) return 18;
+  if (!list || list->next >= list->names.size()) return DosNoMoreFiles;
   name = list->names[list->next++];
   return 0;
 }

@@ -6,12 +6,17 @@
 #include "common/gamedir.h"
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "platform/dosfile.h"
+#include "platform/exit.h"
 #include "common/recordfile.h"
 
 ItemTableRecord ItemTable;
 
 void LoadItemTable() {
   const std::string name = GameFile("ITEMS.DAT");
+  // The item editor saves the table, and never through a link: a link is
+  // refused now, before the sysop edits anything, not at the save.
+  if (const int rc = DosRefuseLink(name); rc != 0) RuntimeError(rc);
   // FileExists leaves ReadDenyNone in force: the game may hold the file.
   // A file that is there but held against reading is waited for, never
   // replaced with an empty table.

@@ -22,23 +22,21 @@ const MenuLine Heading[] = {
     {"                                     "},
 };
 
+// An editor of the menu; the menu is drawn again when it returns.
+template <void (*Editor)()>
+MenuFollow Run(void*) {
+  Editor();
+  return MenuFollow::Redraw;
+}
+
 // Each return puts the bar back on the entry just used, since the editors
 // move the shared chooser bar.
 const MenuEntry Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
-     .action = [](void*) {
-       GameOptionsEditor();
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .action = Run<GameOptionsEditor>, .barAfter = true},
     {.key = 'S', .label = "  `2(`%S`2)etup Nodes With BBS", .show = MenuShow::Custom,
      .showValue = [](void*) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
-     .change = MenuChange::Action,
-     .action = [](void*) {
-       NodeSetupEditor();
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .change = MenuChange::Action, .action = Run<NodeSetupEditor>, .barAfter = true},
     {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
      .action = [](void* game) {
        // The screen editor's e command starts the sysop's text editor.
@@ -47,29 +45,13 @@ const MenuEntry Entries[] = {
      },
      .barAfter = true},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
-     .action = [](void*) {
-       EditPlayers();
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .action = Run<EditPlayers>, .barAfter = true},
     {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now", .change = MenuChange::Action,
-     .action = [](void*) {
-       ShowDiagnostics();
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .action = Run<ShowDiagnostics>, .barAfter = true},
     {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action,
-     .action = [](void*) {
-       EditItems();
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .action = Run<EditItems>, .barAfter = true},
     {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action,
-     .action = [](void*) {
-       ResetGame();
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .action = Run<ResetGame>, .barAfter = true},
     {.key = 'Q', .label = "  `2(`4Q`2)uit & Save", .change = MenuChange::Leave},
 };
 

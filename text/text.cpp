@@ -45,8 +45,7 @@ void TrimLeadingSpaces(std::string& text) {
 
 std::string UpperText(std::string_view text) {
   std::string out(text.substr(0, MaxText));
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  for (char& c : out) c = char(UpperChar(uint8_t(c)));
   return out;
 }
 

@@ -14,6 +14,8 @@ std::string StripCodes(std::string_view text);
 void TrimTrailing(std::string& text);
 void TrimLeadingSpaces(std::string& text);
 std::string UpperText(std::string_view text);
+// a to z upper-cased; any other byte as it is.
+constexpr uint8_t UpperChar(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
 void PadRight(std::string& text, int32_t width);
 void CutToVisible(std::string& text, int16_t width);
 std::string FitVisible(std::string_view text, int16_t width);

@@ -12,6 +12,7 @@
 #include "common/textfile.h"
 #include "common/share.h"
 #include "display/writer.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -24,21 +25,17 @@ class TextFileTest : public ::testing::Test {
     StartHeadlessConsole();
     ClearHeadlessKeys();
     AnsiState = AnsiStateRecord{};
-    char pattern[] = "/tmp/textfile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    dir_.pop_back();  // without its "/": the names below add one
   }
   void TearDown() override {
     ClearHeadlessKeys();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    RemoveTempDir(dir_ + "/");
   }
   std::string WriteFile(const std::string& name, const std::string& bytes) {
-    std::string path = dir_ + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    const std::string path = dir_ + "/" + name;
+    WriteText(path, bytes);
     return path;
   }
   std::string dir_;

@@ -8,6 +8,7 @@ a link, which the quit could never save, before the sysop edits anything.
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -65,26 +66,28 @@ def test_directory_named_like_the_game_record():
             assert "Runtime error 5\nV2CFG: GAME.DAT is a directory (DOS error 5, access denied)" in text, text
 
 
-def test_game_record_that_is_a_link_is_refused_before_any_edit():
-    # GAME.DAT is saved at every quit, and never through a link: a session
-    # on it would end by throwing its edits away.
+def test_game_record_or_item_table_that_is_a_link_is_refused_before_any_edit():
+    # GAME.DAT is saved at every quit and ITEMS.DAT by the item editor, never
+    # through a link: a session on either would end by throwing its edits away.
     with temp_dir() as root:
-        game, outside = os.path.join(root, "game"), os.path.join(root, "outside")
-        os.mkdir(game)
+        outside = os.path.join(root, "outside")
         subprocess.run([MAKEGAME, outside], check=True, stdout=subprocess.DEVNULL)
-        for target in ("GAME.DAT", "missing"):
-            link = os.path.join(game, "GAME.DAT")
-            if os.path.lexists(link):
-                os.remove(link)
-            os.symlink(os.path.join(outside, target), link)
-            before = {n: open(os.path.join(outside, n), "rb").read() for n in os.listdir(outside)}
-            with Session([V2CFG, game], cwd=game) as s:
-                expect_eq((target, s.wait_exit(timeout=8)), (target, 1))
-                text = s.text()
-                assert "GAME.DAT is a symbolic link; not written" in text, text
-                assert "(Q)uit & Save" not in text and "CREATING" not in text, text
-            expect_eq({n: open(os.path.join(outside, n), "rb").read() for n in os.listdir(outside)}, before)
-            expect_eq(os.readlink(link), os.path.join(outside, target))
+        for name in ("GAME.DAT", "ITEMS.DAT"):
+            for target in (name, "missing"):
+                game = os.path.join(root, "game-%s-%s" % (name, target))
+                os.mkdir(game)
+                if name != "GAME.DAT":  # no creation notice waits for a key
+                    shutil.copy(os.path.join(outside, "GAME.DAT"), game)
+                link = os.path.join(game, name)
+                os.symlink(os.path.join(outside, target), link)
+                before = {n: open(os.path.join(outside, n), "rb").read() for n in os.listdir(outside)}
+                with Session([V2CFG, game], cwd=game) as s:
+                    expect_eq((name, target, s.wait_exit(timeout=8)), (name, target, 1))
+                    text = s.text()
+                    assert name + " is a symbolic link; not written" in text, text
+                    assert "(Q)uit & Save" not in text and "CREATING" not in text, text
+                expect_eq({n: open(os.path.join(outside, n), "rb").read() for n in os.listdir(outside)}, before)
+                expect_eq(os.readlink(link), os.path.join(outside, target))
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@
 
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "forms/menuform.h"
 #include "forms/prompts.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/screen_text.h"
@@ -75,6 +76,47 @@ TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
   EditorRun run = RunEditorOnKeys([&] { AskNumberInto(&v, VALE_FIELD(Vars, byteVar), 3); }, "");
   EXPECT_EQ(run.waits[0].Text(10, 3, 4), "255 ");
   EXPECT_EQ(run.waits[0].AttrAt(10, 3), 0x1F);
+}
+
+TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
+#pragma pack(push, 1)
+  struct Totals {
+    LittleEndian<uint32_t> total;
+  } t{};
+#pragma pack(pop)
+  static const MenuEntry Entries[] = {
+      {.key = 'A', .label = "A ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberField,
+       .column = 3, .width = 10},
+      {.key = 'B', .label = "B ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberText,
+       .column = 3, .width = 13},
+  };
+  const MenuForm form{.entries = Entries, .firstRow = 1};
+  // Offered as 2147483647 (number field) or as its digits, which read back
+  // as no 32-bit number (number text).
+  const struct {
+    const char* name;
+    void (*edit)(void* record, const MenuForm& form, int entry);
+  } edits[] = {
+      {"prompt", [](void* r, const MenuForm&, int) { AskNumberInto(r, VALE_FIELD(Totals, total), 10); }},
+      {"menu number field", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 0, r, nullptr); }},
+      {"menu number text", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 1, r, nullptr); }},
+  };
+  struct {
+    std::string keys;
+    int64_t expected;
+  } cases[] = {
+      {"\r", 3000000000},
+      {"\x1b", 3000000000},
+      {"12\r", 12},
+  };
+  for (const auto& e : edits) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(e.name) + " " + c.keys);
+      t.total.set(3000000000u);
+      RunEditorOnKeys([&] { e.edit(&t, form, 0); }, c.keys);
+      EXPECT_EQ(t.total.get(), uint32_t(c.expected));
+    }
+  }
 }
 
 }  // namespace

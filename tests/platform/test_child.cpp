@@ -2,12 +2,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/child.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -16,27 +15,21 @@ namespace {
 class ChildProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char dir[] = "/tmp/vale_child_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    dir_ = dir;
+    dir_ = MakeTempDir();
+    ASSERT_FALSE(dir_.empty());
+    dir_.pop_back();  // without its "/": the paths below add one
     recorder_ = dir_ + "/recorder";
     WriteFile(recorder_, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + dir_ + "/args.txt'\nexit 3\n", 0755);
   }
   void TearDown() override {
     if (!savedPath_.empty()) setenv("PATH", savedPath_.c_str(), 1);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    RemoveTempDir(dir_ + "/");
   }
   static void WriteFile(const std::string& path, const std::string& text, mode_t mode) {
-    std::ofstream(path) << text;
+    WriteText(path, text);
     chmod(path.c_str(), mode);
   }
-  std::string Recorded() const {
-    std::ifstream in(dir_ + "/args.txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string Recorded() const { return ReadText(dir_ + "/args.txt"); }
   void UsePath(const std::string& path) {
     savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", path.c_str(), 1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/program.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -37,11 +38,11 @@ TEST(ProgramTest, ProgramDirectory) {
 }
 
 TEST(ProgramTest, GameDirectoryCheck) {
-  char buffer[] = "/tmp/vale_cmdline_XXXXXX";
-  ASSERT_NE(mkdtemp(buffer), nullptr);
-  const std::string dir = buffer;
+  std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  dir.pop_back();  // the names below add their "/"
   const std::string file = dir + "/GAME.DAT";
-  ASSERT_EQ(close(open(file.c_str(), O_CREAT | O_WRONLY, 0644)), 0);
+  WriteText(file, "");
   ASSERT_EQ(mkdir((dir + "/game").c_str(), 0755), 0);
   ASSERT_EQ(symlink("game", (dir + "/linked").c_str()), 0);
 
@@ -51,7 +52,7 @@ TEST(ProgramTest, GameDirectoryCheck) {
   EXPECT_EQ(CheckGameDirectory(file), file + " is not a directory");
   EXPECT_EQ(CheckGameDirectory(dir + "/none"), dir + "/none: no such directory");
   EXPECT_EQ(CheckGameDirectory(file + "/x"), file + "/x: no such directory");
-  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+  RemoveTempDir(dir + "/");
 }
 
 bool IsDevNull(int fd) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/console.h"
+#include "tests/support/key_script.h"
 
 // Runs an editor on a key script in this process and keeps the screen at
 // every key wait, so a test can look at the editor in the middle of its
@@ -39,5 +40,5 @@ struct EditorRun {
 // wait (unwound by the helper; the process goes on) and returned is false.
 EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys);
 
-// The two codes of a hang-up, for key scripts.
-inline std::string HangUpKey() { return std::string{'\0', char(ScanHangUp)}; }
+// The two codes of a hang-up, for key scripts (key::HangUp).
+inline std::string HangUpKey() { return key::HangUp; }
