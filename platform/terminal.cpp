@@ -37,6 +37,7 @@ struct TerminalRecord {
   volatile sig_atomic_t redraw = 0;      // taken again: the screen must be drawn in full
   volatile sig_atomic_t gone = 0;        // a write failed for good: output is dropped
   int wake[2] = {-1, -1};  // self-pipe: a signal wakes a waiting key read
+  pid_t group = 0;         // our process group, which the program never changes
 };
 TerminalRecord Tty;
 
@@ -468,6 +469,7 @@ bool TerminalOpen() {
     if (own) close(in);
     return false;
   }
+  Tty.group = getpgrp();
   Tty.open = true;
   return true;
 }
@@ -543,12 +545,18 @@ int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   // read(), and after `fg` that read would go on waiting for a key with the
   // screen still blank. The shell's `fg` sends no SIGCONT to a job that
   // runs, so the terminal is taken again here once it is ours.
-  const pid_t foreground = tcgetpgrp(Tty.inFd);
-  const bool background = foreground > 0 && foreground != getpgrp();
-  if (foreground == getpgrp() && Tty.givenBack && !Tty.childHasIt) {
-    TakeTerminalAgain();
-    Tty.givenBack = 0;
-    return 0;
+  // Only a program that gave the terminal back for a stop can be running in
+  // the background, so a key read in the foreground asks nothing more than
+  // the poll and the read.
+  bool background = false;
+  if (Tty.givenBack) {
+    const pid_t foreground = tcgetpgrp(Tty.inFd);
+    if (foreground == Tty.group && !Tty.childHasIt) {
+      TakeTerminalAgain();
+      Tty.givenBack = 0;
+      return 0;
+    }
+    background = foreground > 0 && foreground != Tty.group;
   }
   if (background && (timeoutMs < 0 || timeoutMs > BackgroundCheckMs)) timeoutMs = BackgroundCheckMs;
   pollfd p[2] = {{background ? -1 : Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
