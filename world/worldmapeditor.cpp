@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int MapColumns = 80;
-constexpr int MapRows = 20;
-
 int BlockOf(int x, int y) { return (y - 1) * MapColumns + x; }
 int16_t MapOf(int block) { return World.blockMap[block - 1].get(); }
 
