@@ -28,6 +28,15 @@ struct RecordPager {
   void* (*recordAt)(int32_t number) = nullptr;
 };
 
+// A pager over records 1..count that wraps, starting at record 1.
+inline RecordPager WrapPager(int32_t count, PagerHook enter = nullptr, PagerHook leave = nullptr) {
+  RecordPager pager;
+  pager.count = count;
+  pager.enter = enter;
+  pager.leave = leave;
+  return pager;
+}
+
 // Each returns false, having done nothing, when the bounds rule forbids the
 // step (back at 0 under StopAtZero, or past the largest 32-bit number). Otherwise: leave hook, step, enter hook.
 bool PageBack(RecordPager& pager);

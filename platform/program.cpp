@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 void PrepareStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -38,4 +41,19 @@ std::string CheckGameDirectory(const std::string& path) {
   }
   if (!S_ISDIR(st.st_mode)) return path + " is not a directory";
   return std::string();
+}
+
+std::string PathFromCurrentDirectory(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path here = fs::canonical(fs::current_path(ec), ec);
+  if (ec) return "";
+  const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  if (ec) return "";
+  return target.lexically_relative(here).string();
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
 }

@@ -27,3 +27,11 @@ std::string ProgramDirectory(const std::string& gameDir, const std::string& star
 // the sysop named it); else why not, as "PATH: no such directory" or
 // "PATH is not a directory".
 std::string CheckGameDirectory(const std::string& path);
+
+// path as a name relative to the current directory (both made canonical, so
+// ".." is resolved on the real directories and the name reaches the same
+// file), or empty when either cannot be resolved.
+std::string PathFromCurrentDirectory(const std::string& path);
+
+// The value of the environment variable name, or empty when it is not set.
+std::string EnvironmentValue(const char* name);

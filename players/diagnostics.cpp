@@ -7,6 +7,7 @@
 #include "common/share.h"
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "players/player_records.h"
@@ -34,7 +35,7 @@ void ShowDiagnostics() {
   DosFile f;
   int code = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
   // Still refused after the ten seconds: every read would fail.
-  if (code == 5) StopReadError(f);
+  if (code == DosAccessDenied) StopReadError(f);
   if (code != 0) return;  // no players on now: back to the menu, no message
 
   ScanPlayers();

@@ -110,10 +110,7 @@ void WriteItemList() {
 }
 
 void EditItems() {
-  ItemPager = RecordPager{};
-  ItemPager.current = 1;
-  ItemPager.count = ItemCount;
-  ItemPager.bounds = PagerBounds::Wrap;
+  ItemPager = WrapPager(ItemCount);
   ItemPager.recordAt = [](int32_t n) -> void* { return &ItemTable.items[n - 1]; };
   RunMenuForm(ItemForm, &ItemTable.items[0], &ItemPager);
 }

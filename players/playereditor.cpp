@@ -173,12 +173,9 @@ void EditPlayers() {
     MorePause();
     return;
   }
-  PlayerPager = RecordPager{};
-  PlayerPager.current = 1;
-  PlayerPager.count = PlayerCount;
-  PlayerPager.bounds = PagerBounds::Wrap;
-  PlayerPager.enter = [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current)); };
-  PlayerPager.leave = [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current)); };
+  PlayerPager = WrapPager(
+      PlayerCount, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current)); },
+      [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current)); });
   PageEnter(PlayerPager);
   RunMenuForm(PlayerForm, &CurrentPlayer, &PlayerPager);
 }

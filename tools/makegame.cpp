@@ -387,9 +387,22 @@ bool MakeNode() {
 
 }  // namespace
 
+constexpr char Usage[] = "usage: makegame DIR\nWrites a sample game directory into DIR, made if need be.\n";
+
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: makegame DIR\n");
+    std::fputs(Usage, stderr);
+    return 2;
+  }
+  // An argument beginning with "-" is an option, never a directory to fill
+  // (such a directory is named "./-x").
+  const std::string arg = argv[1];
+  if (arg == "--help" || arg == "-h") {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (arg[0] == '-') {
+    std::fprintf(stderr, "makegame: unknown option %s\n%s", arg.c_str(), Usage);
     return 2;
   }
   Dir = argv[1];

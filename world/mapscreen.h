@@ -30,9 +30,14 @@ struct HotSpot {
   Byte reserved[100];
 };
 
+// A screen's picture, and the world map of blocks, are 80 columns by 20
+// rows, the grid editor's size.
+constexpr int MapColumns = 80;
+constexpr int MapRows = 20;
+
 struct MapScreen {
   PString<30> name;
-  MapCell cells[80][20];  // cells[x-1][y-1]: stored column by column
+  MapCell cells[MapColumns][MapRows];  // cells[x-1][y-1]: stored column by column
   HotSpot hotSpots[10];
   Int32 refChance;
   PString<12> refFile;

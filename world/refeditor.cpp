@@ -1,7 +1,5 @@
 #include "world/refeditor.h"
 
-#include <cstdlib>
-
 #include "common/gamedir.h"
 #include "display/chooser.h"
 #include "display/console.h"
@@ -9,12 +7,11 @@
 #include "platform/child.h"
 #include "platform/doserrors.h"
 #include "platform/dosfile.h"
+#include "platform/program.h"
 #include "world/mapscreen.h"
 #include "world/screenfiles.h"
 
 namespace {
-
-constexpr int DosNotEnoughMemory = 8;  // a program that cannot be loaded
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
@@ -29,11 +26,6 @@ std::vector<std::string> Words(std::string_view text) {
   }
   if (!word.empty()) words.push_back(word);
   return words;
-}
-
-std::string_view Variable(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? std::string_view(v) : std::string_view();
 }
 
 }  // namespace
@@ -66,16 +58,17 @@ void EditRefFile(int x, int y, const std::string& editorPath) {
   // One hand-over of the terminal for all the tries (RunWithTerminal's two
   // halves), so a stored path that runs nothing costs no extra redraw.
   ConsoleSuspend();
-  for (std::vector<std::string> words : EditorCandidates(editorPath, Variable("VISUAL"), Variable("EDITOR"))) {
+  const std::string visual = EnvironmentValue("VISUAL"), editor = EnvironmentValue("EDITOR");
+  for (std::vector<std::string> words : EditorCandidates(editorPath, visual, editor)) {
     const std::string program = words.front();
     words.erase(words.begin());
     // The file is the last argument and never an option; no shell sees it.
     if (!file.empty()) words.push_back(SafeFileArgument(file));
     rc = RunChildProgram(program, words);
-    if (rc != DosFileNotFound && rc != DosNotEnoughMemory) break;  // it ran
+    if (rc != DosFileNotFound && rc != DosInsufficientMemory) break;  // it ran
   }
   ConsoleResume();
   MoveCursor(3, 24);
   if (rc == DosFileNotFound) WriteCodes("`4Error: `%Dos editor not found, check name and path.");
-  if (rc == DosNotEnoughMemory) WriteCodes("`4Error: `%Cannot load editor, not enough conventional memory.");
+  if (rc == DosInsufficientMemory) WriteCodes("`4Error: `%Cannot load editor, not enough conventional memory.");
 }

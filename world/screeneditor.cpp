@@ -21,8 +21,6 @@ BlockBufferRecord BlockBuffer;
 
 namespace {
 
-constexpr int MapColumns = 80;
-constexpr int MapRows = 20;
 constexpr uint8_t DownArrowGlyph = 25;
 
 MapCell& CellAt(int x, int y) { return CurrentScreen.cells[x - 1][y - 1]; }

@@ -1,13 +1,11 @@
 #include "world/screenfiles.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "platform/program.h"
 #include "world/mapscreen.h"
 
 bool MapRecordMissing(std::string_view file, int32_t n) {
@@ -53,15 +51,7 @@ int32_t AppendScreenToFile(const std::string& file) {
 }
 
 std::string ShortestFileName(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path here = fs::canonical(fs::current_path(ec), ec);
-  if (ec) return path;
-  const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  if (ec) return path;
-  // The kernel resolves ".." on the real directories, so a name relative to
-  // the canonical current directory reaches the same file.
-  const std::string relative = target.lexically_relative(here).string();
+  const std::string relative = PathFromCurrentDirectory(path);
   if (relative.empty() || relative.size() >= path.size()) return path;
   return relative;
 }

@@ -7,6 +7,7 @@
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "display/writer.h"
+#include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
@@ -31,7 +32,7 @@ bool LoadWorld(MissingFile missing) {
   // must not be taken for a missing one and replaced by a fresh world.
   DosFile f;
   int rc = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
-  if (rc == 2 || rc == 3) {
+  if (rc == DosFileNotFound || rc == DosPathNotFound) {
     if (missing == MissingFile::Report) {
       WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");
       return false;

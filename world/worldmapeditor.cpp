@@ -9,6 +9,7 @@
 #include "display/console.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
+#include "forms/fields.h"
 #include "forms/grid.h"
 #include "forms/prompts.h"
 #include "platform/doserrors.h"
@@ -19,9 +20,6 @@
 #include "world/worldpaths.h"
 
 namespace {
-
-constexpr int MapColumns = 80;
-constexpr int MapRows = 20;
 
 int BlockOf(int x, int y) { return (y - 1) * MapColumns + x; }
 int16_t MapOf(int block) { return World.blockMap[block - 1].get(); }
@@ -76,14 +74,11 @@ void ForceReference(int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
   const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
-  ChangeWorld([&] {
-    // A map number is 16-bit signed: a number beyond it is refused and the
-    // block keeps its reference.
-    const int32_t m = ParseNumber(typed);
-    if (m < INT16_MIN || m > INT16_MAX) return false;
-    World.blockMap[b - 1].set(int16_t(m));
-    return true;
-  });
+  // The block's entry of the map: a number that does not fit its 16 bits is
+  // refused by the store and the block keeps its reference.
+  FieldRef entry = VALE_FIELD(WorldRecord, blockMap[0]);
+  entry.offset += uint32_t(sizeof(World.blockMap[0])) * uint32_t(b - 1);
+  ChangeWorld([&] { return StoreNumberText(&World, entry, typed); });
 }
 
 // Enter: edit the block's screen, or give a block without one a blank one.

@@ -21,25 +21,9 @@
 #include "platform/exit.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// The rows of the screen that hold text, joined by line ends.
-std::string ScreenText() {
-  std::string out;
-  for (int row = 1; row <= ScreenRows; ++row) {
-    std::string text = Trimmed(ScreenRowText(row));
-    if (text.empty()) continue;
-    if (!out.empty()) out += "\n";
-    out += text;
-  }
-  return out;
-}
 
 std::string Crlf(const std::vector<std::string>& lines) {
   std::string out;
@@ -99,8 +83,9 @@ TEST_F(NodeFileTest, MissingNodeFileIsCreated) {
     PrepareNodeConfig(c.node);
     EXPECT_EQ(Lines(), c.lines);
     EXPECT_EQ(ReadText(NodeFileName(c.node)), Crlf(c.lines));
+    // The notice stands on the third row, after two empty ones.
     const std::string notice =
-        c.notice ? "  ** Creating Node " + std::to_string(c.node) + "'s data with Node 1's attributes **" : "";
+        c.notice ? "\n\n  ** Creating Node " + std::to_string(c.node) + "'s data with Node 1's attributes **" : "";
     EXPECT_EQ(ScreenText(), notice);
     if (c.node1Exists) {
       EXPECT_EQ(ReadText(GameDir + "NODE1.DAT"), Crlf(Node1Lines));

@@ -15,6 +15,7 @@
 #include "nodes/nodefile.h"
 #include "platform/dosfile.h"
 #include "tests/support/editor_run.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
 
@@ -23,16 +24,6 @@ using namespace std::string_literals;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
 
 std::string Crlf(const Lines& lines) {
   std::string out;
@@ -113,7 +104,7 @@ TEST_F(NodeSetupTest, FirstVisitCreatesNodeZeroWithTheNotice) {
   EXPECT_EQ(run.waits[1].AttrAt(3, 5), 0x02);   // "(" green
   EXPECT_EQ(run.waits[1].AttrAt(4, 5), 0x0A);   // the key light green
   EXPECT_EQ(run.waits[1].AttrAt(26, 5), 0x0F);  // the value white
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(Defaults(0)));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(Defaults(0)));
   EXPECT_EQ(CurrentNodeNumber(), 0);
 }
 
@@ -158,16 +149,16 @@ TEST_F(NodeSetupTest, KeysChangeTheLinesWrittenOnLeaving) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteAll(Node(0), Crlf(FarBoard(0)));
+    WriteText(Node(0), Crlf(FarBoard(0)));
     Run(c.keys);
     Lines expected = FarBoard(0);
     for (const auto& [k, line] : c.changed) expected[k - 1] = line;
-    EXPECT_EQ(ReadAll(Node(0)), Crlf(expected));
+    EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
   }
 }
 
 TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
-  WriteAll(Node(0), Crlf(FarBoard(0)));
+  WriteText(Node(0), Crlf(FarBoard(0)));
   const EditorRun run = Run("3" "5" "1" "6" "\x1b" "7" "\0P\0P"s "\x1b" "Q");
   ASSERT_EQ(run.waits.size(), 10u);
   // The type pick: 13 lines from row 5, the bar on 1.
@@ -208,14 +199,14 @@ TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
   EXPECT_EQ(run.waits[9].Row(6), "\u221a (2) BBS Name         : The Far Board");
 
   // Escape in the type pick: no DORINFO choice, the bar on 3 all the same.
-  WriteAll(Node(0), Crlf(FarBoard(0)));
+  WriteText(Node(0), Crlf(FarBoard(0)));
   const EditorRun escaped = Run("\0P"s "3\x1bQ");
   ASSERT_EQ(escaped.waits.size(), 4u);
   EXPECT_EQ(escaped.waits[3].Row(7), "\u221a (3) BBS Software     : Wildcat");
 }
 
 TEST_F(NodeSetupTest, PortPromptsAtRowTen) {
-  WriteAll(Node(0), Crlf(FarBoard(0)));
+  WriteText(Node(0), Crlf(FarBoard(0)));
   const EditorRun run = Run("71\r" "72\r" "Q");
   ASSERT_EQ(run.waits.size(), 7u);
   EXPECT_EQ(run.waits[2].Row(10), "What com port would you like to force this node to use? 1");
@@ -225,10 +216,10 @@ TEST_F(NodeSetupTest, PortPromptsAtRowTen) {
   // A nonstandard port already set is offered as it stands.
   Lines lines = FarBoard(0);
   lines[3] = "PORT3 02E8 5";
-  WriteAll(Node(0), Crlf(lines));
+  WriteText(Node(0), Crlf(lines));
   const EditorRun again = Run("72\rQ");
   EXPECT_EQ(again.waits[2].Row(10), "Enter info in format shown : PORT3 02E8 5");
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(lines));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(lines));
 }
 
 // Drawing rewrites lines 2, 3, 6 and 13 as their key and what is shown;
@@ -241,7 +232,7 @@ TEST_F(NodeSetupTest, DrawingRewritesTheKeyedLines) {
   odd[4] = "SERIAL";
   odd[5] = "lockbaud=9600";
   odd[12] = "BBSDROP C:\\DOORS\\DROP";
-  WriteAll(Node(0), Crlf(odd));
+  WriteText(Node(0), Crlf(odd));
   const EditorRun run = Run("Q");
   EXPECT_EQ(Rows(run.waits[0], 6, 11), (Lines{
                                           "  (2) BBS Name         : My Board",
@@ -255,16 +246,16 @@ TEST_F(NodeSetupTest, DrawingRewritesTheKeyedLines) {
   expected[1] = "BBSNAME My Board";
   expected[2] = "BBSTYPE ";
   expected[5] = "LOCKBAUD 9600";
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(expected));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
 }
 
 TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
-  WriteAll(Node(1), Crlf(FarBoard(1)));
+  WriteText(Node(1), Crlf(FarBoard(1)));
   // [ at node 0 does nothing: no redraw, no write, no node -1.
   EditorRun run = Run(" [Q");
   EXPECT_EQ(run.waits.size(), 3u);
   EXPECT_EQ(run.waits[0].Row(3), "  ** Creating Node 0's data with Node 1's attributes **");
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
   EXPECT_EQ(CurrentNodeNumber(), 0);
   EXPECT_FALSE(Exists(GameDir + "NODE-1.DAT"));
 
@@ -272,10 +263,10 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   run = Run("A]Q");
   Lines node0 = FarBoard(0);
   node0[9] = ";NODE1";
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(node0));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(node0));
   EXPECT_EQ(run.waits[2].Row(5), "\u221a (1) Node Number      : 1");
   EXPECT_EQ(CurrentNodeNumber(), 1);
-  EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
+  EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
 
   // The number is kept between visits; 1 types another, created from node
   // 1 with the notice; [ goes back one.
@@ -284,8 +275,8 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   EXPECT_EQ(run.waits[0].Row(5), "\u221a (1) Node Number      : 1");
   EXPECT_EQ(run.waits[3].Row(3), "  ** Creating Node 7's data with Node 1's attributes **");
   EXPECT_EQ(run.waits[5].Row(3), "  ** Creating Node 6's data with Node 1's attributes **");
-  EXPECT_EQ(ReadAll(Node(7)), Crlf(FarBoard(7)));
-  EXPECT_EQ(ReadAll(Node(6)), Crlf(FarBoard(6)));
+  EXPECT_EQ(ReadText(Node(7)), Crlf(FarBoard(7)));
+  EXPECT_EQ(ReadText(Node(6)), Crlf(FarBoard(6)));
   EXPECT_EQ(CurrentNodeNumber(), 6);
 
   // A number below 0 is refused: the node stays.
@@ -298,7 +289,7 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   run = Run(" ] Q");
   ASSERT_EQ(run.waits.size(), 4u);
   EXPECT_EQ(CurrentNodeNumber(), 1000);
-  EXPECT_EQ(ReadAll(GameDir + "NODE1000.DAT"), Crlf(FarBoard(1000)));
+  EXPECT_EQ(ReadText(GameDir + "NODE1000.DAT"), Crlf(FarBoard(1000)));
   EXPECT_EQ(run.waits[3].Row(5), "\u221a (1) Node Number      : 1000");
 
   // 1 and Enter alone at node 1000 stay on node 1000 (no cut to 100); the
@@ -313,22 +304,22 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
 
 // A hang-up is the editor's way out that saves: Q.
 TEST_F(NodeSetupTest, HangUpSavesTheNode) {
-  WriteAll(Node(0), Crlf(FarBoard(0)));
+  WriteText(Node(0), Crlf(FarBoard(0)));
   Run("A5" + HangUpKey());
   Lines expected = FarBoard(0);
   expected[9] = ";NODE1";
   expected[4] = ";FOSSIL";
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(expected));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
 
   // In the copy's field: nothing is copied, and the edit made before is saved.
   const std::string other = dir + "other/";
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
-  WriteAll(other + "NODE0.DAT", Crlf(Defaults(0)));
-  WriteAll(Node(0), Crlf(FarBoard(0)));
+  WriteText(other + "NODE0.DAT", Crlf(Defaults(0)));
+  WriteText(Node(0), Crlf(FarBoard(0)));
   Run("8C" + other + HangUpKey());
   expected = FarBoard(0);
   expected[13] = ";UNUSED";
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(expected));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
 }
 
 class NodeCopySetupTest : public NodeSetupTest {
@@ -358,12 +349,12 @@ class NodeCopySetupTest : public NodeSetupTest {
 // The copy replaces every node file found, in any letter case, and the
 // current node is read again: its edits not yet written are dropped.
 TEST_F(NodeCopySetupTest, CopiesTheNodeFilesAndReadsTheCurrentNodeAgain) {
-  WriteAll(Node(0), Crlf(Defaults(0)));
-  WriteAll(Node(1), Crlf(Defaults(1)));
-  WriteAll(other_ + "node1.dat", Crlf(FarBoard(1)));
-  WriteAll(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
-  WriteAll(other_ + "Node12.Dat", "twelve\r\n");
-  WriteAll(other_ + "GAME.DAT", "not a node file");
+  WriteText(Node(0), Crlf(Defaults(0)));
+  WriteText(Node(1), Crlf(Defaults(1)));
+  WriteText(other_ + "node1.dat", Crlf(FarBoard(1)));
+  WriteText(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
+  WriteText(other_ + "Node12.Dat", "twelve\r\n");
+  WriteText(other_ + "GAME.DAT", "not a node file");
   // Typed with DOS backslashes, through "..", and no separator at the end.
   std::string typed = dir + "other/../other";
   for (char& ch : typed) {
@@ -386,17 +377,17 @@ TEST_F(NodeCopySetupTest, CopiesTheNodeFilesAndReadsTheCurrentNodeAgain) {
                                      "  [MORE]",
                                      "",
                                  }));
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));  // the A toggle was dropped
-  EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
-  EXPECT_EQ(ReadAll(GameDir + "Node12.Dat"), "twelve\r\n");
+  EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));  // the A toggle was dropped
+  EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
+  EXPECT_EQ(ReadText(GameDir + "Node12.Dat"), "twelve\r\n");
   EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT", "Node12.Dat"}));
   EXPECT_EQ(run.waits[typed.size() + 4].Row(6), "  (2) BBS Name         : The Far Board");
 }
 
 TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
-  WriteAll(Node(0), Crlf(FarBoard(0)));
-  WriteAll(other_ + "README.TXT", "no node files here");
-  WriteAll(dir + "plain", "a file");
+  WriteText(Node(0), Crlf(FarBoard(0)));
+  WriteText(other_ + "README.TXT", "no node files here");
+  WriteText(dir + "plain", "a file");
   ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0644), 0);
 
   // No node files: the warning, nothing copied.
@@ -416,7 +407,7 @@ TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
     EXPECT_EQ(again.Row(5), "  PATH TO DIR:  " + bad + "/");
     EXPECT_EQ(again.cursorY, 5);
     EXPECT_EQ(again.cursorX, 17);
-    EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));
+    EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
   }
   EXPECT_EQ(GameDirNames(), std::vector<std::string>{"NODE0.DAT"});
 }
@@ -424,8 +415,8 @@ TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
 // The program directory itself, in any letter case or form: nothing is
 // copied and nothing is lost.
 TEST_F(NodeCopySetupTest, CopyingFromTheGameDirectoryItself) {
-  WriteAll(Node(0), Crlf(FarBoard(0)));
-  WriteAll(Node(1), Crlf(FarBoard(1)));
+  WriteText(Node(0), Crlf(FarBoard(0)));
+  WriteText(Node(1), Crlf(FarBoard(1)));
   ASSERT_EQ(symlink(dir.c_str(), BesideDir("_link").c_str()), 0);
   std::string upper = dir;
   for (char& ch : upper) ch = char(toupper(ch));
@@ -436,8 +427,8 @@ TEST_F(NodeCopySetupTest, CopyingFromTheGameDirectoryItself) {
     const ScreenShot& shown = run.waits[same.size() + 2];
     EXPECT_EQ(Rows(shown, 7, 10), (Lines{"  COPYING NODE0.DAT", "    Not copied: that is this game's own file.",
                                          "  COPYING NODE1.DAT", "    Not copied: that is this game's own file."}));
-    EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));
-    EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
+    EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
+    EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
     EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT"}));
   }
   unlink(BesideDir("_link").c_str());
@@ -447,10 +438,10 @@ TEST_F(NodeCopySetupTest, CopyingFromTheGameDirectoryItself) {
 // other game, the destination held by a node of this one) leaves this
 // game's file whole, and says so.
 TEST_F(NodeCopySetupTest, FailedCopiesLeaveTheOldFiles) {
-  WriteAll(Node(0), Crlf(Defaults(0)));
-  WriteAll(Node(1), Crlf(Defaults(1)));
-  WriteAll(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
-  WriteAll(other_ + "NODE1.DAT", Crlf(FarBoard(1)));
+  WriteText(Node(0), Crlf(Defaults(0)));
+  WriteText(Node(1), Crlf(Defaults(1)));
+  WriteText(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
+  WriteText(other_ + "NODE1.DAT", Crlf(FarBoard(1)));
   Holder source(other_ + "NODE0.DAT", DosWriteDenyAll);
   Holder destination(Node(1), DosReadDenyNone);
   ASSERT_TRUE(source.Held());
@@ -462,17 +453,17 @@ TEST_F(NodeCopySetupTest, FailedCopiesLeaveTheOldFiles) {
                    "    Not copied: it cannot be written here; the old file is kept."}));
   source.Release();
   destination.Release();
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(Defaults(0)));
-  EXPECT_EQ(ReadAll(Node(1)), Crlf(Defaults(1)));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(Defaults(0)));
+  EXPECT_EQ(ReadText(Node(1)), Crlf(Defaults(1)));
   EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT"}));
 }
 
 // The other game's node files are only read: a node of that game reading its
 // file at the same time does not stop the copy, whichever file comes first.
 TEST_F(NodeCopySetupTest, NodesOfTheOtherGameReadingTheirFilesDoNotStopTheCopy) {
-  WriteAll(Node(0), Crlf(Defaults(0)));
-  WriteAll(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
-  WriteAll(other_ + "NODE1.DAT", Crlf(FarBoard(1)));
+  WriteText(Node(0), Crlf(Defaults(0)));
+  WriteText(other_ + "NODE0.DAT", Crlf(FarBoard(0)));
+  WriteText(other_ + "NODE1.DAT", Crlf(FarBoard(1)));
   Holder first(other_ + "NODE0.DAT", DosReadDenyNone);
   Holder second(other_ + "NODE1.DAT", DosReadDenyNone);
   ASSERT_TRUE(first.Held());
@@ -481,8 +472,8 @@ TEST_F(NodeCopySetupTest, NodesOfTheOtherGameReadingTheirFilesDoNotStopTheCopy) 
   ASSERT_EQ(run.waits.size(), other_.size() + 4);
   EXPECT_EQ(Rows(run.waits[other_.size() + 2], 7, 9),
             (Lines{"  COPYING NODE0.DAT", "  COPYING NODE1.DAT", "  [MORE]"}));
-  EXPECT_EQ(ReadAll(Node(0)), Crlf(FarBoard(0)));
-  EXPECT_EQ(ReadAll(Node(1)), Crlf(FarBoard(1)));
+  EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
+  EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
 }
 
 }  // namespace

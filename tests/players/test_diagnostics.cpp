@@ -14,18 +14,12 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "players/player_records.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
 #include "tests/support/screen_text.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void WriteAll(const std::string& path, const Bytes& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-}
 
 struct Player {
   std::string handle;
@@ -43,7 +37,7 @@ void WritePlayers(const std::string& path, const std::vector<Player>& players) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(&rec);
     data.insert(data.end(), b, b + sizeof rec);
   }
-  WriteAll(path, data);
+  WriteBytes(path, data);
 }
 
 // UPDATE.TMP records of (x, y) bytes; the five bytes of the game are filled.
@@ -79,7 +73,7 @@ TEST_F(DiagnosticsTest, NoUpdateFileReturnsAtOnce) {
 
 TEST_F(DiagnosticsTest, ListsThePlayersOnNowWithTheirMarks) {
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}, {"`#Bobby", true, true}, {"Cid", false, true}});
-  WriteAll(GameDir + "update.tmp", UpdateRecords({{12, 7}, {255, 128}, {79, 0}}));
+  WriteBytes(GameDir + "update.tmp", UpdateRecords({{12, 7}, {255, 128}, {79, 0}}));
   Run(" ");
   EXPECT_EQ(ScreenLines(1, 8), (std::vector<std::string>{
                                    "",
@@ -101,14 +95,14 @@ TEST_F(DiagnosticsTest, ListsThePlayersOnNowWithTheirMarks) {
 
 TEST_F(DiagnosticsTest, EmptyOrPartialUpdateFileListsWholeRecordsOnly) {
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}, {"Bob"}});
-  WriteAll(GameDir + "UPDATE.TMP", {});
+  WriteBytes(GameDir + "UPDATE.TMP", {});
   Run(" ");
   EXPECT_EQ(RowText(4), "  Diagnostics finished, everything looks good.");
 
   // A record that a node is still writing at the end is not read.
   Bytes data = UpdateRecords({{1, 2}, {3, 4}});
   data.resize(10);
-  WriteAll(GameDir + "UPDATE.TMP", data);
+  WriteBytes(GameDir + "UPDATE.TMP", data);
   Run(" ");
   EXPECT_EQ(RowText(4), "  Ann: X:1 Y:2");
   EXPECT_EQ(RowText(5), "  Diagnostics finished, everything looks good.");
@@ -120,7 +114,7 @@ TEST_F(DiagnosticsTest, RecordsBeyondThePlayersHaveNoHandleOrMarks) {
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}, {"Bob", true, true}, {"Cid", true, true}});
   ScanPlayers();
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}});
-  WriteAll(GameDir + "UPDATE.TMP", UpdateRecords({{1, 1}, {2, 2}, {3, 3}}));
+  WriteBytes(GameDir + "UPDATE.TMP", UpdateRecords({{1, 1}, {2, 2}, {3, 3}}));
   Run(" ");
   EXPECT_EQ(ScreenLines(4, 7), (std::vector<std::string>{"  Ann: X:1 Y:1", "  : X:2 Y:2", "  : X:3 Y:3",
                                                           "  Diagnostics finished, everything looks good."}));
@@ -135,7 +129,7 @@ TEST_F(DiagnosticsTest, EveryRecordIsListed) {
     positions.push_back({uint8_t(i % 80), uint8_t(i % 20)});
   }
   WritePlayers(GameDir + "TRADER.DAT", players);
-  WriteAll(GameDir + "UPDATE.TMP", UpdateRecords(positions));
+  WriteBytes(GameDir + "UPDATE.TMP", UpdateRecords(positions));
   Run(" ");
   EXPECT_EQ(RowText(22), "  P249: X:9 Y:9");
   EXPECT_EQ(RowText(23), "  P250: X:10 Y:10 BATTLE");
@@ -146,7 +140,7 @@ TEST_F(DiagnosticsTest, EveryRecordIsListed) {
 // read message, and a stop that is not a success.
 TEST_F(DiagnosticsTest, FileHeldPastTheRetryStopsWithTheReadMessage) {
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}});
-  WriteAll(GameDir + "UPDATE.TMP", UpdateRecords({{1, 1}}));
+  WriteBytes(GameDir + "UPDATE.TMP", UpdateRecords({{1, 1}}));
   Holder node(GameDir + "UPDATE.TMP", DosWriteDenyAll);
   ASSERT_TRUE(node.Held());
   EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock({2026, 12, 22, 23, 59, 58, 0}), Run(" ")),

@@ -24,22 +24,13 @@
 #include "platform/exit.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
 // The rows of the headless screen that hold text, one per line, so that a
 // child that ends the program shows on standard error what the sysop saw.
-std::string ScreenLines() {
-  std::string out;
-  for (int row = 1; row <= ScreenRows; ++row) {
-    std::string text = ScreenRowText(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    if (!text.empty()) out += text + "\n";
-  }
-  return out;
-}
-
-void DumpScreenAtExit() { std::fputs(ScreenLines().c_str(), stderr); }
+void DumpScreenAtExit() { std::fputs((ScreenText() + "\n").c_str(), stderr); }
 
 PlayerRecord RecordOf(const Bytes& file, int n) {
   PlayerRecord rec;
@@ -48,12 +39,7 @@ PlayerRecord RecordOf(const Bytes& file, int n) {
 }
 
 // A player file of random bytes; handles and flags are then set as asked.
-Bytes RandomPlayerFile(int records, unsigned seed) {
-  std::mt19937 rng(seed);
-  Bytes data(size_t(records) * PlayerRecordSize);
-  for (uint8_t& b : data) b = uint8_t(rng());
-  return data;
-}
+Bytes RandomPlayerFile(int records, unsigned seed) { return RandomBytes(size_t(records) * PlayerRecordSize, seed); }
 
 void SetRecord(Bytes& file, int n, const PlayerRecord& rec) {
   std::memcpy(file.data() + size_t(n - 1) * PlayerRecordSize, &rec, PlayerRecordSize);
@@ -201,7 +187,7 @@ TEST_F(PlayerFileTest, ScanCountsWholeRecordsOnly) {
     PlayerCount = 99;
     ScanPlayers();
     EXPECT_EQ(PlayerCount, c.count) << c.what;
-    EXPECT_EQ(ScreenLines(), "") << c.what;
+    EXPECT_EQ(ScreenText(), "") << c.what;
   }
 }
 
@@ -231,7 +217,7 @@ TEST_F(PlayerFileTest, MissingFileScansAsNoPlayersAndKeepsTheSummary) {
   ASSERT_EQ(unlink(trader_.c_str()), 0);
   ScanPlayers();
   EXPECT_EQ(PlayerCount, 0);
-  EXPECT_EQ(ScreenLines(), "");
+  EXPECT_EQ(ScreenText(), "");
   EXPECT_EQ(PlayerSummaryFor(1).handle, "New1");
 }
 
@@ -267,7 +253,7 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
   PlayerCount = 7;
   ScanPlayers();
   EXPECT_EQ(PlayerCount, 0);
-  EXPECT_EQ(ScreenLines(), "");
+  EXPECT_EQ(ScreenText(), "");
 }
 
 TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {

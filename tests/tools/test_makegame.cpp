@@ -1,5 +1,7 @@
 // The sample game generator: the same bytes on every run, files of whole
 // records, and a world whose references all lead somewhere.
+#include <sys/wait.h>
+
 #include <sstream>
 
 #include "players/player_records.h"
@@ -115,6 +117,26 @@ TEST_F(MakeGameTest, WorldScreensPlayersAndModuleFitTogether) {
 
 TEST(MakeGameUsage, NeedsOneDirectory) {
   EXPECT_NE(std::system(("'" + MakeGame + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+TEST_F(MakeGameTest, OptionsPrintTheUsageAndMakeNoDirectory) {
+  struct Case { const char* arg; int code; bool onStdout; };
+  const Case cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"-x", 2, false}, {"--dir", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    const std::string cmd = "cd '" + dir + "' && '" + MakeGame + "' " + c.arg + " >out 2>err";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    const std::string out = ReadText(Path("out")), err = ReadText(Path("err"));
+    const std::string lead = c.onStdout ? "" : "makegame: unknown option " + std::string(c.arg) + "\n";
+    EXPECT_EQ((c.onStdout ? out : err).rfind(lead + "usage: makegame DIR\n", 0), 0u);
+    EXPECT_EQ(c.onStdout ? err : out, "");
+    EXPECT_FALSE(PathExists(Path(c.arg)));
+  }
+  // A directory whose name begins with "-" is still made when named by a path.
+  Make(Path("-x"));
+  EXPECT_TRUE(PathExists(Path("-x/GAME.DAT")));
 }
 
 }  // namespace

@@ -84,6 +84,13 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
     Run(c.keys);
     EXPECT_EQ(WorldOnDisk().blockMap[0].get(), c.stored);
   }
+  // A refused number leaves WORLD.DAT as it is: a save would rename a new
+  // file over it.
+  struct stat before {}, after {};
+  ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &before), 0);
+  Run("F40000\rQ");
+  ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
   // Enter on a number beyond MapRecordLimit gives the block a new screen.
   Run("F5000\r\rQ");
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 4);
