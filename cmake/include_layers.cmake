@@ -6,7 +6,8 @@
 # tests/<folder> files have the layer of <folder>; a tests/support header
 # has the highest layer of what it includes, so a test may use it only when
 # it could include all of that itself. A folder missing from the table
-# fails too: a new folder needs its place in it.
+# fails too: a new folder needs its place in it. Only platform/ (and the
+# tools and tests) may include the operating system's headers.
 
 set(layer_platform 0)
 set(layer_text 1)
@@ -101,6 +102,15 @@ foreach(owner ${folders} fuzz)
       if(NOT at EQUAL 0)
         list(APPEND faults "${f}: a test file is named ${prefix}<subject>.cpp")
       endif()
+    endif()
+    # Only platform/ calls the operating system: no other product file
+    # includes its headers (tools and tests may).
+    if(NOT owner MATCHES "^(platform|tools|fuzz)$" AND NOT f MATCHES "^tests/")
+      file(STRINGS "${SOURCE_DIR}/${f}" os_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<(unistd|fcntl|termios|poll|signal|dirent|spawn|langinfo|locale|filesystem|sys/[^>]*)(\\.h)?>")
+      foreach(line ${os_lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*(<[^>]*>).*" "\\1" inc "${line}")
+        list(APPEND faults "${f}: includes ${inc}, an operating-system header outside platform/")
+      endforeach()
     endif()
     read_includes("${SOURCE_DIR}/${f}" incs)
     foreach(inc ${incs})

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
+#include "platform/program.h"
 #include "platform/terminal.h"
 
 ConsoleState Console;
@@ -276,8 +277,7 @@ void StartTerminalConsole() {
 std::string TerminalRefusal() {
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   if (caps.cursorAddress) return std::string();
-  const char* term = std::getenv("TERM");
-  return std::string("the terminal type TERM=") + (term ? term : "") +
+  return "the terminal type TERM=" + EnvironmentValue("TERM") +
          " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
 }
 
