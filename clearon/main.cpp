@@ -1,10 +1,7 @@
 #include "clearon/offline_reset.h"
-#include "common/gamedir.h"
 #include "common/share.h"
-#include "display/console.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
-#include "platform/program.h"
 
 namespace {
 
@@ -22,16 +19,11 @@ const char Usage[] =
 
 // CLEARON: works on TRADER.DAT and UPDATE.TMP of the current directory.
 int main(int argc, char** argv) {
-  PrepareStandardDescriptors();
-  SetProgramName("CLEARON");
-  const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
+  CommandLine line;
   // Any argument but the options is refused before anything is touched: the
   // reset rewrites the player file that running nodes use.
-  const int answered = AnswerCommandLine(line, "CLEARON", Usage, 0);
+  const int answered = BeginProgram("CLEARON", Usage, 0, argc, argv, line);
   if (answered >= 0) return answered;
-  GameDir.clear();
-  CommandLineConsole.cp437 = line.cp437;
-  StartStreamConsole();
-  SetWaitNotice(WriteWaitNotice);
+  StartStreamProgram(line.cp437);
   Halt(ClearPlayersOffline());
 }

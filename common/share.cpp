@@ -2,10 +2,12 @@
 
 #include <iterator>
 
+#include "common/gamedir.h"
 #include "display/console.h"
 #include "display/keycodes.h"
 #include "display/popup.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/exit.h"
 
 FileSharingState FileSharing;
@@ -310,3 +312,10 @@ UpdateGuard::UpdateGuard(const std::string& file) {
 }
 
 UpdateGuard::~UpdateGuard() { DosUpdateUnlock(lock); }
+
+void StartStreamProgram(bool cp437) {
+  GameDir.clear();
+  CommandLineConsole.cp437 = cp437;
+  StartStreamConsole();
+  SetWaitNotice(WriteWaitNotice);
+}

@@ -86,6 +86,11 @@ void SetWaitNotice(WaitNotice notice);
 // program..." (or "..., being updated by another program...").
 void WriteWaitNotice(const std::string& file, bool update);
 
+// The start of MODINST and CLEARON after their command line: the files of
+// the current directory, the stream console (raw CP437 with --cp437) and
+// the wait notice on it.
+void StartStreamProgram(bool cp437);
+
 // Saves: the access retry, and then, in V2CFG (UntilFreeOrEscape), a line
 // over the screen that names the held file while the save goes on waiting,
 // until the file is free or the sysop presses Escape. Escape ends the program

@@ -1,13 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "common/gamedir.h"
 #include "common/share.h"
-#include "display/console.h"
 #include "modinst/module_installer.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
-#include "platform/program.h"
 
 namespace {
 
@@ -24,16 +21,11 @@ const char Usage[] =
 
 // MODINST: every file it uses lies in the current directory.
 int main(int argc, char** argv) {
-  PrepareStandardDescriptors();
-  SetProgramName("MODINST");
-  const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
+  CommandLine line;
   // More than one script is left to the installer, which shows its usage.
-  const int answered = AnswerCommandLine(line, "MODINST", Usage, size_t(argc));
+  const int answered = BeginProgram("MODINST", Usage, size_t(argc), argc, argv, line);
   if (answered >= 0) return answered;
-  GameDir.clear();
-  CommandLineConsole.cp437 = line.cp437;
-  StartStreamConsole();
-  SetWaitNotice(WriteWaitNotice);
+  StartStreamProgram(line.cp437);
   std::vector<const char*> operands;
   for (const std::string& s : line.operands) operands.push_back(s.c_str());
   Halt(RunModuleInstaller(int(operands.size()), operands.data()));

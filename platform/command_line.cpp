@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string_view>
 
+#include "platform/exit.h"
+#include "platform/program.h"
+
 ConsoleOptions CommandLineConsole;
 
 CommandLine ParseCommandLine(int argCount, const char* const* args) {
@@ -47,4 +50,12 @@ int AnswerCommandLine(const CommandLine& line, const char* program, const char* 
   }
   std::fputs(usage, stderr);
   return 2;
+}
+
+int BeginProgram(const char* program, const char* usage, size_t maxOperands, int argc,
+                 char** argv, CommandLine& line) {
+  PrepareStandardDescriptors();
+  SetProgramName(program);
+  line = ParseCommandLine(argc - 1, argv + 1);
+  return AnswerCommandLine(line, program, usage, maxOperands);
 }

@@ -35,3 +35,10 @@ CommandLine ParseCommandLine(int argCount, const char* const* args);
 // the program is to run.
 int AnswerCommandLine(const CommandLine& line, const char* program, const char* usage,
                       size_t maxOperands);
+
+// The start of every program, before any data file is opened: closed
+// standard descriptors opened on /dev/null, the program named for its error
+// lines, the command line read into `line` and answered. Returns the exit
+// code when the program ends here, or -1 when it is to run.
+int BeginProgram(const char* program, const char* usage, size_t maxOperands, int argc,
+                 char** argv, CommandLine& line);

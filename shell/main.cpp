@@ -24,10 +24,8 @@ const char Usage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  PrepareStandardDescriptors();
-  SetProgramName("V2CFG");
-  const CommandLine line = ParseCommandLine(argc - 1, argv + 1);
-  const int answered = AnswerCommandLine(line, "V2CFG", Usage, 1);
+  CommandLine line;
+  const int answered = BeginProgram("V2CFG", Usage, 1, argc, argv, line);
   if (answered >= 0) return answered;
   const std::string gameDir = line.operands.empty() ? std::string() : line.operands[0];
   if (!line.operands.empty()) {
