@@ -20,25 +20,6 @@ def demo(*args):
     return [os.path.join(BIN, "tools", "consoledemo")] + list(args)
 
 
-def pid_of(session, name="consoledemo"):
-    """The pid of the program in the pane (the child of the wrapper shell)."""
-    out = session._tmux("display-message", "-p", "-t", session.name, "#{pane_pid}")
-    shell = out.strip()
-    for _ in range(100):
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    fields = f.read().split()
-            except OSError:
-                continue
-            if fields[3] == shell and name in fields[1]:
-                return int(entry)
-        time.sleep(0.05)
-    raise AssertionError("no %s process found" % name)
-
-
 class MenuOnATerminal(unittest.TestCase):
     def test_colours_bar_and_quit(self):
         with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
@@ -241,7 +222,7 @@ class EveryWayOut(unittest.TestCase):
     def check_signal(self, sig):
         with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
             s.wait_for("(Q)uit & Save")
-            os.kill(pid_of(s), sig)
+            os.kill(s.program_pid("consoledemo"), sig)
             self.assertEqual(s.wait_exit(), 128 + sig, "signal %d" % sig)
             self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
             # back on the normal screen, with the cursor shown
@@ -252,7 +233,7 @@ class EveryWayOut(unittest.TestCase):
         for sig in (signal.SIGHUP, signal.SIGTERM):
             with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
                 s.wait_for("(Q)uit & Save")
-                os.kill(pid_of(s), sig)
+                os.kill(s.program_pid("consoledemo"), sig)
                 self.assertEqual(s.wait_exit(), 0, sig)
                 self.assertIn("  Saving changes.  Thanks for using this product.", s.text())
                 self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
@@ -260,7 +241,7 @@ class EveryWayOut(unittest.TestCase):
     def test_a_second_signal_during_the_save_ends_at_once(self):
         with temp_dir() as d, Session(demo("menu", "5000"), cwd=d) as s:
             s.wait_for("(Q)uit & Save")
-            pid = pid_of(s)
+            pid = s.program_pid("consoledemo")
             os.kill(pid, signal.SIGHUP)
             # told twice at once (shell and kernel, or TERM and HUP at a
             # shutdown): still the one hang-up
@@ -283,7 +264,7 @@ class EveryWayOut(unittest.TestCase):
     def test_sigpipe_does_not_end_the_program(self):
         with temp_dir() as d, Session(demo("menu"), cwd=d) as s:
             s.wait_for("(Q)uit & Save")
-            os.kill(pid_of(s), signal.SIGPIPE)
+            os.kill(s.program_pid("consoledemo"), signal.SIGPIPE)
             s.send_keys("Down")
             s.wait_for("√ (S)etup", row=6)
             s.send_text("q")

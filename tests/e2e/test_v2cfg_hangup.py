@@ -39,23 +39,6 @@ def read_game(d):
         return f.read()
 
 
-def v2cfg_pid(s):
-    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
-    shell = s.pane_value("pane_pid")
-    for _ in range(100):
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/stat" % entry) as f:
-                        fields = f.read().split()
-                except OSError:
-                    continue
-                if fields[3] == shell and "V2CFG" in fields[1]:
-                    return int(entry)
-        time.sleep(0.05)
-    raise AssertionError("no V2CFG process")
-
-
 def alive(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
@@ -88,7 +71,7 @@ class HangUp(unittest.TestCase):
                 with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
                     self.edit_poll_time(s)
                     self.assertEqual(struct.unpack_from("<i", read_game(d), 223)[0], 100)
-                    os.kill(v2cfg_pid(s), sig)
+                    os.kill(s.program_pid("V2CFG"), sig)
                     self.assertEqual(s.wait_exit(), 0)
                     self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])
                     self.assertIn("Saving changes.  Thanks for using this product.", s.text())
@@ -103,7 +86,7 @@ class HangUp(unittest.TestCase):
                 s.wait_for("VALE II OPTION EDITOR")
                 s.send_text("vim")
                 s.wait_for("editor: vim", row=5)
-                os.kill(v2cfg_pid(s), signal.SIGHUP)
+                os.kill(s.program_pid("V2CFG"), signal.SIGHUP)
                 self.assertEqual(s.wait_exit(), 0)
                 self.assertTrue(s.terminal_sane())
             self.check_saved(d, poll=100, editor=b"vim")
@@ -116,7 +99,7 @@ class HangUp(unittest.TestCase):
             s = Session([os.path.join(d, "V2CFG")], cwd=d)
             try:
                 self.edit_poll_time(s)
-                pid = v2cfg_pid(s)
+                pid = s.program_pid("V2CFG")
                 s._tmux("kill-server", check=False)
                 deadline = time.time() + 10
                 while alive(pid) and time.time() < deadline:

@@ -8,7 +8,6 @@ import signal
 import struct
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vale_e2e import Session, bin_dir_from_argv, expect_eq, get, run_tests, temp_dir  # noqa: E402
@@ -115,23 +114,6 @@ def test_a_node_write_survives_the_sysop_paging_past():
         expect_eq(struct.unpack_from("<i", record(after_node, 2), 67)[0], 4242, "node's value")
 
 
-def v2cfg_pid(s):
-    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
-    shell = s.pane_value("pane_pid")
-    for _ in range(100):
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/stat" % entry) as f:
-                        fields = f.read().split()
-                except OSError:
-                    continue
-                if fields[3] == shell and "V2CFG" in fields[1]:
-                    return int(entry)
-        time.sleep(0.05)
-    raise AssertionError("V2CFG not found in the pane")
-
-
 def test_a_dropped_connection_keeps_the_edit_of_an_account_and_an_item():
     for editor in ("U", "I"):
         with temp_dir() as root:
@@ -153,7 +135,7 @@ def test_a_dropped_connection_keeps_the_edit_of_an_account_and_an_item():
                     s.wait_stable()
                     s.send_text("31")
                 s.wait_stable()
-                os.kill(v2cfg_pid(s), signal.SIGHUP)
+                os.kill(s.program_pid("V2CFG"), signal.SIGHUP)
                 s.wait_exit()
             if editor == "U":
                 want = bytearray(trader)

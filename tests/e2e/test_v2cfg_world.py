@@ -8,7 +8,6 @@ import signal
 import struct
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
@@ -220,23 +219,6 @@ def test_e_without_any_editor_shows_the_message():
             check(s.wait_exit() == 0, "exit code")
 
 
-def v2cfg_pid(s):
-    """The pid of V2CFG in the pane (a child of the wrapper shell)."""
-    shell = s.pane_value("pane_pid")
-    for _ in range(100):
-        for entry in os.listdir("/proc"):
-            if entry.isdigit():
-                try:
-                    with open("/proc/%s/stat" % entry) as f:
-                        fields = f.read().split()
-                except OSError:
-                    continue
-                if fields[3] == shell and "V2CFG" in fields[1]:
-                    return int(entry)
-        time.sleep(0.05)
-    raise AssertionError("no V2CFG process")
-
-
 def test_hang_up_in_the_screen_editor_keeps_the_painting():
     bin_dir = bin_dir_from_argv()
     with temp_dir() as root:
@@ -255,7 +237,7 @@ def test_hang_up_in_the_screen_editor_keeps_the_painting():
             s.wait_for("Text entry mode", row=23)
             s.send_text("Z")  # typed into the picture; text entry mode stays on
             s.wait_for("X: 2 Y: 1", row=21)
-            os.kill(v2cfg_pid(s), signal.SIGHUP)
+            os.kill(s.program_pid("V2CFG"), signal.SIGHUP)
             check(s.wait_exit() == 0, "exit code")
             check(s.terminal_sane(), "terminal restored")
         saved = read(d, "MAP.DAT")[:SCREEN]

@@ -209,6 +209,23 @@ class Session:
         """A tmux format variable of the pane, e.g. "alternate_on", "pane_tty"."""
         return self._tmux("display-message", "-p", "-t", self.name, "#{%s}" % name).strip()
 
+    def program_pid(self, name):
+        """The pid of the program called name that the pane's shell started."""
+        shell = self.pane_value("pane_pid")
+        for _ in range(100):
+            for entry in os.listdir("/proc"):
+                if not entry.isdigit():
+                    continue
+                try:
+                    with open("/proc/%s/stat" % entry) as f:
+                        fields = f.read().split()
+                except OSError:
+                    continue
+                if fields[3] == shell and name in fields[1]:
+                    return int(entry)
+            time.sleep(0.05)
+        raise AssertionError("no %s process found" % name)
+
     def alternate_screen(self):
         """True while the program has the terminal on its alternate screen."""
         return self.pane_value("alternate_on") == "1"
