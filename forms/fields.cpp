@@ -1,7 +1,9 @@
 #include "forms/fields.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "display/console.h"
 #include "text/text.h"
 
 namespace {
@@ -114,4 +116,12 @@ std::string FormatNumber(int64_t value, NumberFormat format) {
     grouped += digits[i];
   }
   return grouped;
+}
+
+int OfferedWidth(int width, int column, const std::string& offered) {
+  return std::max(width, std::min(int(offered.size()), ScreenColumns - column));
+}
+
+bool LeftAsOfferedCut(const std::string& offered, const std::string& typed, size_t width) {
+  return offered.size() > width && typed == offered.substr(0, width);
 }

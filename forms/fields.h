@@ -77,3 +77,13 @@ bool NumberBeyond32Bits(std::string_view text);
 // How a number is written: FormatInt or FormatCommas.
 enum class NumberFormat : uint8_t { Int, Commas };
 std::string FormatNumber(int64_t value, NumberFormat format);
+
+// A stored value wider than its field is offered whole, as far as the row
+// allows from the field's column: a field that cut it would store the cut
+// value on Enter alone.
+int OfferedWidth(int width, int column, const std::string& offered);
+
+// Where the field cannot grow (a pop-up box, a name field), a value wider
+// than the field is offered cut: whether what came back is that cut offer
+// left as it was, so the caller keeps the whole value.
+bool LeftAsOfferedCut(const std::string& offered, const std::string& typed, size_t width);

@@ -41,12 +41,6 @@ int EntryIndex(const MenuForm& form, uint8_t key) {
   return -1;
 }
 
-// A stored value wider than its field is offered whole (as far as the row
-// allows): a field that cut it would store the cut number on Enter alone.
-int OfferedWidth(int width, int column, const std::string& offered) {
-  return std::max(width, std::min(int(offered.size()), ScreenColumns - column));
-}
-
 }  // namespace
 
 std::string MenuKeys(const MenuForm& form) {

@@ -20,9 +20,9 @@ void EditField(const PopupForm& form, const PopupField& f, void* record) {
     case PopupEdit::NumberText: {
       const std::string offered = FormatNumber(LoadNumber(record, f.field), NumberFormat::Int);
       const std::string typed = InputField(f.column, f.row, f.width, bg, fg, offered);
-      // A number longer than its field is offered cut; left as offered, it
-      // keeps its value instead of becoming its first digits.
-      if (offered.size() > size_t(f.width) && typed == offered.substr(0, size_t(f.width))) break;
+      // Left as offered, a number longer than the field keeps its value
+      // instead of becoming its first digits.
+      if (LeftAsOfferedCut(offered, typed, size_t(f.width))) break;
       StoreNumberText(record, f.field, typed);
       break;
     }

@@ -35,10 +35,8 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
                       int foreground) {
   const int32_t old = ClampedNumber(record, field);
-  // A value wider than the field is offered whole (as far as the row
-  // allows), so that Enter alone keeps it instead of storing it cut.
-  const int whole = std::min(int(FormatInt(old).size()), ScreenColumns - Console.cursorX);
-  const std::string text = InputNumberText(0, 0, std::max(maxLength, whole), background, foreground, old);
+  const int width = OfferedWidth(maxLength, Console.cursorX, FormatInt(old));
+  const std::string text = InputNumberText(0, 0, width, background, foreground, old);
   int32_t typed = 0;
   if (!ConvertInt32(text, typed)) {
     if (NumberBeyond32Bits(text)) return old;  // refused: the old value stays
