@@ -112,6 +112,16 @@ foreach(owner ${folders} fuzz)
         list(APPEND faults "${f}: includes ${inc}, an operating-system header outside platform/")
       endforeach()
     endif()
+    # A frame looks only at the rows the console's writes have marked: a
+    # product file writes the screen's cells through the console, never
+    # into Console.cells itself.
+    if(NOT f MATCHES "^tests/" AND NOT f STREQUAL "display/console.cpp")
+      file(STRINGS "${SOURCE_DIR}/${f}" cell_lines REGEX "Console\\.cells\\[[^]]*\\]\\[[^]]*\\][ \t]*(\\.[a-z]+[ \t]*)?[-+*/&|^]?=[^=]|mem(cpy|move|set)\\([ \t]*&?Console\\.cells")
+      foreach(line ${cell_lines})
+        string(STRIP "${line}" line)
+        list(APPEND faults "${f}: writes Console.cells past the console (${line}); use ConsolePutCell")
+      endforeach()
+    endif()
     read_includes("${SOURCE_DIR}/${f}" incs)
     foreach(inc ${incs})
       included_folder("${inc}" folder)

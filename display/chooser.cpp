@@ -13,6 +13,13 @@ namespace {
 
 constexpr uint8_t BarChar = 251;
 
+// A plain loop: the menu's keys are a handful.
+bool InKeys(std::string_view keys, uint8_t key) {
+  for (char k : keys)
+    if (uint8_t(k) == key) return true;
+  return false;
+}
+
 void EraseBar() {
   ConsoleWriteChar(8);
   ConsoleWriteChar(' ');
@@ -52,7 +59,7 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
         result = KeyEscape;
         break;
       }
-      if (keys.find(char(key)) != std::string_view::npos) {
+      if (InKeys(keys, key)) {
         result = key;
         break;
       }

@@ -21,6 +21,7 @@ namespace {
 constexpr int HeadlessExitCode = 86;
 constexpr int FrameIntervalMs = 16;  // at most about 60 frames a second
 constexpr int KeyPollIntervalMs = 3;
+constexpr int64_t NotStamped = INT64_MIN;
 // A headless program that asks this often in a row whether a key is waiting,
 // with none in the script, is waiting for one that will never come.
 constexpr unsigned HeadlessIdlePollLimit = 20000000;
@@ -47,8 +48,12 @@ struct BackendState {
   int columns = ScreenColumns, rows = ScreenRows;
   unsigned bellsRung = 0;  // Console.bells when the terminal last beeped
   KeyDecoder decoder;
-  int64_t lastPresent = 0;
+  // The frame clock: when the last frame went out or the last key was
+  // taken. It is stamped at the first look after either (NotStamped until
+  // then), so that a key whose answer is drawn at once asks no clock.
+  int64_t frameStart = NotStamped;
   int64_t lastPoll = -1000;
+  std::string out;  // the bytes of a frame; kept, so a frame allocates nothing
   unsigned writesSinceCheck = 0;
   // stream
   bool streamTerminal = false;  // standard output is a terminal: it may beep
@@ -75,6 +80,7 @@ CharacterSet ConsoleCharset(CharacterSet fromLocale) {
 }
 
 void FillCells(int left, int top, int right, int bottom) {
+  MarkRowsChanged(top, bottom);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) Console.cells[y - 1][x - 1] = Cell{' ', Console.attr};
 }
@@ -122,6 +128,7 @@ void StreamNewLine() {
 void ScrollWindowUp() {
   const int top = Console.windowTop, bottom = Console.windowBottom;
   const int left = Console.windowLeft, width = Console.windowRight - left + 1;
+  MarkRowsChanged(top, bottom);
   if (width == ScreenColumns) {
     std::memmove(Console.cells[top - 1], Console.cells[top],
                  sizeof(Console.cells[0]) * size_t(bottom - top));
@@ -140,12 +147,17 @@ void LineFeed() {
     ScrollWindowUp();
 }
 
+int64_t SinceFrameStart(int64_t now) {
+  if (Backend.frameStart == NotStamped) Backend.frameStart = now;
+  return now - Backend.frameStart;
+}
+
 void FramePresentIfDue() {
   if (Console.backend != ConsoleBackend::Terminal) return;
   // Reading the clock for every character would cost more than the write.
   if (++Backend.writesSinceCheck < 256) return;
   Backend.writesSinceCheck = 0;
-  if (TerminalMillis() - Backend.lastPresent >= FrameIntervalMs) ConsolePresent();
+  if (SinceFrameStart(TerminalMillis()) >= FrameIntervalMs) ConsolePresent();
 }
 
 void QueueDecodedBytes(const uint8_t* bytes, int count) {
@@ -153,25 +165,29 @@ void QueueDecodedBytes(const uint8_t* bytes, int count) {
     Backend.keys.clear();
     Backend.keyRead = 0;
   }
-  DecodeKeyBytes(Backend.decoder, bytes, size_t(count), TerminalMillis(), Backend.keys);
+  // The clock is asked only while a sequence is open: a key that arrives
+  // whole needs no time. One left open by these bytes began with them.
+  KeyDecoder& decoder = Backend.decoder;
+  const bool open = decoder.pendingCount > 0;
+  DecodeKeyBytes(decoder, bytes, size_t(count), open ? TerminalMillis() : 0, Backend.keys);
+  if (!open && decoder.pendingCount > 0) decoder.pendingSince = TerminalMillis();
 }
 
 bool KeyWaiting() { return Backend.keyRead < Backend.keys.size(); }
 
 // Terminal backend: reads what arrives within timeoutMs into the key queue.
 void PollTerminal(int timeoutMs) {
-  int64_t now = TerminalMillis();
-  int wait = KeyDecoderWaitMs(Backend.decoder, now);
+  const bool open = Backend.decoder.pendingCount > 0;
+  int wait = open ? KeyDecoderWaitMs(Backend.decoder, TerminalMillis()) : -1;
   if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs)) timeoutMs = wait;
   uint8_t buffer[256];
   int got = TerminalRead(buffer, int(sizeof buffer), timeoutMs);
-  Backend.lastPoll = TerminalMillis();
   // The terminal has gone (the read ends before the SIGHUP comes, or none
   // comes): a hang-up, so what was edited is saved as a quit saves it.
   if (got < 0) TerminalSetHangUp();
   if (got > 0)
     QueueDecodedBytes(buffer, got);
-  else
+  else if (Backend.decoder.pendingCount > 0)
     DecodeKeyTimeout(Backend.decoder, TerminalMillis(), Backend.keys);
 }
 
@@ -271,7 +287,7 @@ void StartTerminalConsole() {
   SetExitHook(StopConsole);
   SetPauseHook(PresentBeforePause);
   TerminalStart();
-  Backend.lastPresent = TerminalMillis();
+  Backend.frameStart = NotStamped;
 }
 
 std::string TerminalRefusal() {
@@ -363,6 +379,7 @@ void ConsoleWriteChar(uint8_t ch) {
       break;
   }
   Console.cells[Console.cursorY - 1][Console.cursorX - 1] = Cell{ch, Console.attr};
+  Console.changedRows |= 1u << (Console.cursorY - 1);
   // A program that is still writing is not stuck waiting for a key.
   Backend.idlePolls = 0;
   if (Console.backend == ConsoleBackend::Stream) StreamGlyph(ch);
@@ -384,6 +401,7 @@ void ConsoleWriteGlyphs(const uint8_t* text, size_t count) {
     size_t room = size_t(Console.windowRight - Console.cursorX + 1);
     size_t n = count < room ? count : room;
     Cell* row = &Console.cells[Console.cursorY - 1][Console.cursorX - 1];
+    Console.changedRows |= 1u << (Console.cursorY - 1);
     for (size_t i = 0; i < n; ++i) row[i] = Cell{text[i], Console.attr};
     text += n;
     count -= n;
@@ -395,6 +413,18 @@ void ConsoleWriteGlyphs(const uint8_t* text, size_t count) {
     Backend.writesSinceCheck += unsigned(n) - 1;
     FramePresentIfDue();
   }
+}
+
+void MarkRowsChanged(int top, int bottom) {
+  if (top < 1) top = 1;
+  if (bottom > ScreenRows) bottom = ScreenRows;
+  for (int y = top; y <= bottom; ++y) Console.changedRows |= 1u << (y - 1);
+}
+
+void ConsolePutCell(int column, int row, Cell cell) {
+  if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
+  Console.cells[row - 1][column - 1] = cell;
+  Console.changedRows |= 1u << (row - 1);
 }
 
 void ConsoleWriteText(std::string_view text) {
@@ -493,7 +523,7 @@ int ReadKey() {
       }
       // Output after a key is one frame: the frame clock starts now, so a
       // screen drawn at once is sent at the next read, not in parts.
-      if (Console.backend == ConsoleBackend::Terminal) Backend.lastPresent = TerminalMillis();
+      Backend.frameStart = NotStamped;
       Backend.idlePolls = 0;
       uint8_t key = uint8_t(Backend.keys[Backend.keyRead++]);
       Backend.scanNext = !Backend.scanNext && key == 0;
@@ -520,7 +550,7 @@ int ReadKey() {
       }
       case ConsoleBackend::Terminal:
         ConsolePresent();
-        PollTerminal(500);
+        PollTerminal(-1);
         break;
     }
   }
@@ -544,8 +574,9 @@ bool KeyPressed() {
     HeadlessOutOfKeys();
   if (Console.backend != ConsoleBackend::Terminal) return false;
   int64_t now = TerminalMillis();
-  if (now - Backend.lastPresent >= FrameIntervalMs) ConsolePresent();
+  if (SinceFrameStart(now) >= FrameIntervalMs) ConsolePresent();
   if (now - Backend.lastPoll < KeyPollIntervalMs) return false;
+  Backend.lastPoll = now;
   PollTerminal(0);
   return KeyWaiting();
 }
@@ -565,7 +596,7 @@ void ConsolePresent() {
   if (TerminalTakeRedraw()) {
     // Taken back after a stop or a child program: the screen was cleared,
     // and a sequence the decoder held belongs to what came before.
-    Backend.sent = SentFrame{};
+    ForgetSentFrame(Backend.sent);
     Backend.decoder = KeyDecoder{};
     Backend.decoder.charset = Backend.charset;
     Backend.sizeKnown = false;
@@ -579,14 +610,15 @@ void ConsolePresent() {
       Backend.rows = ScreenRows;
     }
   }
-  std::string out;
+  std::string& out = Backend.out;
+  out.clear();
   RenderFrame(Console, Backend.output, Backend.columns, Backend.rows, Backend.sent, out);
   if (Console.bells != Backend.bellsRung) {
     out += '\a';
     Backend.bellsRung = Console.bells;
   }
   if (!out.empty()) TerminalWrite(out.data(), out.size());
-  Backend.lastPresent = TerminalMillis();
+  Backend.frameStart = NotStamped;
   Backend.writesSinceCheck = 0;
 }
 

@@ -23,8 +23,15 @@ struct Cell {
 enum class CursorShape : uint8_t { Hidden, Underline, Block };
 enum class ConsoleBackend : uint8_t { Headless, Stream, Terminal };
 
+constexpr uint32_t AllRows = (1u << ScreenRows) - 1;
+static_assert(ScreenRows <= 32, "a bit a row");
+
 struct ConsoleState {
   Cell cells[ScreenRows][ScreenColumns];  // [row - 1][column - 1]
+  // Rows written since the last frame, bit y - 1 for row y: a frame looks
+  // only at them. Every console write marks its rows; code that writes
+  // `cells` itself uses ConsolePutCell or MarkRowsChanged.
+  uint32_t changedRows = AllRows;
   // Window in screen coordinates, 1-based, inclusive.
   int windowLeft = 1, windowTop = 1, windowRight = ScreenColumns, windowBottom = ScreenRows;
   // Cursor in screen coordinates, 1-based.
@@ -38,6 +45,11 @@ struct ConsoleState {
 
 // The one console of the program.
 extern ConsoleState Console;
+
+// Rows top..bottom (1-based, clipped to the screen) were written directly.
+void MarkRowsChanged(int top, int bottom);
+// Writes one cell of the screen (nothing outside it) and marks its row.
+void ConsolePutCell(int column, int row, Cell cell);
 
 // Start-up: exactly one of these, once. All clear the cells to spaces in
 // light grey on black with the cursor at column 1, row 1.

@@ -31,10 +31,7 @@ void PutFieldChar(uint8_t ch) {
     ConsoleWriteChar(ch);
     return;
   }
-  int cx = Console.cursorX, cy = Console.cursorY;
-  if (cx >= 1 && cx <= ScreenColumns && cy >= 1 && cy <= ScreenRows) {
-    Console.cells[cy - 1][cx - 1] = Cell{ch, Console.attr};
-  }
+  ConsolePutCell(Console.cursorX, Console.cursorY, Cell{ch, Console.attr});
   ConsoleGotoXY(ConsoleWhereX() + 1, ConsoleWhereY());
 }
 

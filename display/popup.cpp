@@ -25,7 +25,7 @@ bool OnScreen(int column, int row) {
   return column >= 1 && column <= ScreenColumns && row >= 1 && row <= ScreenRows;
 }
 
-Cell& ScreenCell(int column, int row) { return Console.cells[row - 1][column - 1]; }
+const Cell& ScreenCell(int column, int row) { return Console.cells[row - 1][column - 1]; }
 
 // Pushes a copy of the rectangle; false when there is no memory for it.
 bool SaveRectangle(int left, int top, int rows, int columns) {
@@ -72,11 +72,14 @@ void ClearArea(int left, int top, int right, int bottom) {
 }
 
 void PutFrameChar(int column, int row, uint8_t ch) {
-  if (OnScreen(column, row)) ScreenCell(column, row) = Cell{ch, Console.attr};
+  ConsolePutCell(column, row, Cell{ch, Console.attr});
 }
 
 void DarkenCell(int column, int row) {
-  if (OnScreen(column, row)) ScreenCell(column, row).attr &= 0x07;
+  if (!OnScreen(column, row)) return;
+  Cell c = ScreenCell(column, row);
+  c.attr &= 0x07;
+  ConsolePutCell(column, row, c);
 }
 
 }  // namespace
@@ -150,9 +153,7 @@ void ClosePopup() {
   for (int r = 0; r < e.rows; r++) {
     for (int c = 0; c < e.columns; c++) {
       int column = e.left + c, row = e.top + r;
-      if (OnScreen(column, row)) {
-        ScreenCell(column, row) = e.cells[size_t(r) * size_t(e.columns) + size_t(c)];
-      }
+      ConsolePutCell(column, row, e.cells[size_t(r) * size_t(e.columns) + size_t(c)]);
     }
   }
   DropTop();

@@ -1,5 +1,8 @@
 #include "display/screen_output.h"
 
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -7,7 +10,17 @@ namespace {
 // PC colour order is blue-green-red from bit 0; ANSI order is red-green-blue.
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
-void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
+// A count or a position (never negative) in decimal.
+void AppendNumber(std::string& out, int n) {
+  char digits[10];
+  int k = 0;
+  unsigned v = n < 0 ? 0u : unsigned(n);
+  do {
+    digits[k++] = char('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (k > 0) out += digits[--k];
+}
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
@@ -188,6 +201,38 @@ bool CheaperToRewrite(const Cell* want, const Cell* have, const SentFrame& sent,
   return false;
 }
 
+// Cells go four at a time (8 bytes) through the compares of a row.
+constexpr int CellsPerWord = int(sizeof(uint64_t) / sizeof(Cell));
+static_assert(sizeof(Cell) == 2, "a cell is its character and attribute bytes");
+
+bool SameWord(const Cell* a, const Cell* b) {
+  uint64_t x, y;
+  std::memcpy(&x, a, sizeof x);
+  std::memcpy(&y, b, sizeof y);
+  return x == y;
+}
+
+bool SameBytes(const Cell& a, const Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
+
+// The first and the last column (1-based) of the first `columns` cells
+// whose bytes differ; 0 when none does.
+int FirstDifference(const Cell* a, const Cell* b, int columns) {
+  int k = 0;
+  while (k + CellsPerWord <= columns && SameWord(a + k, b + k)) k += CellsPerWord;
+  for (; k < columns; ++k)
+    if (!SameBytes(a[k], b[k])) return k + 1;
+  return 0;
+}
+
+int LastDifference(const Cell* a, const Cell* b, int columns) {
+  int k = columns;
+  while (k - CellsPerWord >= 0 && SameWord(a + k - CellsPerWord, b + k - CellsPerWord))
+    k -= CellsPerWord;
+  for (; k > 0; --k)
+    if (!SameBytes(a[k - 1], b[k - 1])) return k;
+  return 0;
+}
+
 // Draws the cells of row y that differ from what the terminal shows (all of
 // them with drawAll). A run of blanks on one background may go out as one
 // erase where the terminal's erase fills the background of the moment: to
@@ -202,11 +247,9 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
   // can need sending.
   int x = 1, last = shownColumns;
   if (!drawAll) {
-    auto differs = [&](int k) {
-      return want[k - 1].ch != have[k - 1].ch || want[k - 1].attr != have[k - 1].attr;
-    };
-    while (x <= shownColumns && !differs(x)) ++x;
-    while (last > x && !differs(last)) --last;
+    x = FirstDifference(want, have, shownColumns);
+    if (x == 0) return;
+    last = LastDifference(want, have, shownColumns);
   }
   while (x <= last) {
     const Cell& w = want[x - 1];
@@ -260,6 +303,22 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
 }
 
 bool BlankCell(const Cell& c) { return BlankGlyph(c.ch) && (c.attr & 0x70) == 0; }
+
+#ifndef NDEBUG
+// A row that differs from the terminal without its mark was written past
+// the console's functions: the terminal would go on showing the old row.
+void CheckUnchangedRows(const ConsoleState& console, const SentFrame& sent, uint32_t changed,
+                        int shownRows, int shownColumns) {
+  if (!sent.valid) return;
+  for (int y = 1; y <= shownRows; ++y) {
+    if ((changed & (1u << (y - 1))) ||
+        std::memcmp(console.cells[y - 1], sent.cells[y - 1], sizeof(Cell) * size_t(shownColumns)) == 0)
+      continue;
+    std::fprintf(stderr, "console row %d was written without marking it changed\n", y);
+    std::abort();
+  }
+}
+#endif
 
 }  // namespace
 
@@ -317,11 +376,24 @@ std::string AttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode,
 
 std::string StreamAttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, true); }
 
-void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, int columns,
-                 int rows, SentFrame& sent, std::string& out) {
+void ForgetSentFrame(SentFrame& sent) {
+  sent.valid = false;
+  sent.columns = sent.rows = 0;
+  sent.notice.clear();
+  sent.cursorX = sent.cursorY = 0;
+  sent.attr = -1;
+  sent.cursorVisible = -1;
+  sent.cursorShape = -1;
+}
+
+void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int columns, int rows,
+                 SentFrame& sent, std::string& out) {
   if (columns < 1) columns = 1;
   if (rows < 1) rows = 1;
   if (sent.valid && (sent.columns != columns || sent.rows != rows)) sent.valid = false;
+  // Rows not written since the last frame are as the terminal shows them;
+  // on a screen not known yet every row is looked at.
+  const uint32_t changed = sent.valid ? console.changedRows : AllRows;
   if (!sent.valid) {
     // Where a clear fills the screen with the background of the moment (or
     // on a monochrome screen, whose normal attribute is the default) the
@@ -345,14 +417,19 @@ void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, in
   int shownRows = small ? (rows - 1 < ScreenRows ? rows - 1 : ScreenRows) : ScreenRows;
   int shownColumns = columns < ScreenColumns ? columns : ScreenColumns;
 
-  // A row the terminal already shows is passed over by one compare; only
-  // the rows that changed are looked at cell by cell.
-  for (int y = 1; y <= shownRows; ++y) {
-    if (!drawAll && std::memcmp(console.cells[y - 1], sent.cells[y - 1],
-                                sizeof(Cell) * size_t(shownColumns)) == 0)
-      continue;
+#ifndef NDEBUG
+  CheckUnchangedRows(console, sent, changed, shownRows, shownColumns);
+#endif
+  // A row written to but the same as the terminal shows it is passed over
+  // by the compare of its first and last differing cells.
+  for (uint32_t rowsLeft = changed; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
+    const int y = std::countr_zero(rowsLeft) + 1;
+    if (y > shownRows) break;
     RenderRow(console, caps, y, shownColumns, columns <= ScreenColumns, drawAll, sent, out);
   }
+  // Rows the terminal is too small to show are drawn in full once it is
+  // large enough: a new size starts from a clear screen.
+  console.changedRows = 0;
 
   if (small) {
     std::string notice = SmallNotice(columns, rows);

@@ -41,11 +41,18 @@ struct SentFrame {
   int cursorShape = -1;          // last DECSCUSR shape sent; -1 unknown
 };
 
+// Nothing of what the terminal shows is known any more (it was cleared or
+// used by another program): the next frame is drawn in full. In place, so
+// the key path never holds a frame's worth of cells on the stack.
+void ForgetSentFrame(SentFrame& sent);
+
 // Appends to `out` what brings a terminal of the given size from `sent` to
-// `console`, and updates `sent`. A terminal smaller than 80 x 25 shows the
-// part that fits and a notice on its last row.
-void RenderFrame(const ConsoleState& console, const OutputCapabilities& caps, int columns,
-                 int rows, SentFrame& sent, std::string& out);
+// `console`, and updates `sent`. Only the rows marked in
+// `console.changedRows` are looked at (every row while the terminal's
+// screen is not known), and the marks are cleared. A terminal smaller than
+// 80 x 25 shows the part that fits and a notice on its last row.
+void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int columns, int rows,
+                 SentFrame& sent, std::string& out);
 
 // The SGR sequence for a PC attribute (complete: resets what it does not set).
 std::string AttributeSgr(uint8_t attr, ColourMode mode);

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +39,15 @@ struct TerminalRecord {
   volatile sig_atomic_t gone = 0;        // a write failed for good: output is dropped
   int wake[2] = {-1, -1};  // self-pipe: a signal wakes a waiting key read
   pid_t group = 0;         // our process group, which the program never changes
+  // A key wait without a time limit blocks in read() on a descriptor of
+  // our own (the shell's is never made non-blocking), one system call per
+  // key. A signal that comes while `readWaiting` is set makes it
+  // non-blocking, so the read returns whether it had begun or not.
+  int readFd = -1;
+  volatile sig_atomic_t readWaiting = 0;
+  volatile sig_atomic_t readNonBlocking = 0;
+  volatile sig_atomic_t wakes = 0;  // signals that woke the key wait so far
+  sig_atomic_t wakesSeen = 0;
 };
 TerminalRecord Tty;
 
@@ -62,8 +72,8 @@ int32_t Long(const uint8_t* p) {
 }
 
 // Everything below that a signal handler calls is async-signal-safe: only
-// write, poll, open, dup2, close, tcgetattr, tcsetattr, tcflush, tcgetpgrp,
-// getpgrp, sigaction, sigprocmask, clock_gettime and raise.
+// write, poll, open, dup2, close, fcntl, tcgetattr, tcsetattr, tcflush,
+// tcgetpgrp, getpgrp, sigaction, sigprocmask, clock_gettime and raise.
 
 // After a hang-up the terminal may no longer take output (a stalled link
 // that has not been closed yet): a write that gets no room within this
@@ -141,6 +151,11 @@ void TakeTerminalAgain() {
 }
 
 void Wake() {
+  Tty.wakes = Tty.wakes + 1;
+  if (Tty.readWaiting && !Tty.readNonBlocking && Tty.readFd >= 0) {
+    int flags = fcntl(Tty.readFd, F_GETFL);
+    if (flags >= 0 && fcntl(Tty.readFd, F_SETFL, flags | O_NONBLOCK) == 0) Tty.readNonBlocking = 1;
+  }
   if (Tty.wake[1] >= 0) {
     char b = 1;
     ssize_t n = write(Tty.wake[1], &b, 1);
@@ -226,6 +241,7 @@ void OnStop(int) {
   if (Continued == continuedBefore && Tty.open && !Tty.childHasIt && Tty.givenBack) {
     TakeTerminalAgain();
     Tty.givenBack = 0;
+    Wake();  // the key wait draws the screen again
   }
   errno = savedErrno;
 }
@@ -281,11 +297,14 @@ void InstallHandlers() {
   // A terminal that has gone reports it as an error of the write; the
   // program goes on and saves.
   IgnoreBrokenPipe();
+  // A key read that a stop and `bg` left in the background fails with EIO
+  // instead of stopping the program for terminal input.
+  signal(SIGTTIN, SIG_IGN);
 }
 
 void ResetHandlers() {
   ForEachFatalSignal([](int sig) { signal(sig, SIG_DFL); });
-  for (int sig : {SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH}) signal(sig, SIG_DFL);
+  for (int sig : {SIGHUP, SIGTERM, SIGTSTP, SIGCONT, SIGWINCH, SIGTTIN}) signal(sig, SIG_DFL);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -470,6 +489,15 @@ bool TerminalOpen() {
     return false;
   }
   Tty.group = getpgrp();
+  // The terminal opened again gives a descriptor of our own; without /proc
+  // the key wait polls the shared one instead.
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", in);
+  if (Tty.readFd < 0) Tty.readFd = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (Tty.readFd >= 0 && !isatty(Tty.readFd)) {
+    close(Tty.readFd);
+    Tty.readFd = -1;
+  }
   Tty.open = true;
   return true;
 }
@@ -526,6 +554,8 @@ void TerminalClose() {
   RestoreFromSignal();
   Tty.open = false;
   if (Tty.ownFd) close(Tty.inFd);
+  if (Tty.readFd >= 0) close(Tty.readFd);
+  Tty.readFd = -1;
   ResetHandlers();
 }
 
@@ -536,6 +566,48 @@ bool TerminalWrite(const char* data, size_t size) {
   if (Tty.givenBack || Tty.childHasIt) return true;
   return WriteRaw(data, size, false);
 }
+
+namespace {
+
+void DrainWakes() {
+  Tty.wakesSeen = Tty.wakes;
+  char drain[64];
+  while (Tty.wake[0] >= 0 && read(Tty.wake[0], drain, sizeof drain) > 0) {
+  }
+}
+
+// The key wait without a time limit, in the foreground: read() alone. A
+// signal that came before the wait began returns at once; one that comes
+// during it makes the descriptor non-blocking (see Wake), so the read ends
+// with EINTR or, restarted, with EAGAIN.
+int BlockingRead(uint8_t* buffer, int max) {
+  Tty.readWaiting = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  const bool signalled = Tty.wakes != Tty.wakesSeen;
+  ssize_t n = signalled ? 0 : read(Tty.readFd, buffer, size_t(max));
+  // errno only after a failed read: what a key touches after the wait is
+  // what it costs.
+  const int error = n < 0 ? errno : 0;
+  Tty.readWaiting = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (Tty.readNonBlocking) {
+    int flags = fcntl(Tty.readFd, F_GETFL);
+    if (flags >= 0) fcntl(Tty.readFd, F_SETFL, flags & ~O_NONBLOCK);
+    Tty.readNonBlocking = 0;
+  }
+  if (Tty.wakes != Tty.wakesSeen) DrainWakes();
+  if (n > 0) return int(n);
+  if (signalled || error == EINTR || error == EAGAIN) return 0;
+  // EIO: the terminal has gone, or a stop and `bg` left the read in the
+  // background (SIGTTIN is ignored), where the next wait finds it.
+  if (error == EIO) {
+    pid_t foreground = tcgetpgrp(Tty.inFd);
+    if (foreground > 0 && foreground != Tty.group) return 0;
+  }
+  return -1;
+}
+
+}  // namespace
 
 int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   if (!Tty.open) return -1;
@@ -558,15 +630,12 @@ int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
     }
     background = foreground > 0 && foreground != Tty.group;
   }
+  if (!background && timeoutMs < 0 && Tty.readFd >= 0) return BlockingRead(buffer, max);
   if (background && (timeoutMs < 0 || timeoutMs > BackgroundCheckMs)) timeoutMs = BackgroundCheckMs;
   pollfd p[2] = {{background ? -1 : Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
   int r = poll(p, Tty.wake[0] >= 0 ? 2 : 1, timeoutMs);
   if (r < 0) return errno == EINTR ? 0 : -1;
-  if (Tty.wake[0] >= 0 && p[1].revents) {
-    char drain[64];
-    while (read(Tty.wake[0], drain, sizeof drain) > 0) {
-    }
-  }
+  if (Tty.wake[0] >= 0 && p[1].revents) DrainWakes();
   if (HangUp || !(p[0].revents)) return 0;
   if (p[0].revents & (POLLERR | POLLNVAL)) return -1;
   ssize_t n = read(Tty.inFd, buffer, size_t(max));

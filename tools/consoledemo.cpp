@@ -79,7 +79,7 @@ int Churn() {
   for (int n = 0; !KeyPressed(); ++n) {
     for (int y = 1; y <= ScreenRows; ++y)
       for (int x = 1; x <= ScreenColumns; ++x)
-        Console.cells[y - 1][x - 1] = Cell{uint8_t('A' + (x + y + n) % 26), uint8_t(1 + n % 15)};
+        ConsolePutCell(x, y, Cell{uint8_t('A' + (x + y + n) % 26), uint8_t(1 + n % 15)});
     ConsolePresent();
   }
   ConsoleClearScreen();

@@ -31,7 +31,7 @@ void WriteCellGlyph(const MapCell& c) {
   const uint8_t attr = MapCellAttribute(c.foreground, c.background);
   Console.attr = attr;
   int x = Console.cursorX, y = Console.cursorY;
-  if (x >= 1 && x <= ScreenColumns && y >= 1 && y <= ScreenRows) Console.cells[y - 1][x - 1] = Cell{c.character, attr};
+  ConsolePutCell(x, y, Cell{c.character, attr});
   if (++x > ScreenColumns) {
     x = 1;
     if (y < ScreenRows) ++y;

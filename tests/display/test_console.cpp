@@ -312,13 +312,13 @@ TEST_F(OutputTest, OnlyChangedCellsAreSent) {
   CursorShape hidden = CursorShape::Hidden;
   Console.cursorShape = hidden;
   Frame();
-  Console.cells[4][0] = Cell{' ', 0x07};
-  Console.cells[11][0] = Cell{251, 0x07};
-  Console.cells[4][0] = Cell{251, 0x02};
+  ConsolePutCell(1, 5, Cell{' ', 0x07});
+  ConsolePutCell(1, 12, Cell{251, 0x07});
+  ConsolePutCell(1, 5, Cell{251, 0x02});
   EXPECT_EQ(Frame(), "\x1b[4B\x1b[32m√\x1b[12H\x1b[37m√");  // only the colour that changes
   // Back: two cells again, attributes as they are now.
-  Console.cells[4][0] = Cell{' ', 0x07};
-  Console.cells[11][0] = Cell{' ', 0x07};
+  ConsolePutCell(1, 5, Cell{' ', 0x07});
+  ConsolePutCell(1, 12, Cell{' ', 0x07});
   EXPECT_EQ(Frame(), "\x1b[5H \x1b[12H ");
 }
 
@@ -339,7 +339,7 @@ TEST_F(OutputTest, ASymbolOfTheControlRangeIsFollowedByAColumnMove) {
   Console.cursorShape = CursorShape::Hidden;
   Frame();
   const uint8_t text[] = {'a', 0xC9, 0xCD, 0x03, 'b'};
-  for (int i = 0; i < 5; ++i) Console.cells[2][9 + i] = Cell{text[i], 0x07};
+  for (int i = 0; i < 5; ++i) ConsolePutCell(10 + i, 3, Cell{text[i], 0x07});
   EXPECT_EQ(Frame(), "\x1b[3;10Ha╔═♥\x1b[14Gb");
 }
 
@@ -422,11 +422,11 @@ TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
   Console.cursorShape = CursorShape::Hidden;
   Frame();
   const uint8_t text[] = {0xFB, ' ', 0xC9, 0xCD, 'b'};
-  for (int i = 0; i < 5; ++i) Console.cells[4][i] = Cell{text[i], 0x07};
+  for (int i = 0; i < 5; ++i) ConsolePutCell(i + 1, 5, Cell{text[i], 0x07});
   EXPECT_EQ(Frame(), "\x1b[4B> +-b");  // one byte a cell: no column moves
   caps.charset = CharacterSet::Cp437;
-  Console.cells[4][0] = Cell{0xB0, 0x07};
-  Console.cells[4][1] = Cell{0x01, 0x07};
+  ConsolePutCell(1, 5, Cell{0xB0, 0x07});
+  ConsolePutCell(2, 5, Cell{0x01, 0x07});
   EXPECT_EQ(Frame(), "\x1b[1G\xb0?");
   std::string lines = ScreenAsLines(Console, nullptr, CharacterSet::Ascii);
   EXPECT_EQ(lines.substr(lines.size() - 6), "#?+-b\n");
@@ -436,7 +436,7 @@ TEST_F(OutputTest, OneSgrPerAttributeChange) {
   Console.cursorShape = CursorShape::Hidden;
   Frame();
   for (int x = 0; x < 6; ++x)
-    Console.cells[1][x] = Cell{uint8_t('a' + x), uint8_t(x < 3 ? 0x1F : 0x02)};
+    ConsolePutCell(x + 1, 2, Cell{uint8_t('a' + x), uint8_t(x < 3 ? 0x1F : 0x02)});
   EXPECT_EQ(Frame(), "\x1b[B\x1b[97;44mabc\x1b[32;40mdef");
 }
 
@@ -447,8 +447,8 @@ TEST_F(OutputTest, BlanksDifferOnlyByBackground) {
   // the same blank screen: nothing to send.
   Console.attr = 0x0B;
   ConsoleClearScreen();
-  Console.cells[0][0] = Cell{0, 0x02};
-  Console.cells[0][1] = Cell{255, 0x8E};
+  ConsolePutCell(1, 1, Cell{0, 0x02});
+  ConsolePutCell(2, 1, Cell{255, 0x8E});
   EXPECT_EQ(Frame(), "");
   Console.attr = 0x1E;
   ConsoleClearToEndOfLine();  // cursor at 1,1: row 1 turns blue
@@ -596,7 +596,7 @@ TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
         uint8_t attr = uint8_t(next(4) == 0 ? next(256) : (next(3) << 4) | next(16));
         uint8_t g = glyphs[next(sizeof glyphs)];
         for (int k = x; k < x + len && k < 80; ++k)
-          Console.cells[y][k] = Cell{next(3) ? g : glyphs[next(sizeof glyphs)], attr};
+          ConsolePutCell(k + 1, y + 1, Cell{next(3) ? g : glyphs[next(sizeof glyphs)], attr});
       }
       if (next(40) == 0) {
         Console.attr = uint8_t(next(128));
@@ -630,7 +630,7 @@ TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
 }
 
 TEST_F(OutputTest, NoControlByteEverReachesTheTerminal) {
-  for (int i = 0; i < 256; ++i) Console.cells[i / 80][i % 80] = Cell{uint8_t(i), uint8_t(i)};
+  for (int i = 0; i < 256; ++i) ConsolePutCell(i % 80 + 1, i / 80 + 1, Cell{uint8_t(i), uint8_t(i)});
   std::string out = Frame();
   EXPECT_EQ(RawControls(out), 0);
   EXPECT_NE(out.find("☺"), std::string::npos);
