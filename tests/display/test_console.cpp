@@ -629,6 +629,24 @@ TEST_F(OutputTest, EveryFrameLeavesTheTerminalShowingTheConsole) {
   }
 }
 
+// Rows are compared four cells at a time: a change in any column, also
+// past the last whole group of a width that is not a multiple of four, goes
+// out, and a row written with what it already shows sends nothing.
+TEST_F(OutputTest, ChangesAtEveryColumnOfAnyWidthAreSent) {
+  Console.cursorShape = CursorShape::Hidden;
+  for (int columns : {80, 79, 61}) {
+    Frame(columns, 25);
+    for (int x : {1, 4, 5, columns - 1, columns}) {
+      ConsolePutCell(x, 3, Cell{'Z', 0x07});
+      EXPECT_NE(Frame(columns, 25).find('Z'), std::string::npos) << columns << " " << x;
+      ConsolePutCell(x, 3, Cell{'Z', 0x07});
+      EXPECT_EQ(Frame(columns, 25), "") << columns << " " << x;
+      ConsolePutCell(x, 3, Cell{' ', 0x07});
+      Frame(columns, 25);
+    }
+  }
+}
+
 TEST_F(OutputTest, NoControlByteEverReachesTheTerminal) {
   for (int i = 0; i < 256; ++i) ConsolePutCell(i % 80 + 1, i / 80 + 1, Cell{uint8_t(i), uint8_t(i)});
   std::string out = Frame();
