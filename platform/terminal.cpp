@@ -598,11 +598,16 @@ int BlockingRead(uint8_t* buffer, int max) {
   if (Tty.wakes != Tty.wakesSeen) DrainWakes();
   if (n > 0) return int(n);
   if (signalled || error == EINTR || error == EAGAIN) return 0;
-  // EIO: the terminal has gone, or a stop and `bg` left the read in the
-  // background (SIGTTIN is ignored), where the next wait finds it.
+  // EIO: the terminal has gone, or the read is in the background (SIGTTIN
+  // is ignored): continued there after a stop, or started there with
+  // SIGTTOU ignored. The waits then look for the foreground as after a
+  // stop, and the screen is drawn in full once it is ours.
   if (error == EIO) {
     pid_t foreground = tcgetpgrp(Tty.inFd);
-    if (foreground > 0 && foreground != Tty.group) return 0;
+    if (foreground > 0 && foreground != Tty.group) {
+      Tty.givenBack = 1;
+      return 0;
+    }
   }
   return -1;
 }

@@ -260,6 +260,33 @@ class StopAndContinue(unittest.TestCase):
                 s.send_keys("Enter")
                 s.wait_exit()
 
+    def test_started_in_the_background_waits_without_spinning(self):
+        # With SIGTTOU ignored the start does not stop it in the background,
+        # where every read of the terminal fails: its key wait must wait,
+        # not spin, and a SIGTERM there still ends it.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
+                         env={"PS1": "$ "}) as s:
+                s.wait_for("$")
+                s.send_text("trap '' TTOU; ./V2CFG &")
+                s.send_keys("Enter")
+                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                time.sleep(0.5)
+
+                def cpu_ns():
+                    with open("/proc/%d/schedstat" % pid) as f:
+                        return int(f.read().split()[0])
+                before = cpu_ns()
+                time.sleep(1.0)
+                self.assertLess(cpu_ns() - before, 50_000_000)  # under 5 % of the second
+                self.assertIn(process_state(pid), ("S", "R"))
+                os.kill(pid, signal.SIGTERM)
+                deadline = time.time() + 5
+                while os.path.exists("/proc/%d" % pid) and process_state(pid) != "Z":
+                    self.assertLess(time.time(), deadline, "still running after SIGTERM")
+                    time.sleep(0.05)
+
     def test_sigtstp_that_cannot_stop_leaves_the_program_working(self):
         # Started straight from the terminal, V2CFG's process group is
         # orphaned: the kernel does not stop it, and the program takes the
