@@ -312,7 +312,8 @@ void CheckUnchangedRows(const ConsoleState& console, const SentFrame& sent, uint
   if (!sent.valid) return;
   for (int y = 1; y <= shownRows; ++y) {
     if ((changed & (1u << (y - 1))) ||
-        std::memcmp(console.cells[y - 1], sent.cells[y - 1], sizeof(Cell) * size_t(shownColumns)) == 0)
+        std::memcmp(console.cells[y - 1], sent.cells[y - 1],
+                    sizeof(Cell) * size_t(shownColumns)) == 0)
       continue;
     std::fprintf(stderr, "console row %d was written without marking it changed\n", y);
     std::abort();

@@ -648,7 +648,8 @@ TEST_F(OutputTest, ChangesAtEveryColumnOfAnyWidthAreSent) {
 }
 
 TEST_F(OutputTest, NoControlByteEverReachesTheTerminal) {
-  for (int i = 0; i < 256; ++i) ConsolePutCell(i % 80 + 1, i / 80 + 1, Cell{uint8_t(i), uint8_t(i)});
+  for (int i = 0; i < 256; ++i)
+    ConsolePutCell(i % 80 + 1, i / 80 + 1, Cell{uint8_t(i), uint8_t(i)});
   std::string out = Frame();
   EXPECT_EQ(RawControls(out), 0);
   EXPECT_NE(out.find("☺"), std::string::npos);
