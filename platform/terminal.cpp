@@ -48,6 +48,7 @@ struct TerminalRecord {
   volatile sig_atomic_t readNonBlocking = 0;
   volatile sig_atomic_t wakes = 0;  // signals that woke the key wait so far
   sig_atomic_t wakesSeen = 0;
+  bool readInBackground = false;  // the last read found another group in the foreground
 };
 TerminalRecord Tty;
 
@@ -482,6 +483,7 @@ bool TerminalOpen() {
   Tty.childHasIt = 0;
   Tty.redraw = 0;
   Tty.gone = 0;
+  Tty.readInBackground = false;
   if (Tty.wake[0] < 0 && pipe2(Tty.wake, O_CLOEXEC | O_NONBLOCK) != 0) Tty.wake[0] = Tty.wake[1] = -1;
   InstallHandlers();
   if (tcsetattr(in, TCSAFLUSH, &raw) != 0) {
@@ -600,12 +602,12 @@ int BlockingRead(uint8_t* buffer, int max) {
   if (signalled || error == EINTR || error == EAGAIN) return 0;
   // EIO: the terminal has gone, or the read is in the background (SIGTTIN
   // is ignored): continued there after a stop, or started there with
-  // SIGTTOU ignored. The waits then look for the foreground as after a
-  // stop, and the screen is drawn in full once it is ours.
+  // SIGTTOU ignored. The waits then look for the foreground, as after a
+  // stop, instead of reading again at once.
   if (error == EIO) {
     pid_t foreground = tcgetpgrp(Tty.inFd);
     if (foreground > 0 && foreground != Tty.group) {
-      Tty.givenBack = 1;
+      Tty.readInBackground = true;
       return 0;
     }
   }
@@ -622,16 +624,19 @@ int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   // read(), and after `fg` that read would go on waiting for a key with the
   // screen still blank. The shell's `fg` sends no SIGCONT to a job that
   // runs, so the terminal is taken again here once it is ours.
-  // Only a program that gave the terminal back for a stop can be running in
-  // the background, so a key read in the foreground asks nothing more than
-  // the poll and the read.
+  // Only a program that gave the terminal back for a stop, or whose read
+  // found the background, is asked where it runs, so a key read in the
+  // foreground costs nothing more than the read.
   bool background = false;
-  if (Tty.givenBack) {
+  if (Tty.givenBack || Tty.readInBackground) {
     const pid_t foreground = tcgetpgrp(Tty.inFd);
     if (foreground == Tty.group && !Tty.childHasIt) {
-      TakeTerminalAgain();
-      Tty.givenBack = 0;
-      return 0;
+      Tty.readInBackground = false;
+      if (Tty.givenBack) {
+        TakeTerminalAgain();
+        Tty.givenBack = 0;
+        return 0;
+      }
     }
     background = foreground > 0 && foreground != Tty.group;
   }
