@@ -46,6 +46,14 @@ def pid_of_program(path):
     raise AssertionError("no process of %s" % path)
 
 
+def job_control_shell(d):
+    """An interactive shell with job control in `d` (as a sysop's login
+    shell is); no line editing, so the shell reads its lines in the
+    terminal's own cooked mode. Its prompt is "$ "."""
+    return Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
+                   env={"PS1": "$ "})
+
+
 def process_state(pid):
     with open("/proc/%d/stat" % pid) as f:
         return f.read().split()[2]
@@ -150,13 +158,9 @@ class StopAndContinue(unittest.TestCase):
         self.assertFalse(s.pane_stty()["echo"], "raw mode again")
 
     def test_stopped_with_sigtstp_and_brought_back_with_fg(self):
-        # Under a shell with job control (as a sysop's login shell is); no
-        # line editing, so the shell reads its lines in the terminal's own
-        # cooked mode.
         with temp_dir() as root:
             d = game_dir(root)
-            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
-                         env={"PS1": "$ "}) as s:
+            with job_control_shell(d) as s:
                 s.wait_for("$")
                 s.send_text("./V2CFG")
                 s.send_keys("Enter")
@@ -193,8 +197,7 @@ class StopAndContinue(unittest.TestCase):
         # shell's. `fg` then brings the full screen back before any key.
         with temp_dir() as root:
             d = game_dir(root)
-            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
-                         env={"PS1": "$ "}) as s:
+            with job_control_shell(d) as s:
                 s.wait_for("$")
                 s.send_text("./V2CFG")
                 s.send_keys("Enter")
@@ -231,8 +234,7 @@ class StopAndContinue(unittest.TestCase):
         # the shell's all along.
         with temp_dir() as root:
             d = game_dir(root)
-            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
-                         env={"PS1": "$ "}) as s:
+            with job_control_shell(d) as s:
                 s.wait_for("$")
                 s.send_text("./V2CFG")
                 s.send_keys("Enter")
@@ -266,8 +268,7 @@ class StopAndContinue(unittest.TestCase):
         # not spin, and a SIGTERM there still ends it.
         with temp_dir() as root:
             d = game_dir(root)
-            with Session(["bash", "--norc", "--noprofile", "--noediting", "-i"], cwd=d,
-                         env={"PS1": "$ "}) as s:
+            with job_control_shell(d) as s:
                 s.wait_for("$")
                 s.send_text("trap '' TTOU; ./V2CFG &")
                 s.send_keys("Enter")
