@@ -418,7 +418,9 @@ void ConsoleWriteGlyphs(const uint8_t* text, size_t count) {
 void MarkRowsChanged(int top, int bottom) {
   if (top < 1) top = 1;
   if (bottom > ScreenRows) bottom = ScreenRows;
-  for (int y = top; y <= bottom; ++y) Console.changedRows |= 1u << (y - 1);
+  if (top > bottom) return;
+  // Bits top - 1 .. bottom - 1 (a scroll marks its window at every line).
+  Console.changedRows |= ((1u << bottom) - 1) & ~((1u << (top - 1)) - 1);
 }
 
 void ConsolePutCell(int column, int row, Cell cell) {
