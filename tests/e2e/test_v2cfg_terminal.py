@@ -54,6 +54,23 @@ def job_control_shell(d):
                    env={"PS1": "$ "})
 
 
+def start_under_shell(s, d):
+    """Starts ./V2CFG from the shell's prompt; its pid once the menu shows."""
+    s.wait_for("$")
+    s.send_text("./V2CFG")
+    s.send_keys("Enter")
+    s.wait_for("(Q)uit & Save")
+    return pid_of_program(os.path.join(d, "V2CFG"))
+
+
+def quit_and_leave_shell(s):
+    s.send_text("q")
+    s.wait_for("Thanks for using this product")
+    s.send_text("exit")
+    s.send_keys("Enter")
+    s.wait_exit()
+
+
 def process_state(pid):
     with open("/proc/%d/stat" % pid) as f:
         return f.read().split()[2]
@@ -161,11 +178,7 @@ class StopAndContinue(unittest.TestCase):
         with temp_dir() as root:
             d = game_dir(root)
             with job_control_shell(d) as s:
-                s.wait_for("$")
-                s.send_text("./V2CFG")
-                s.send_keys("Enter")
-                s.wait_for("(Q)uit & Save")
-                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                pid = start_under_shell(s, d)
                 os.kill(pid, signal.SIGTSTP)
                 wait_state(pid, "T")
                 s.wait_for("Stopped")
@@ -185,11 +198,7 @@ class StopAndContinue(unittest.TestCase):
                 s.wait_for("(Q)uit & Save")
                 s.wait_stable()
                 self.assertTrue(s.row(6).startswith("\u221a (S)etup"), s.text())
-                s.send_text("q")
-                s.wait_for("Thanks for using this product")
-                s.send_text("exit")
-                s.send_keys("Enter")
-                s.wait_exit()
+                quit_and_leave_shell(s)
 
     def test_continued_in_the_background_then_brought_back_with_fg(self):
         # `bg` continues it in the background, where it leaves the terminal
@@ -198,11 +207,7 @@ class StopAndContinue(unittest.TestCase):
         with temp_dir() as root:
             d = game_dir(root)
             with job_control_shell(d) as s:
-                s.wait_for("$")
-                s.send_text("./V2CFG")
-                s.send_keys("Enter")
-                s.wait_for("(Q)uit & Save")
-                pid = pid_of_program(os.path.join(d, "V2CFG"))
+                pid = start_under_shell(s, d)
                 for typed in ("echo typed to the shell", None):
                     os.kill(pid, signal.SIGTSTP)
                     wait_state(pid, "T")
@@ -222,11 +227,7 @@ class StopAndContinue(unittest.TestCase):
                     self.check_screen_back_and_a_key_works(s)
                     s.send_keys("Up")
                     s.wait_for("\u221a (G)ame", row=5)
-                s.send_text("q")
-                s.wait_for("Thanks for using this product")
-                s.send_text("exit")
-                s.send_keys("Enter")
-                s.wait_exit()
+                quit_and_leave_shell(s)
 
     def test_ended_by_sigterm_while_continued_in_the_background(self):
         # Stopped in an edit, continued with `bg`, then told to end (kill,
@@ -235,16 +236,12 @@ class StopAndContinue(unittest.TestCase):
         with temp_dir() as root:
             d = game_dir(root)
             with job_control_shell(d) as s:
-                s.wait_for("$")
-                s.send_text("./V2CFG")
-                s.send_keys("Enter")
-                s.wait_for("(Q)uit & Save")
+                pid = start_under_shell(s, d)
                 s.send_text("gb")
                 s.wait_for("(B) Milliseconds")
                 s.send_text("640")
                 s.send_keys("Enter")
                 s.wait_for("poll: 640")
-                pid = pid_of_program(os.path.join(d, "V2CFG"))
                 os.kill(pid, signal.SIGTSTP)
                 wait_state(pid, "T")
                 s.wait_for("Stopped")

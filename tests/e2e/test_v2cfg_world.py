@@ -161,6 +161,16 @@ def edit_ref(s, d):
     s.send_text("e")
 
 
+def quit_from_screen_editor(s):
+    """q leaves the screen editor, Q the world map, Q the main menu."""
+    s.send_text("q")
+    s.wait_for("Enter to edit/create map.", row=24)
+    s.send_text("Q")
+    s.wait_for("VALE II: CONFIGURE 100")
+    s.send_text("Q")
+    check(s.wait_exit() == 0, "exit code")
+
+
 def test_e_runs_the_stored_editor_path():
     bin_dir = bin_dir_from_argv()
     with temp_dir() as root:
@@ -173,12 +183,7 @@ def test_e_runs_the_stored_editor_path():
             s.send_keys("Enter")
             s.wait_for("Map editor - ? for help", row=24)
             s.wait_for("X: 20 Y: 15", row=21)
-            s.send_text("q")
-            s.wait_for("Enter to edit/create map.", row=24)
-            s.send_text("Q")
-            s.wait_for("VALE II: CONFIGURE 100")
-            s.send_text("Q")
-            check(s.wait_exit() == 0, "exit code")
+            quit_from_screen_editor(s)
         args = open(os.path.join(root, "args")).read()
         check(args == "MEADOW.REF\n", "the file as the only argument: %r" % args)
 
@@ -194,12 +199,7 @@ def test_e_falls_back_on_EDITOR_with_the_dos_default():
             s.wait_for("EDITING")
             s.send_keys("Enter")
             s.wait_for("X: 20 Y: 15", row=21)
-            s.send_text("q")
-            s.wait_for("Enter to edit/create map.", row=24)
-            s.send_text("Q")
-            s.wait_for("VALE II: CONFIGURE 100")
-            s.send_text("Q")
-            check(s.wait_exit() == 0, "exit code")
+            quit_from_screen_editor(s)
         args = open(os.path.join(root, "args")).read()
         check(args == "-n\nMEADOW.REF\n", "the words of $EDITOR, then the file: %r" % args)
 
@@ -211,12 +211,7 @@ def test_e_without_any_editor_shows_the_message():
         with Session([os.path.join(d, "V2CFG")], cwd=d, env={"EDITOR": "", "VISUAL": ""}) as s:
             edit_ref(s, d)
             s.wait_for("Error: Dos editor not found, check name and path.", row=24)
-            s.send_text("q")
-            s.wait_for("Enter to edit/create map.", row=24)
-            s.send_text("Q")
-            s.wait_for("VALE II: CONFIGURE 100")
-            s.send_text("Q")
-            check(s.wait_exit() == 0, "exit code")
+            quit_from_screen_editor(s)
 
 
 def test_hang_up_in_the_screen_editor_keeps_the_painting():

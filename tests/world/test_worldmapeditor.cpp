@@ -15,6 +15,30 @@ using namespace worldtest;
 
 namespace {
 
+// Another updater of the world (MODINST, a second sysop) in a child
+// process: it takes the world's update lock, runs `whileHeld` and lets go
+// by ending. Returns once the lock is tried; lockResult is the DOS result
+// of the try (0: held), -1 when the child gave none.
+template <typename F>
+pid_t OtherUpdater(const std::string& world, int& lockResult, F whileHeld) {
+  lockResult = -1;
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    DosUpdateLock lock;
+    const char rc = char(DosTryUpdateLock(world, lock));
+    (void)!write(ready[1], &rc, 1);
+    whileHeld();
+    _exit(0);
+  }
+  char rc = 1;
+  if (read(ready[0], &rc, 1) == 1) lockResult = rc;
+  close(ready[0]);
+  close(ready[1]);
+  return pid;
+}
+
 class WorldMapEditorTest : public EditorTest {
  protected:
   void Run(const std::string& keys) {
@@ -265,25 +289,13 @@ TEST_F(WorldMapEditorTest, ChangesWaitForAnotherUpdaterOfTheWorld) {
   SaveWorldAs(w);
   // Another of our programs (MODINST, a second sysop) updates the world for
   // a second; T waits for it instead of writing between its load and save.
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    DosUpdateLock lock;
-    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
-    (void)!write(ready[1], &rc, 1);
-    usleep(1000 * 1000);
-    _exit(0);
-  }
-  char rc = 1;
-  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  int rc;
+  const pid_t pid = OtherUpdater(Path("WORLD.DAT"), rc, [] { usleep(1000 * 1000); });
   ASSERT_EQ(rc, 0);
   const auto start = std::chrono::steady_clock::now();
   Run("TQ");
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
   waitpid(pid, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   EXPECT_EQ(WorldOnDisk().hidden[0], 1);
 }
 
@@ -294,28 +306,18 @@ TEST_F(WorldMapEditorTest, EnterKeepsAScreenGivenMeanwhileByAnotherUpdater) {
   FillFreshWorld(w);
   SaveWorldAs(w);
   WriteBytes(Path("MAP.DAT"), BytesOf(Blank(7)));
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    DosUpdateLock lock;
-    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
-    (void)!write(ready[1], &rc, 1);
+  int rc;
+  const pid_t pid = OtherUpdater(Path("WORLD.DAT"), rc, [&] {
     usleep(500 * 1000);  // the editor has drawn the world without it
     w.blockMap[0].set(1);
     SaveWorldAs(w);
     usleep(300 * 1000);
-    _exit(0);
-  }
-  char rc = 1;
-  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  });
   ASSERT_EQ(rc, 0);
   // q leaves the map; were the editor slower than the other updater, Enter
   // would open the screen, and q and Q would leave both editors.
   Run("\rqQ");
   waitpid(pid, nullptr, 0);
-  close(ready[0]);
-  close(ready[1]);
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 1);
   EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(Blank(7)));
   EXPECT_EQ(AttrAt(1, 1) & 0x70, Green);  // drawn from the world as it is now
@@ -327,27 +329,20 @@ TEST_F(WorldMapEditorTest, EnterKeepsAScreenGivenMeanwhileByAnotherUpdater) {
 TEST_F(WorldMapEditorTest, EditedScreenWaitsForAnotherUpdaterOfTheWorld) {
   Run("\rQ");  // block 1 gets screen 1
   const Bytes before = ReadBytes(Path("MAP.DAT"));
-  int ready[2], verdict[2];
-  ASSERT_EQ(pipe(ready), 0);
+  int verdict[2];
   ASSERT_EQ(pipe(verdict), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    DosUpdateLock lock;
-    const char rc = char(DosTryUpdateLock(Path("WORLD.DAT"), lock));
-    (void)!write(ready[1], &rc, 1);
+  int rc;
+  const pid_t pid = OtherUpdater(Path("WORLD.DAT"), rc, [&] {
     usleep(1000 * 1000);
     const char same = ReadBytes(Path("MAP.DAT")) == before ? 1 : 0;  // nothing written during our update
     (void)!write(verdict[1], &same, 1);
-    _exit(0);
-  }
-  char rc = 1;
-  ASSERT_EQ(read(ready[0], &rc, 1), 1);
+  });
   ASSERT_EQ(rc, 0);
   Run("\rgqQ");
   char same = 0;
   ASSERT_EQ(read(verdict[0], &same, 1), 1);
   waitpid(pid, nullptr, 0);
-  for (int fd : {ready[0], ready[1], verdict[0], verdict[1]}) close(fd);
+  for (int fd : verdict) close(fd);
   EXPECT_EQ(same, 1);
   MapScreen edited = Blank(1);
   edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
