@@ -43,7 +43,6 @@ struct BackendState {
   OutputCapabilities output;
   bool alternateScreen = true;
   bool suspended = false;
-  SentFrame sent;
   bool sizeKnown = false;  // columns and rows hold the terminal's size
   int columns = ScreenColumns, rows = ScreenRows;
   unsigned bellsRung = 0;  // Console.bells when the terminal last beeped
@@ -65,6 +64,9 @@ struct BackendState {
   bool hangUp = false;          // set by a key script or SetHangUpPending
   bool hangUpScanNext = false;  // the raw read gave the 0 of the hang-up
   unsigned hangUpReads = 0;     // key reads that returned it
+  // Last, so that the fields above share a few cache lines: a key touches
+  // most of them.
+  SentFrame sent;
 };
 BackendState Backend;
 
@@ -180,7 +182,9 @@ void PollTerminal(int timeoutMs) {
   const bool open = Backend.decoder.pendingCount > 0;
   int wait = open ? KeyDecoderWaitMs(Backend.decoder, TerminalMillis()) : -1;
   if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs)) timeoutMs = wait;
-  uint8_t buffer[256];
+  // The bytes are read outside the stack frame, which a key would
+  // otherwise walk through.
+  static uint8_t buffer[256];
   int got = TerminalRead(buffer, int(sizeof buffer), timeoutMs);
   // The terminal has gone (the read ends before the SIGHUP comes, or none
   // comes): a hang-up, so what was edited is saved as a quit saves it.
@@ -502,6 +506,27 @@ void CountHangUpRead() {
 
 void SetHangUpPending() { Backend.hangUp = true; }
 
+namespace {
+
+// Keys from standard input: no timing, so an ESC is known to be lone by
+// what follows it, or by the end of the input. Out of line, off the
+// terminal's key path.
+[[gnu::noinline]] void StreamReadKey() {
+  int b = StdinReadByte();
+  if (b < 0) {
+    DecodeKeyTimeout(Backend.decoder, Backend.decoder.pendingSince + EscapeTimeoutMs,
+                     Backend.keys);
+    if (KeyWaiting()) return;
+    StreamFlush();
+    std::fputs("End of input.\n", stderr);
+    Halt(1);
+  }
+  uint8_t byte = uint8_t(b);
+  DecodeKeyBytes(Backend.decoder, &byte, 1, 0, Backend.keys);
+}
+
+}  // namespace
+
 int ReadKey() {
   // A program waits here as it would on a terminal; the scan code half of
   // an extended key, and a pending hang-up, are no wait.
@@ -509,7 +534,7 @@ int ReadKey() {
       !HangUpPending())
     WaitHook(WaitHookContext);
   for (;;) {
-    if (HangUpPending()) {
+    if (HangUpPending()) [[unlikely]] {
       // As a key without a character: 0, then its scan code.
       CountHangUpRead();
       Backend.hangUpScanNext = !Backend.hangUpScanNext;
@@ -534,22 +559,9 @@ int ReadKey() {
     switch (Console.backend) {
       case ConsoleBackend::Headless:
         HeadlessOutOfKeys();
-      case ConsoleBackend::Stream: {
-        // Keys from standard input: no timing, so an ESC is known to be
-        // lone by what follows it, or by the end of the input.
-        int b = StdinReadByte();
-        if (b < 0) {
-          DecodeKeyTimeout(Backend.decoder, Backend.decoder.pendingSince + EscapeTimeoutMs,
-                           Backend.keys);
-          if (KeyWaiting()) break;
-          StreamFlush();
-          std::fputs("End of input.\n", stderr);
-          Halt(1);
-        }
-        uint8_t byte = uint8_t(b);
-        DecodeKeyBytes(Backend.decoder, &byte, 1, 0, Backend.keys);
+      case ConsoleBackend::Stream:
+        StreamReadKey();
         break;
-      }
       case ConsoleBackend::Terminal:
         ConsolePresent();
         PollTerminal(-1);

@@ -27,7 +27,6 @@ constexpr uint32_t AllRows = (1u << ScreenRows) - 1;
 static_assert(ScreenRows <= 32, "a bit a row");
 
 struct ConsoleState {
-  Cell cells[ScreenRows][ScreenColumns];  // [row - 1][column - 1]
   // Rows written since the last frame, bit y - 1 for row y: a frame looks
   // only at them. Every console write marks its rows; code that writes
   // `cells` itself uses ConsolePutCell or MarkRowsChanged.
@@ -41,6 +40,8 @@ struct ConsoleState {
   int videoMode = 3;    // 7 would be a monochrome adapter
   ConsoleBackend backend = ConsoleBackend::Headless;
   unsigned bells = 0;   // BEL characters written; the backend beeps when it grows
+  // [row - 1][column - 1]; after the rest, which every write and frame reads.
+  Cell cells[ScreenRows][ScreenColumns];
 };
 
 // The one console of the program.

@@ -13,13 +13,13 @@
 constexpr int EscapeTimeoutMs = 25;
 
 struct KeyDecoder {
-  uint8_t pending[64];  // an unfinished escape sequence or UTF-8 character
   int pendingCount = 0;
-  int64_t pendingSince = 0;  // arrival time of its first byte
   bool inPaste = false;      // between ESC[200~ and ESC[201~
   // How bytes from 80h up are read: UTF-8 characters (those CP437 has
   // become its bytes), CP437 bytes as they are, or nothing (ASCII).
   CharacterSet charset = CharacterSet::Utf8;
+  int64_t pendingSince = 0;  // arrival time of its first byte
+  uint8_t pending[64];  // an unfinished escape sequence or UTF-8 character
 };
 
 // Decodes bytes that arrived at time nowMs, appending key codes to `keys`.

@@ -10,8 +10,22 @@ namespace {
 // PC colour order is blue-green-red from bit 0; ANSI order is red-green-blue.
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
+// The bytes of a row of a frame go into a plain buffer and reach the
+// caller's string in one append: a key's frame touches little code. A row
+// is at most 80 cells of a move (8 bytes), an SGR (14) and a glyph (3), or
+// an erase in their place; the cursor and the notice come after it.
+constexpr size_t RowBytesMax = 4096;
+static_assert(ScreenColumns * (8 + 16 + 4) + 256 <= RowBytesMax, "room for a row's bytes");
+char RowBytes[RowBytesMax];
+
+void Put(char*& p, const char* s) {
+  while (*s) *p++ = *s++;
+}
+
+void Flush(char* p, std::string& out) { out.append(RowBytes, size_t(p - RowBytes)); }
+
 // A count or a position (never negative) in decimal.
-void AppendNumber(std::string& out, int n) {
+void AppendNumber(char*& p, int n) {
   char digits[10];
   int k = 0;
   unsigned v = n < 0 ? 0u : unsigned(n);
@@ -19,68 +33,65 @@ void AppendNumber(std::string& out, int n) {
     digits[k++] = char('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  while (k > 0) out += digits[--k];
+  while (k > 0) *p++ = digits[--k];
+}
+
+// The same for a string being built (an SGR sequence).
+void AppendNumber(std::string& out, int n) {
+  char digits[10];
+  char* p = digits;
+  AppendNumber(p, n);
+  out.append(digits, size_t(p - digits));
 }
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 // CUF, CUB, CUU or CUD by n (n = 1 needs no number).
-void RelativeMove(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) AppendNumber(out, n);
-  out += final;
+void RelativeMove(char*& p, int n, char final) {
+  *p++ = '\x1b';
+  *p++ = '[';
+  if (n != 1) AppendNumber(p, n);
+  *p++ = final;
 }
 
 int RelativeCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
 
 // The cheapest cursor move by escape sequence (no raw CR, LF or BS reaches
-// the terminal): a full position, the column alone, or relative steps; x or
-// y of 0 in `sent` is a position not known.
-void MoveTo(std::string& out, SentFrame& sent, int x, int y) {
-  if (sent.cursorX == x && sent.cursorY == y) return;
+// the terminal): a full position, or the rows by CUU/CUD (or none) and then
+// the column by CHA or CUF/CUB (or none), whichever is shorter (the steps
+// on a tie); x or y of 0 in `sent` is a position not known.
+void MoveTo(char*& p, SentFrame& sent, int x, int y) {
   const int fromX = sent.cursorX, fromY = sent.cursorY;
+  if (fromX == x && fromY == y) return;
   sent.cursorX = x;
   sent.cursorY = y;
-  // The full position; column 1 needs no column.
-  int best = 3 + Digits(y) + (x == 1 ? 0 : 1 + Digits(x));
-  int kind = 0;
-  // Rows by CUU/CUD (or none), then the column by CHA or CUF/CUB (or none).
-  int rowCost = -1, columnCost = -1;
-  bool relativeColumn = false;
-  if (fromY != 0) {
-    rowCost = fromY == y ? 0 : RelativeCost(fromY > y ? fromY - y : y - fromY);
-    columnCost = fromX == x ? 0 : 3 + Digits(x);
-    if (fromX != 0 && fromX != x) {
-      int rel = RelativeCost(fromX > x ? fromX - x : x - fromX);
-      if (rel < columnCost) {
-        columnCost = rel;
-        relativeColumn = true;
-      }
-    }
-    if (fromX == 0 && fromY != y) columnCost = 3 + Digits(x);
-    if (rowCost + columnCost <= best) {
-      best = rowCost + columnCost;
-      kind = 1;
-    }
-  }
-  if (kind == 0) {
-    out += "\x1b[";
-    AppendNumber(out, y);
+  const int dy = fromY > y ? fromY - y : y - fromY;
+  const int dx = fromX > x ? fromX - x : x - fromX;
+  // Column 1 needs no column in a full position.
+  const int full = 3 + Digits(y) + (x == 1 ? 0 : 1 + Digits(x));
+  // A column move: none, relative from a known column, or CHA.
+  const bool relativeColumn = fromX != 0 && dx != 0 && RelativeCost(dx) < 3 + Digits(x);
+  const int columnCost = dx == 0 ? 0 : relativeColumn ? RelativeCost(dx) : 3 + Digits(x);
+  if (fromY == 0 || (dy == 0 ? 0 : RelativeCost(dy)) + columnCost > full) {
+    *p++ = '\x1b';
+    *p++ = '[';
+    AppendNumber(p, y);
     if (x != 1) {
-      out += ';';
-      AppendNumber(out, x);
+      *p++ = ';';
+      AppendNumber(p, x);
     }
-    out += 'H';
+    *p++ = 'H';
     return;
   }
-  if (fromY != y) RelativeMove(out, fromY > y ? fromY - y : y - fromY, fromY > y ? 'A' : 'B');
-  if (fromX == x && fromX != 0) return;
+  if (dy != 0) RelativeMove(p, dy, fromY > y ? 'A' : 'B');
+  if (dx == 0) return;
   if (relativeColumn) {
-    RelativeMove(out, fromX > x ? fromX - x : x - fromX, fromX > x ? 'D' : 'C');
+    RelativeMove(p, dx, fromX > x ? 'D' : 'C');
   } else {
-    out += "\x1b[";
-    AppendNumber(out, x);
-    out += 'G';
+    *p++ = '\x1b';
+    *p++ = '[';
+    AppendNumber(p, x);
+    *p++ = 'G';
   }
 }
 
@@ -118,7 +129,7 @@ void AddParameter(std::string& s, int n) {
 
 // The shorter of the parameters that change (from an attribute the terminal
 // is known to have) and the complete sequence.
-void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
+void SetAttr(char*& p, SentFrame& sent, uint8_t attr, ColourMode mode) {
   if (sent.attr == attr) return;
   std::string full = AttributeSgr(attr, mode);
   if (sent.attr >= 0) {
@@ -138,7 +149,7 @@ void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
     change += 'm';
     if (change.size() < full.size()) full.swap(change);
   }
-  out += full;
+  Put(p, full.c_str());
   sent.attr = attr;
 }
 
@@ -152,9 +163,9 @@ bool WidthUncertain(uint8_t ch, CharacterSet charset) {
 }
 
 // Writes one glyph at the terminal cursor (which the caller has placed).
-void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x, int lastColumn,
+void PutGlyph(char*& p, SentFrame& sent, uint8_t ch, int x, int lastColumn,
               CharacterSet charset) {
-  out += GlyphIn(ch, charset);
+  Put(p, GlyphIn(ch, charset));
   // In the last column the cursor position depends on the terminal's margin
   // rules.
   if (WidthUncertain(ch, charset) || x >= lastColumn)
@@ -240,6 +251,7 @@ int LastDifference(const Cell* a, const Cell* b, int columns) {
 void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int y,
                int shownColumns, bool eraseToEnd, bool drawAll, SentFrame& sent,
                std::string& out) {
+  char* p = RowBytes;
   const Cell* want = console.cells[y - 1];
   Cell* have = sent.cells[y - 1];
   const bool canErase = caps.clearFillsAttribute && caps.colours != ColourMode::Monochrome;
@@ -277,29 +289,28 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
       const int spaces = lastChanged - x + 1;
       const int erase = toEnd ? 3 : caps.eraseCharacters ? RelativeCost(length) + 3 : 1 << 20;
       if (erase < spaces) {
-        MoveTo(out, sent, x, y);
+        MoveTo(p, sent, x, y);
         if (sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
-          SetAttr(out, sent, w.attr, caps.colours);
+          SetAttr(p, sent, w.attr, caps.colours);
         if (toEnd) {
-          out += "\x1b[K";
+          Put(p, "\x1b[K");
         } else {
-          out += "\x1b[";
-          if (length != 1) AppendNumber(out, length);
-          out += 'X';
+          RelativeMove(p, length, 'X');
         }
         for (int k = x; k < end; ++k) have[k - 1] = want[k - 1];
         x = end;
         continue;
       }
     }
-    MoveTo(out, sent, x, y);
+    MoveTo(p, sent, x, y);
     // A blank needs only the right background.
     if (!BlankGlyph(w.ch) || sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
-      SetAttr(out, sent, w.attr, caps.colours);
-    PutGlyph(out, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps.charset);
+      SetAttr(p, sent, w.attr, caps.colours);
+    PutGlyph(p, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps.charset);
     have[x - 1] = w;
     ++x;
   }
+  Flush(p, out);
 }
 
 bool BlankCell(const Cell& c) { return BlankGlyph(c.ch) && (c.attr & 0x70) == 0; }
@@ -387,6 +398,44 @@ void ForgetSentFrame(SentFrame& sent) {
   sent.cursorShape = -1;
 }
 
+namespace {
+
+// A screen not known yet starts from a clear. Where a clear fills the
+// screen with the background of the moment (or on a monochrome screen,
+// whose normal attribute is the default) the cleared terminal holds light
+// grey spaces on black, and only other cells need sending; elsewhere every
+// cell is sent.
+[[gnu::noinline]] void StartFullFrame(const OutputCapabilities& caps, int columns, int rows,
+                                      SentFrame& sent, std::string& out) {
+  out += AttributeSgr(0x07, caps.colours);
+  out += "\x1b[2J";
+  sent.attr = 0x07;
+  sent.cursorX = sent.cursorY = 0;
+  sent.notice.clear();
+  sent.columns = columns;
+  sent.rows = rows;
+  if (caps.clearFillsAttribute || caps.colours == ColourMode::Monochrome) {
+    for (auto& row : sent.cells)
+      for (Cell& c : row) c = Cell{' ', 0x07};
+    sent.valid = true;
+  }
+}
+
+// The notice on the last row of a terminal too small for the screen.
+[[gnu::noinline]] void DrawSmallNotice(char*& p, int columns, int rows, int shownRows,
+                                       bool drawAll, SentFrame& sent) {
+  std::string notice = SmallNotice(columns, rows);
+  if (!drawAll && notice == sent.notice) return;
+  MoveTo(p, sent, 1, shownRows + 1);
+  Put(p, "\x1b[0;7m");
+  Put(p, notice.c_str());
+  sent.attr = -1;
+  sent.cursorX = 0;
+  sent.notice = notice;
+}
+
+}  // namespace
+
 void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int columns, int rows,
                  SentFrame& sent, std::string& out) {
   if (columns < 1) columns = 1;
@@ -395,24 +444,7 @@ void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int colu
   // Rows not written since the last frame are as the terminal shows them;
   // on a screen not known yet every row is looked at.
   const uint32_t changed = sent.valid ? console.changedRows : AllRows;
-  if (!sent.valid) {
-    // Where a clear fills the screen with the background of the moment (or
-    // on a monochrome screen, whose normal attribute is the default) the
-    // cleared terminal holds light grey spaces on black, and only other
-    // cells need sending; elsewhere every cell is sent.
-    out += AttributeSgr(0x07, caps.colours);
-    out += "\x1b[2J";
-    sent.attr = 0x07;
-    sent.cursorX = sent.cursorY = 0;
-    sent.notice.clear();
-    sent.columns = columns;
-    sent.rows = rows;
-    if (caps.clearFillsAttribute || caps.colours == ColourMode::Monochrome) {
-      for (auto& row : sent.cells)
-        for (Cell& c : row) c = Cell{' ', 0x07};
-      sent.valid = true;
-    }
-  }
+  if (!sent.valid) StartFullFrame(caps, columns, rows, sent, out);
   bool drawAll = !sent.valid;
   bool small = TerminalTooSmall(columns, rows);
   int shownRows = small ? (rows - 1 < ScreenRows ? rows - 1 : ScreenRows) : ScreenRows;
@@ -432,33 +464,25 @@ void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int colu
   // large enough: a new size starts from a clear screen.
   console.changedRows = 0;
 
-  if (small) {
-    std::string notice = SmallNotice(columns, rows);
-    if (drawAll || notice != sent.notice) {
-      MoveTo(out, sent, 1, shownRows + 1);
-      out += "\x1b[0;7m";
-      out += notice;
-      sent.attr = -1;
-      sent.cursorX = 0;
-      sent.notice = notice;
-    }
-  }
+  char* p = RowBytes;
+  if (small) DrawSmallNotice(p, columns, rows, shownRows, drawAll, sent);
   sent.valid = true;
 
   // The cursor: hidden while the program hides it or the screen does not fit.
   bool wantVisible = console.cursorShape != CursorShape::Hidden && !small;
   if (wantVisible) {
-    MoveTo(out, sent, console.cursorX, console.cursorY);
+    MoveTo(p, sent, console.cursorX, console.cursorY);
     int shape = console.cursorShape == CursorShape::Block ? 2 : 4;
     if (caps.cursorStyle && sent.cursorShape != shape) {
-      out += shape == 2 ? "\x1b[2 q" : "\x1b[4 q";
+      Put(p, shape == 2 ? "\x1b[2 q" : "\x1b[4 q");
       sent.cursorShape = shape;
     }
   }
   if (caps.cursorVisibility && sent.cursorVisible != int(wantVisible)) {
-    out += wantVisible ? "\x1b[?25h" : "\x1b[?25l";
+    Put(p, wantVisible ? "\x1b[?25h" : "\x1b[?25l");
     sent.cursorVisible = int(wantVisible);
   }
+  if (p != RowBytes) Flush(p, out);
 }
 
 std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode,

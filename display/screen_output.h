@@ -32,13 +32,13 @@ const char* GlyphIn(uint8_t ch, CharacterSet charset);
 // What the terminal shows now, as far as we have told it.
 struct SentFrame {
   bool valid = false;  // false: the terminal content is unknown (start, resize)
-  Cell cells[ScreenRows][ScreenColumns];
   int columns = 0, rows = 0;  // terminal size the frame was drawn for
-  std::string notice;         // the too-small notice on screen, if any
   int cursorX = 0, cursorY = 0;  // 1-based terminal position; 0 = unknown
   int attr = -1;                 // attribute of the last SGR; -1 = unknown
   int cursorVisible = -1;        // -1 unknown, 0 hidden, 1 shown
   int cursorShape = -1;          // last DECSCUSR shape sent; -1 unknown
+  std::string notice;         // the too-small notice on screen, if any
+  Cell cells[ScreenRows][ScreenColumns];  // after the rest, which every frame reads
 };
 
 // Nothing of what the terminal shows is known any more (it was cleared or

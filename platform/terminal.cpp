@@ -26,12 +26,6 @@ struct TerminalRecord {
   bool open = false;
   int inFd = -1, outFd = -1;
   bool ownFd = false;  // opened /dev/tty ourselves
-  termios saved{};
-  termios raw{};
-  char restore[256] = {0};  // gives the terminal back (normal screen, cursor shown)
-  size_t restoreLength = 0;
-  char start[256] = {0};    // takes it again (alternate screen, cleared)
-  size_t startLength = 0;
   // Set and read by the signal handlers too.
   volatile sig_atomic_t givenBack = 0;   // restored for a stop; taken again on continue
   volatile sig_atomic_t childHasIt = 0;  // a child program runs with the terminal
@@ -49,6 +43,13 @@ struct TerminalRecord {
   volatile sig_atomic_t wakes = 0;  // signals that woke the key wait so far
   sig_atomic_t wakesSeen = 0;
   bool readInBackground = false;  // the last read found another group in the foreground
+  // Last, so that what a key touches above shares a cache line or two.
+  termios saved{};
+  termios raw{};
+  char restore[256] = {0};  // gives the terminal back (normal screen, cursor shown)
+  size_t restoreLength = 0;
+  char start[256] = {0};    // takes it again (alternate screen, cleared)
+  size_t startLength = 0;
 };
 TerminalRecord Tty;
 
@@ -566,6 +567,16 @@ bool TerminalWrite(const char* data, size_t size) {
   // Stopped and continued in the background, or a child has the terminal:
   // the screen is drawn in full once it is ours again.
   if (Tty.givenBack || Tty.childHasIt) return true;
+  // A frame nearly always goes out whole in one write; WriteRaw takes what
+  // is left, and every error.
+  if (!HangUp && size > 0) {
+    ssize_t n = write(Tty.outFd, data, size);
+    if (n == ssize_t(size)) return true;
+    if (n > 0) {
+      data += n;
+      size -= size_t(n);
+    }
+  }
   return WriteRaw(data, size, false);
 }
 
@@ -614,6 +625,8 @@ int BlockingRead(uint8_t* buffer, int max) {
   return -1;
 }
 
+int PollRead(uint8_t* buffer, int max, int timeoutMs, bool background);
+
 }  // namespace
 
 int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
@@ -641,6 +654,15 @@ int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
     background = foreground > 0 && foreground != Tty.group;
   }
   if (!background && timeoutMs < 0 && Tty.readFd >= 0) return BlockingRead(buffer, max);
+  return PollRead(buffer, max, timeoutMs, background);
+}
+
+namespace {
+
+// The key wait with a time limit, in the background, or without our own
+// descriptor: poll() on the terminal and the wake pipe, then read(). Out
+// of line, so that the blocking read's path stays short.
+[[gnu::noinline]] int PollRead(uint8_t* buffer, int max, int timeoutMs, bool background) {
   if (background && (timeoutMs < 0 || timeoutMs > BackgroundCheckMs)) timeoutMs = BackgroundCheckMs;
   pollfd p[2] = {{background ? -1 : Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
   int r = poll(p, Tty.wake[0] >= 0 ? 2 : 1, timeoutMs);
@@ -653,6 +675,8 @@ int TerminalRead(uint8_t* buffer, int max, int timeoutMs) {
   if (n == 0) return -1;
   return int(n);
 }
+
+}  // namespace
 
 bool TerminalHangUpPending() { return HangUp != 0; }
 

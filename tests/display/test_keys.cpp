@@ -104,6 +104,30 @@ TEST(KeyDecoderTest, SequencesOfRealTerminals) {
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal;
 }
 
+// A key that arrives whole in one read is taken without the byte walk; it
+// must give what the walk gives, also inside a paste or after an open ESC.
+TEST(KeyDecoderTest, KeyInOneReadDecodesAsByteByByte) {
+  const std::vector<std::string> reads[] = {
+      {"a"}, {"~"}, {" "}, {"\x7f"}, {"\r"}, {"\x1b[A"}, {"\x1b[F"}, {"\x1bOB"}, {"\x1b[E"},
+      {"\x1b[Z"}, {"\x1bOM"}, {"\x1b[1;5D"},
+      {"\x1b[200~", "\x1b[A", "x", "\x1b[201~", "\x1b[B"},
+      {"\x1b", "\x1b[A"},
+      {"\x1b[", "B", "\x1b[C"},
+  };
+  for (const auto& r : reads) {
+    KeyDecoder whole, bytewise;
+    std::string a, b;
+    for (const std::string& bytes : r) {
+      DecodeKeyBytes(whole, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0, a);
+      for (char c : bytes) {
+        uint8_t byte = uint8_t(c);
+        DecodeKeyBytes(bytewise, &byte, 1, 0, b);
+      }
+    }
+    EXPECT_EQ(a, b) << r[0];
+  }
+}
+
 TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
   const KeyCase cases[] = {
       {"text", "\x1b[200~hello\x1b[201~", "hello"},
