@@ -13,7 +13,8 @@ int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 // The bytes of a row of a frame go into a plain buffer and reach the
 // caller's string in one append: a key's frame touches little code. A row
 // is at most 80 cells of a move (8 bytes), an SGR (14) and a glyph (3), or
-// an erase in their place; the cursor and the notice come after it.
+// an erase in their place; the notice and the cursor (under 100 bytes)
+// come after it, from the start of the buffer again.
 constexpr size_t RowBytesMax = 4096;
 static_assert(ScreenColumns * (8 + 16 + 4) + 256 <= RowBytesMax, "room for a row's bytes");
 char RowBytes[RowBytesMax];
@@ -46,7 +47,7 @@ void AppendNumber(std::string& out, int n) {
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
-// CUF, CUB, CUU or CUD by n (n = 1 needs no number).
+// CUF, CUB, CUU, CUD or ECH by n (n = 1 needs no number).
 void RelativeMove(char*& p, int n, char final) {
   *p++ = '\x1b';
   *p++ = '[';
