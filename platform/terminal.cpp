@@ -567,16 +567,6 @@ bool TerminalWrite(const char* data, size_t size) {
   // Stopped and continued in the background, or a child has the terminal:
   // the screen is drawn in full once it is ours again.
   if (Tty.givenBack || Tty.childHasIt) return true;
-  // A frame nearly always goes out whole in one write; WriteRaw takes what
-  // is left, and every error.
-  if (!HangUp && size > 0) {
-    ssize_t n = write(Tty.outFd, data, size);
-    if (n == ssize_t(size)) return true;
-    if (n > 0) {
-      data += n;
-      size -= size_t(n);
-    }
-  }
   return WriteRaw(data, size, false);
 }
 

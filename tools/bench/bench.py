@@ -493,6 +493,13 @@ def text_file(path, size):
             i += 1
 
 
+def add_timed(results, name, figure, anchor, limit):
+    """A row of times in seconds, shown in milliseconds."""
+    results.append({"name": name, "figure": round(figure * 1000, 1),
+                    "anchor": round(anchor * 1000, 1), "unit": "ms",
+                    "ratio": round(figure / anchor, 3), "limit": limit})
+
+
 def bench_text(build, tools, quick, runs, results, work):
     sizes = [(1, "1 MB")] if quick else [(1, "1 MB"), (20, "20 MB")]
     for mb, label in sizes:
@@ -502,9 +509,7 @@ def bench_text(build, tools, quick, runs, results, work):
                             lambda: timed([os.path.join(build, "bin", "tools", "screendump"),
                                            "--text", path]),
                             lambda: timed([os.path.join(tools, "textref"), path]))
-        results.append({"name": "text file display, " + label, "figure": round(f * 1000, 1),
-                        "anchor": round(a * 1000, 1), "unit": "ms", "ratio": round(f / a, 3),
-                        "limit": 1.5})
+        add_timed(results, "text file display, " + label, f, a, 1.5)
 
 
 def bench_modinst(build, quick, runs, results, work):
@@ -557,9 +562,7 @@ def bench_modinst(build, quick, runs, results, work):
           "status=none"]
     f, a = side_by_side(runs, lambda: timed([modinst, "BIG"], d, fresh),
                         lambda: timed(dd, None, os.sync))
-    results.append({"name": "MODINST, %d screen lines" % lines, "figure": round(f * 1000, 1),
-                    "anchor": round(a * 1000, 1), "unit": "ms", "ratio": round(f / a, 3),
-                    "limit": 2.0})
+    add_timed(results, "MODINST, %d screen lines" % lines, f, a, 2.0)
 
 
 def bench_clearon(build, quick, runs, results, work):
@@ -583,9 +586,7 @@ def bench_clearon(build, quick, runs, results, work):
     f, a = side_by_side(runs, lambda: timed([os.path.join(build, "bin", "CLEARON")], d, fresh),
                         lambda: timed(["sh", "-c", "cp '%s' '%s' && sync '%s'" % (src, copy, copy)],
                                       None, os.sync))
-    results.append({"name": "CLEARON, %d players" % players, "figure": round(f * 1000, 1),
-                    "anchor": round(a * 1000, 1), "unit": "ms", "ratio": round(f / a, 3),
-                    "limit": 1.15})
+    add_timed(results, "CLEARON, %d players" % players, f, a, 1.15)
 
 
 # -- the suite -------------------------------------------------------------------
