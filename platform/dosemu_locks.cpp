@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,13 +19,10 @@
 
 namespace {
 
-// One joined lock: the lock directory under its flock, and our member file
-// in it under its exclusive flock.
+// One joined lock: its directory, open and under our flock.
 struct Lock {
   int dirFd = -1;
-  int memberFd = -1;
-  std::string dir;     // <root>/<folder>/<name>
-  std::string member;  // LCK..<pid>_<6 characters>
+  std::string dir;  // <root>/<folder>/<name>
 };
 
 // The locks of one open file ("open" and up to five roles) or one mutex.
@@ -34,6 +32,18 @@ struct Slot {
   Lock locks[6];
 };
 
+// A run has one member file, LCK..<pid>_<6 characters>, made in its
+// staging directory and held under an exclusive flock until the run ends;
+// it enters a lock as a hard link of that name. A link is the cheapest
+// file-system change there is (no file is made or deleted per lock), and a
+// member that was locked before it was ever linked never appears in a lock
+// unheld. When we leave a lock the link stays, parked, for our next join
+// of that lock: a lock is taken only through the directory's flock, so a
+// parked link takes nothing; it keeps the directory, and tells the dead-
+// member collectors that its holder lives. The links and directories go at
+// the end of the run.
+constexpr size_t MaxParked = 512;
+
 struct RootState {
   bool checked = false;
   bool usable = false;
@@ -42,7 +52,12 @@ struct RootState {
   std::vector<Slot> slots;
   uint64_t random = 0;
   int joinErrno = 0;  // why the last join broke
-  std::string lastDir, lastReal;  // the last directory resolved to its real path
+  pid_t pid = 0;
+  std::string staging;  // our staging directory, "" until made
+  std::string member;   // our member's name
+  int memberFd = -1;    // our member, under its exclusive flock
+  std::vector<std::string> parked;  // lock directories that hold our link
+  std::string lastDir, lastReal;    // the last directory resolved to its real path
   uint64_t lastDev = 0, lastIno = 0;
 };
 RootState State;
@@ -113,6 +128,8 @@ void NoteSetUidRoots(uid_t uid) {
 }
 
 void RemoveDeadStaging();
+void TidyAtExit();
+void ForgetParentAfterFork();
 
 // The root, checked once per run: a directory of ours that we may write.
 bool RootUsable() {
@@ -133,6 +150,9 @@ bool RootUsable() {
   if (st.st_uid != geteuid()) return NoteUnusable("it belongs to another user"), false;
   if (access(State.root.c_str(), W_OK | X_OK) != 0) return NoteUnusable("it cannot be written"), false;
   State.usable = true;
+  State.pid = getpid();
+  std::atexit(TidyAtExit);
+  pthread_atfork(nullptr, nullptr, ForgetParentAfterFork);
   if (standard) NoteSetUidRoots(getuid());
   RemoveDeadStaging();
   return true;
@@ -174,10 +194,10 @@ void CollectDead(const std::string& dir, const std::string& ours) {
   closedir(d);
 }
 
-// A joiner killed between making its staging directory and renaming it
-// leaves the directory in the root. Once per run, those older than a
-// minute whose members are all dead are removed: a live joiner's member is
-// held, and its directory is moments old.
+// A run that was killed leaves its staging directory in the root (and a
+// joiner killed before its rename, its fresh one). Once per run, those
+// older than a minute whose members are all dead are removed: a live
+// run's member is held, and a joiner's directory is moments old.
 void RemoveDeadStaging() {
   DIR* d = opendir(State.root.c_str());
   if (!d) return;
@@ -205,17 +225,55 @@ void RemoveDeadStaging() {
   closedir(d);
 }
 
-std::string FolderOf(const std::string& dir) { return dir.substr(0, dir.rfind('/')); }
 
+// Leaving: closing the directory drops its flock. Our link stays parked in
+// the lock directory (see RootState); past MaxParked it goes at once, with
+// the directory when it is the last member. A leaving node's rmdir of the
+// directory fails while our link is in it, as it does for any member.
 void Leave(Lock& l) {
-  if (l.memberFd >= 0) {
-    unlink((l.dir + "/" + l.member).c_str());
-    close(l.memberFd);
-  }
-  rmdir(l.dir.c_str());  // fails while other members remain
   if (l.dirFd >= 0) close(l.dirFd);
-  rmdir(FolderOf(l.dir).c_str());  // fails while other locks remain
+  if (!l.dir.empty() && std::find(State.parked.begin(), State.parked.end(), l.dir) == State.parked.end()) {
+    if (State.parked.size() < MaxParked) {
+      State.parked.push_back(l.dir);
+    } else {
+      unlink((l.dir + "/" + State.member).c_str());
+      rmdir(l.dir.c_str());  // fails while other members remain
+    }
+  }
   l = Lock{};
+}
+
+// The end of the run: our links go, then the lock directories (their dead
+// members collected first where they keep one), the folders, our member
+// and our staging directory. Each rmdir fails while others are inside. A
+// forked child that exits through exit() leaves them to its parent.
+void TidyAtExit() {
+  if (getpid() != State.pid) return;
+  for (const std::string& dir : State.parked) {
+    unlink((dir + "/" + State.member).c_str());
+    if (rmdir(dir.c_str()) != 0 && errno == ENOTEMPTY) {
+      CollectDead(dir, "");
+      rmdir(dir.c_str());
+    }
+  }
+  for (const char* folder : {"/dosemu2_ex", "/dosemu2_sh"}) rmdir((State.root + folder).c_str());
+  if (!State.staging.empty()) {
+    unlink((State.staging + "/" + State.member).c_str());
+    rmdir(State.staging.c_str());
+  }
+}
+
+// A forked child's locks are its own: it shares the flock of its parent's
+// member, so it makes its own member when it first joins. Closing its
+// copies of the parent's descriptors releases nothing.
+void ForgetParentAfterFork() {
+  if (State.memberFd >= 0) close(State.memberFd);
+  State.memberFd = -1;
+  State.staging.clear();
+  State.member.clear();
+  State.parked.clear();
+  State.pid = getpid();
+  State.random = 0;
 }
 
 enum class JoinResult { Held, Busy, Broken };
@@ -231,68 +289,106 @@ void NoteBrokenJoin() {
   NoteUnusable(std::string("a lock could not be made: ") + std::strerror(State.joinErrno));
 }
 
-// Joins the lock `name` of `folder` (dosemu2_ex or dosemu2_sh): our member
-// is made in a private staging directory, which is renamed to the lock's
-// name (so a lock directory never exists empty) or, when the lock exists,
-// our member moves into it.
-JoinResult Join(const std::string& folder, const std::string& name, bool exclusive, Lock& out) {
-  const std::string folderPath = State.root + "/" + folder;
-  const std::string lockPath = folderPath + "/" + name;
-  std::string staging;
-  for (int i = 0;; ++i) {
-    staging = State.root + "/" + name + "." + Random6();
-    if (mkdir(staging.c_str(), 0770) == 0) break;
-    if (errno != EEXIST || i > 100) return Broke();
+// A directory of ours in the root, with a unique name.
+bool MakePrivateDir(const std::string& stem, std::string& path) {
+  for (int i = 0; i < 100; ++i) {
+    path = State.root + "/" + stem + "." + Random6();
+    if (mkdir(path.c_str(), 0770) == 0) return true;
+    if (errno != EEXIST) break;
   }
-  Lock l;
-  l.dir = lockPath;
-  l.member = "LCK.." + std::to_string(getpid()) + "_" + Random6();
-  l.memberFd = open((staging + "/" + l.member).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    0600);
-  if (l.memberFd < 0 || flock(l.memberFd, LOCK_EX | LOCK_NB) != 0) {
-    State.joinErrno = errno ? errno : EIO;
-    if (l.memberFd >= 0) close(l.memberFd);
-    unlink((staging + "/" + l.member).c_str());
-    rmdir(staging.c_str());
-    return JoinResult::Broken;
-  }
-  bool joined = false, fresh = false;
-  for (int i = 0; i < 1000 && !joined; ++i) {
-    if (rename(staging.c_str(), lockPath.c_str()) == 0) {
-      joined = fresh = true;
-    } else if (errno == ENOENT) {
-      if (mkdir(folderPath.c_str(), 0775) != 0 && errno != EEXIST) break;
-    } else if (errno == EEXIST || errno == ENOTEMPTY) {
-      if (rename((staging + "/" + l.member).c_str(), (lockPath + "/" + l.member).c_str()) == 0) {
-        rmdir(staging.c_str());
-        joined = true;
-      } else if (errno != ENOENT) {
-        break;  // the lock vanished meanwhile (ENOENT): start again
-      }
-    } else {
-      break;
+  path.clear();
+  return false;
+}
+
+// Our member in our staging directory, made and locked when first needed.
+bool HaveMember() {
+  if (State.memberFd >= 0) return true;
+  const std::string pid = std::to_string(State.pid);
+  if (!MakePrivateDir("LCK.." + pid, State.staging)) return false;
+  State.member = "LCK.." + pid + "_" + Random6();
+  const std::string path = State.staging + "/" + State.member;
+  State.memberFd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (State.memberFd >= 0 && flock(State.memberFd, LOCK_EX | LOCK_NB) == 0) return true;
+  const int err = errno;
+  if (State.memberFd >= 0) close(State.memberFd);
+  State.memberFd = -1;
+  unlink(path.c_str());
+  rmdir(State.staging.c_str());
+  State.staging.clear();
+  errno = err;
+  return false;
+}
+
+// Links our member into a lock, which exists or is made now; the dead are
+// collected on the way into an existing one. A new lock is a fresh
+// directory of ours holding the link, renamed to the lock's name, so a
+// lock directory never exists empty.
+bool EnterLock(const std::string& folderPath, const std::string& name, const std::string& dir) {
+  const std::string ours = State.staging + "/" + State.member;
+  for (int i = 0; i < 100; ++i) {
+    if (link(ours.c_str(), (dir + "/" + State.member).c_str()) == 0) {
+      CollectDead(dir, State.member);
+      return true;
     }
+    if (errno == EEXIST) return true;  // ours is in already
+    if (errno != ENOENT) return false;
+    std::string fresh;
+    if (!MakePrivateDir(name, fresh)) return false;
+    const std::string freshLink = fresh + "/" + State.member;
+    if (link(ours.c_str(), freshLink.c_str()) != 0) {
+      rmdir(fresh.c_str());
+      return false;
+    }
+    bool made = false;
+    for (int j = 0; j < 100 && !made; ++j) {
+      if (rename(fresh.c_str(), dir.c_str()) == 0) {
+        made = true;
+      } else if (errno != ENOENT || (mkdir(folderPath.c_str(), 0775) != 0 && errno != EEXIST)) {
+        break;  // EEXIST, ENOTEMPTY: the lock appeared meanwhile; link into it
+      }
+    }
+    if (made) return true;
+    const int err = errno;
+    unlink(freshLink.c_str());
+    rmdir(fresh.c_str());
+    if (err != EEXIST && err != ENOTEMPTY) return errno = err, false;
   }
-  if (!joined) {
-    State.joinErrno = errno ? errno : EIO;
-    unlink((staging + "/" + l.member).c_str());
-    close(l.memberFd);
-    rmdir(staging.c_str());
-    return JoinResult::Broken;
+  errno = EBUSY;
+  return false;
+}
+
+// Joins the lock `name` of `folder` (dosemu2_ex or dosemu2_sh): our link
+// is in it (parked there, or entered now), then the directory is flocked,
+// waiting briefly while it is busy.
+JoinResult Join(const std::string& folder, const std::string& name, bool exclusive, Lock& out) {
+  if (!HaveMember()) return Broke();
+  const std::string folderPath = State.root + "/" + folder;
+  Lock l;
+  l.dir = folderPath + "/" + name;
+  const auto parked = std::find(State.parked.begin(), State.parked.end(), l.dir);
+  bool in = false;
+  if (parked != State.parked.end()) {
+    // Still there, unless someone removed the root's contents meanwhile.
+    struct stat st;
+    in = stat((l.dir + "/" + State.member).c_str(), &st) == 0;
+    if (!in) State.parked.erase(parked);
   }
-  if (!fresh) CollectDead(lockPath, l.member);
-  l.dirFd = OpenDir(lockPath);
-  bool locked = false;
-  for (int i = 0; l.dirFd >= 0 && !locked; ++i) {
-    locked = flock(l.dirFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
-    if (locked || errno != EWOULDBLOCK || i >= (exclusive ? MutexTries : ShareTries)) break;
-    PauseBriefly();
-  }
-  const bool broken = l.dirFd < 0;
-  if (broken) State.joinErrno = errno ? errno : EIO;
-  if (!locked) {
+  if (!in && !EnterLock(folderPath, name, l.dir)) return Broke();
+  l.dirFd = OpenDir(l.dir);
+  if (l.dirFd < 0) {
+    const JoinResult r = Broke();
     Leave(l);
-    return broken ? JoinResult::Broken : JoinResult::Busy;
+    return r;
+  }
+  for (int i = 0;; ++i) {
+    if (flock(l.dirFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK || i >= (exclusive ? MutexTries : ShareTries)) {
+      const bool busy = errno == EWOULDBLOCK;
+      State.joinErrno = errno;
+      Leave(l);
+      return busy ? JoinResult::Busy : JoinResult::Broken;
+    }
+    PauseBriefly();
   }
   out = l;
   return JoinResult::Held;
@@ -442,26 +538,22 @@ void NodeLockRelease(NodeLockHold& hold) { FreeSlot(hold.slot); }
 bool NodeLockOpenTaken(const std::string& key, const NodeLockHold* ours) {
   if (!RootUsable()) return false;
   const std::string dir = State.root + "/dosemu2_sh/" + key;
-  // Our own handle holds "open" too: its member is skipped, and every other
-  // member is asked whether its holder lives.
-  const std::string* own = nullptr;
+  Lock* own = nullptr;
   if (ours && ours->slot >= 0 && size_t(ours->slot) < State.slots.size()) {
-    const Slot& s = State.slots[size_t(ours->slot)];
+    Slot& s = State.slots[size_t(ours->slot)];
     for (int i = 0; i < s.count; ++i)
-      if (s.locks[i].dir == dir) own = &s.locks[i].member;
+      if (s.locks[i].dir == dir) own = &s.locks[i];
   }
   if (!own) return Taken(dir);
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool taken = false;
-  while (struct dirent* e = readdir(d)) {
-    if (!IsMember(e->d_name) || *own == e->d_name) continue;
-    if (MemberAlive(dir + "/" + e->d_name)) {
-      taken = true;
-      break;
-    }
+  // Our own handle holds "open" too. Under the key's mutex nobody can take
+  // "open" meanwhile, so ours steps aside for the probe and comes back.
+  flock(own->dirFd, LOCK_UN);
+  const bool taken = Taken(dir);
+  bool back = false;
+  for (int i = 0; !back && i <= ShareTries; ++i) {
+    back = flock(own->dirFd, LOCK_SH | LOCK_NB) == 0;
+    if (!back) PauseBriefly();
   }
-  closedir(d);
   return taken;
 }
 

@@ -149,9 +149,22 @@ TEST_F(NodeLockTest, EachOpenHoldsItsRolesUntilItCloses) {
     EXPECT_EQ(TakenRoles(), c.roles) << c.what;
     DosClose(f);
     EXPECT_TRUE(TakenRoles().empty()) << c.what;
-    // Leaving removes the lock directories and their folders.
-    EXPECT_FALSE(PathExists(root + "/dosemu2_sh")) << c.what;
-    EXPECT_FALSE(PathExists(root + "/dosemu2_ex")) << c.what;
+  }
+}
+
+// The end of a run leaves nothing of it in the root: no lock directory, no
+// folder, no staging directory.
+TEST_F(NodeLockTest, ARunLeavesNothingInTheRoot) {
+  for (const char* mode : {"20", "create"}) {
+    const std::string cmd = HolderTool() + " '" + game + "TRADER.DAT' " + mode + " 0 >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    DIR* d = opendir(root.c_str());
+    ASSERT_TRUE(d);
+    std::vector<std::string> left;
+    while (struct dirent* e = readdir(d))
+      if (e->d_name[0] != '.') left.push_back(e->d_name);
+    closedir(d);
+    EXPECT_TRUE(left.empty()) << mode << ": " << (left.empty() ? "" : left[0]);
   }
 }
 
@@ -267,15 +280,17 @@ TEST_F(NodeLockTest, ABusyMutexIsWaitedForAndDeadLeftoversNeverBlock) {
   EXPECT_FALSE(PathExists(oldStaging));
   EXPECT_TRUE(PathExists(newStaging));
 
-  // A dead node: its member is on disk, nothing holds it.
+  // Dead nodes: their members are on disk, nothing holds them.
   mkdir((root + "/dosemu2_sh").c_str(), 0775);
-  const std::string lock = root + "/dosemu2_sh/" + key;
-  mkdir(lock.c_str(), 0770);
-  WriteText(lock + "/LCK..99998_dead01", "");
+  for (const char* role : {"", ".denyR"}) {
+    mkdir((root + "/dosemu2_sh/" + key + role).c_str(), 0770);
+    WriteText(root + "/dosemu2_sh/" + key + role + "/LCK..99998_dead01", "");
+  }
   EXPECT_EQ(DosDelete(game + "TRADER.DAT"), 0);  // "open" is not taken
   WriteText(game + "TRADER.DAT", "players");
-  ASSERT_EQ(DosOpen(game + "TRADER.DAT", DosReadDenyNone, f), 0);
-  EXPECT_FALSE(PathExists(lock + "/LCK..99998_dead01"));  // collected by the joiner
+  ASSERT_EQ(DosOpen(game + "TRADER.DAT", DosWriteDenyAll, f), 0);
+  // Collected by the first joiner of the lock.
+  EXPECT_FALSE(PathExists(root + "/dosemu2_sh/" + key + ".denyR/LCK..99998_dead01"));
   DosClose(f);
 }
 
