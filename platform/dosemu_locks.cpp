@@ -97,13 +97,31 @@ std::string Random6() {
   return s;
 }
 
+// The notice's words in lines of at most 78 columns, for the terminal.
+std::string Wrapped(const std::string& text) {
+  std::string out, line;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(pos, end - pos);
+    if (!line.empty() && line.size() + 1 + word.size() > 78) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    pos = end + 1;
+  }
+  return out + line;
+}
+
 void NoteUnusable(const std::string& why) {
   State.usable = false;
   if (!State.notice.empty()) return;
   State.notice = "Note: dosemu2's file locks in " + State.root + " could not be used (" + why +
                  "), so this run did not keep the game's nodes under dosemu2 out of the files it "
                  "opened. Run it as the user the nodes run as, or while no node is running.";
-  SetExitNotice(State.notice);
+  SetExitNotice(Wrapped(State.notice));
 }
 
 // A set-uid dosemu2 keeps its locks in /tmp/dosemu2_<uid>_<euid>, owned by
@@ -121,7 +139,7 @@ void NoteSetUidRoots(uid_t uid) {
     State.notice = "Note: " + path + " holds the file locks of a set-uid dosemu2, which this "
                    "program may not join, so nodes started through it were not kept out of the "
                    "files this run opened.";
-    SetExitNotice(State.notice);
+    SetExitNotice(Wrapped(State.notice));
     break;
   }
   closedir(d);

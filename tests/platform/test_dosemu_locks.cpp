@@ -325,7 +325,12 @@ TEST_F(NodeLockTest, AnUnusableRootIsWorkedWithoutAndNamedOnce) {
     ASSERT_TRUE(fgets(line, sizeof line, p));
     EXPECT_STREQ(line, "HELD\n");
     EXPECT_EQ(pclose(p), 0);
-    const std::string text = ReadText(err);
+    // One notice, in lines that fit the terminal.
+    std::string text = ReadText(err);
+    for (size_t at = 0, nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) {
+      EXPECT_LE(nl - at, 78u) << text;
+      if (nl + 1 < text.size()) text[nl] = ' ';
+    }
     EXPECT_EQ(text, "Note: dosemu2's file locks in " + root + " could not be used (" + c.why +
                         "), so this run did not keep the game's nodes under dosemu2 out of the files it "
                         "opened. Run it as the user the nodes run as, or while no node is running.\n");
