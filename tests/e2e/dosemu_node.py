@@ -419,6 +419,54 @@ class Node:
                 m.leave()
 
 
+# -- for tests: a node in a process of its own ----------------------------------
+
+class HoldProcess:
+    """A node process holding a file (the hold command); verdict is its first
+    line (OK or a code)."""
+
+    def __init__(self, drive_dir, dosname, op, *extra, env=None):
+        import subprocess
+        self.p = subprocess.Popen([sys.executable, os.path.abspath(__file__), "hold", drive_dir, dosname, op]
+                                  + list(extra), stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        self.verdict = self.p.stdout.readline().decode().strip()
+
+    def release(self):
+        """Ends the hold by closing its input; returns what it printed after
+        its verdict ("WROTE n")."""
+        self.p.stdin.close()
+        rest = self.p.stdout.read().decode()
+        code = self.p.wait(timeout=10)
+        self.p.stdout.close()
+        if code != 0:
+            raise AssertionError("the node ended with %d" % code)
+        return rest
+
+    def kill(self):
+        self.p.kill()
+        self.p.wait()
+        self.p.stdin.close()
+        self.p.stdout.close()
+
+
+def try_op(drive_dir, dosname, op, *extra, env=None):
+    """Runs the try command once; returns its verdict (OK or a code)."""
+    import subprocess
+    r = subprocess.run([sys.executable, os.path.abspath(__file__), "try", drive_dir, dosname, op] + list(extra),
+                       env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+    if r.returncode != 0:
+        raise AssertionError("try %s %s: exit %d: %s" % (dosname, op, r.returncode, r.stderr.decode()))
+    return r.stdout.decode().strip()
+
+
+def lock_leftovers(root):
+    """Every path under a lock root, relative to it."""
+    out = []
+    for base, dirs, files in os.walk(root):
+        out += [os.path.relpath(os.path.join(base, n), root) for n in dirs + files]
+    return sorted(out)
+
+
 # -- the command line --------------------------------------------------------
 
 def parse_op(op):

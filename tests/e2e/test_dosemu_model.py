@@ -34,33 +34,12 @@ def matrix():
         return json.load(f)
 
 
-class Held:
-    """A node process holding a file (dosemu_node.py hold)."""
-
-    def __init__(self, env, d, name, op, *extra):
-        self.p = subprocess.Popen([sys.executable, NODE, "hold", d, name, op] + list(extra),
-                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-        self.verdict = self.p.stdout.readline().decode().strip()
-
-    def release(self):
-        """Ends the hold by closing its input: the node's output after OK."""
-        self.p.stdin.close()
-        rest = self.p.stdout.read().decode()
-        expect_eq(self.p.wait(timeout=10), 0, "the node's exit")
-        return rest
-
-    def kill(self):
-        self.p.kill()
-        self.p.wait()
-        self.p.stdin.close()
-        self.p.stdout.close()
+def Held(env, d, name, op, *extra):
+    return dosemu_node.HoldProcess(d, name, op, *extra, env=env)
 
 
 def attempt(env, d, name, op, *extra):
-    r = subprocess.run([sys.executable, NODE, "try", d, name, op] + list(extra), env=env,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=20)
-    expect_eq(r.returncode, 0, "try %s: %s" % (op, r.stderr.decode()))
-    return r.stdout.decode().strip()
+    return dosemu_node.try_op(d, name, op, *extra, env=env)
 
 
 def setup(d, name="TRADER.DAT"):
@@ -72,12 +51,7 @@ def setup(d, name="TRADER.DAT"):
     return game, root, dict(os.environ, VALE_DOSEMU2_ROOT=root)
 
 
-def leftovers(root):
-    """Every path under the lock root."""
-    out = []
-    for base, dirs, files in os.walk(root):
-        out += [os.path.relpath(os.path.join(base, n), root) for n in dirs + files]
-    return sorted(out)
+leftovers = dosemu_node.lock_leftovers
 
 
 def test_the_model_reproduces_the_observed_matrix():
