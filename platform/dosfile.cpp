@@ -137,17 +137,35 @@ bool ExistsAsWritten(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
+std::string LowerName(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return s;
+}
+
+bool AllLowerCase(const char* s) {
+  for (; *s; ++s)
+    if (*s >= 'A' && *s <= 'Z') return false;
+  return true;
+}
+
 // The entry of dir whose name equals name ignoring ASCII letter case.
 bool FindEntryIgnoringCase(const std::string& dir, const std::string& name, std::string& found) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
   bool ok = false;
   std::string best;
+  bool lower = false;
   while (struct dirent* e = readdir(d)) {
     if (strcasecmp(e->d_name, name.c_str()) == 0) {
-      // Several spellings of one name: take the first in byte order, so the
-      // choice does not depend on the directory's order.
-      if (!ok || best.compare(e->d_name) > 0) best = e->d_name;
+      // Several spellings of one name: the lower-case one, as dosemu2
+      // takes it, else the first in byte order, so the choice does not
+      // depend on the directory's order.
+      const bool isLower = AllLowerCase(e->d_name);
+      if (!ok || (isLower && !lower) || (isLower == lower && best.compare(e->d_name) > 0)) {
+        best = e->d_name;
+        lower = isLower;
+      }
       ok = true;
     }
   }
@@ -355,7 +373,14 @@ int DosErrorFromErrno(int err) {
 }
 
 std::string ResolveName(const std::string& name) {
-  if (name.empty() || ExistsAsWritten(name)) return name;
+  if (name.empty()) return name;
+  if (ExistsAsWritten(name)) {
+    // The lower-case spelling wins where both exist: the file a node opens.
+    const std::string dir = DirectoryOf(name), base = BaseOf(name);
+    const std::string lower = LowerName(base);
+    if (lower != base && ExistsAsWritten(dir + lower)) return dir + lower;
+    return name;
+  }
   std::string done = name[0] == '/' ? "/" : "";
   size_t pos = name[0] == '/' ? 1 : 0;
   while (pos <= name.size()) {
@@ -380,38 +405,57 @@ int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   const ModeRule* rule = FindRule(mode);
   if (!rule) return DosInvalidAccessCode;
   std::string path = ResolveName(name);
+  const std::string key = NodeLockKey(path);
+  NodeLockMutex mutex;
+  if (NodeLockTakeMutex(key, "", mutex) != 0) return Refuse(DosRefusalKind::Share, path);
   // An open that may write never follows a symbolic link; reading through
   // one stays allowed, so a sysop may link a file that is only read.
   const int follow = rule->canWrite ? O_NOFOLLOW : 0;
   int fd = OpenDescriptor(path, rule->openFlags | follow);
-  if (fd < 0) return NotFoundError(path, errno);
+  int rc = fd < 0 ? NotFoundError(path, errno) : 0;
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino, path);
+  if (rc == 0) rc = CheckRegular(fd, dev, ino, path);
   if (rc == 0) rc = TakeShare(fd, *rule, dev, ino, path);
   if (rc == 0 && !StillNamed(path, dev, ino)) rc = Refuse(DosRefusalKind::Share, path);
+  NodeLockHold hold;
+  if (rc == 0 && !NodeLockTakeOpen(key, uint8_t(mode), hold)) rc = Refuse(DosRefusalKind::Share, path);
+  NodeLockDropMutex(mutex);
   if (rc != 0) {
-    close(fd);  // drops any markers we published
+    if (fd >= 0) close(fd);  // drops any markers we published
     return rc;
   }
   FillHandle(f, fd, *rule, dev, ino, path);
+  f.nodeLocks = hold;
   return 0;
 }
 
 int DosCreate(const std::string& name, DosFile& f) {
   std::string path = ResolveName(name);
-  // No O_TRUNC: the file is emptied only after the probe has admitted us, so
-  // a create refused by another node's open leaves its data alone.
+  // A file yet to be made is keyed by dosemu2 in lower case: both keys
+  // are held while it appears under the name as written.
+  const std::string key = NodeLockKey(path);
+  NodeLockMutex mutex;
+  if (NodeLockTakeMutex(key, ExistsAsWritten(path) ? std::string() : NodeLockKey(path, true), mutex) != 0)
+    return Refuse(DosRefusalKind::Share, path);
+  // No O_TRUNC: the file is emptied only after both schemes have admitted
+  // us, so a create refused by another node's open leaves its data alone.
   int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
-  if (fd < 0) return NotFoundError(path, errno);
+  int rc = fd < 0 ? NotFoundError(path, errno) : 0;
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino, path);
+  if (rc == 0) rc = CheckRegular(fd, dev, ino, path);
   if (rc == 0) rc = TakeShare(fd, CompatRule, dev, ino, path);
+  NodeLockHold hold;
+  if (rc == 0 && !NodeLockTakeOpen(key, uint8_t(DosReadWriteCompat), hold))
+    rc = Refuse(DosRefusalKind::Share, path);
   if (rc == 0 && ftruncate(fd, 0) != 0) rc = DosErrorFromErrno(errno);
+  NodeLockDropMutex(mutex);
   if (rc != 0) {
-    close(fd);
+    NodeLockRelease(hold);
+    if (fd >= 0) close(fd);
     return rc;
   }
   FillHandle(f, fd, CompatRule, dev, ino, path);
+  f.nodeLocks = hold;
   return 0;
 }
 
@@ -553,23 +597,27 @@ int DosClose(DosFile& f) {
   if (f.fd < 0) return DosInvalidHandle;
   if (f.mode == DosReadWriteCompat) RemoveCompat(f.dev, f.ino);
   int rc = close(f.fd) == 0 || errno == EINTR ? 0 : DosErrorFromErrno(errno);
+  NodeLockRelease(f.nodeLocks);
   f = DosFile{};
   return rc;
 }
 
 int DosDelete(const std::string& name) {
   std::string path = ResolveName(name);
-  int fd;
-  int rc = HoldForChange(path, fd);
-  if (rc != 0) return rc;
-  if (unlink(path.c_str()) != 0) rc = DosErrorFromErrno(errno);
+  const std::string key = NodeLockKey(path);
+  NodeLockMutex mutex;
+  if (NodeLockTakeMutex(key, "", mutex) != 0) return Refuse(DosRefusalKind::Share, path);
+  int fd = -1;
+  int rc = NodeLockOpenTaken(key) ? Refuse(DosRefusalKind::Share, path) : HoldForChange(path, fd);
+  if (rc == 0 && unlink(path.c_str()) != 0) rc = DosErrorFromErrno(errno);
   if (fd >= 0) close(fd);
+  NodeLockDropMutex(mutex);
   return rc;
 }
 
-int DosRename(const std::string& from, const std::string& to) {
-  std::string src = ResolveName(from);
-  std::string dst = ResolveName(to);
+namespace {
+
+int RenameResolved(const std::string& src, std::string dst, const std::string& to) {
   struct stat sst, dstst;
   if (lstat(src.c_str(), &sst) != 0) return NotFoundError(src, errno);
   bool caseChangeOnly = false;
@@ -602,9 +650,7 @@ int DosRename(const std::string& from, const std::string& to) {
   return rc;
 }
 
-int DosRenameOver(const std::string& from, const std::string& to, const DosFile* held) {
-  std::string src = ResolveName(from);
-  std::string dst = ResolveName(to);
+int RenameOverResolved(const std::string& src, const std::string& dst, const DosFile* held) {
   struct stat st;
   if (lstat(src.c_str(), &st) != 0) return NotFoundError(src, errno);
   // A link in the target's place is refused: renaming over it would drop
@@ -636,6 +682,46 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
   }
   if (rc == 0) SyncDirectoryOf(dst);
   if (fd >= 0) close(fd);
+  return rc;
+}
+
+// The key of a rename's target: a name yet to be made is held under
+// dosemu2's lower-case key as well.
+void TakeTargetKeys(const std::string& dst, std::string& key, std::string& newKey) {
+  key = NodeLockKey(dst);
+  newKey = ExistsAsWritten(dst) ? std::string() : NodeLockKey(dst, true);
+}
+
+}  // namespace
+
+int DosRename(const std::string& from, const std::string& to) {
+  const std::string src = ResolveName(from);
+  const std::string dst = ResolveName(to);
+  const std::string srcKey = NodeLockKey(src);
+  std::string dstKey, dstNewKey;
+  TakeTargetKeys(dst, dstKey, dstNewKey);
+  // A rename holds the mutexes of both names (a new name's in its
+  // dosemu2 spelling); the old name's "open" must be free.
+  NodeLockMutex mutex;
+  if (NodeLockTakeMutex(srcKey, dstNewKey.empty() ? dstKey : dstNewKey, mutex) != 0)
+    return Refuse(DosRefusalKind::Share, src);
+  int rc = NodeLockOpenTaken(srcKey) ? Refuse(DosRefusalKind::Share, src) : RenameResolved(src, dst, to);
+  NodeLockDropMutex(mutex);
+  return rc;
+}
+
+int DosRenameOver(const std::string& from, const std::string& to, const DosFile* held) {
+  const std::string src = ResolveName(from);
+  const std::string dst = ResolveName(to);
+  std::string key, newKey;
+  TakeTargetKeys(dst, key, newKey);
+  // The swap is done under the target's mutex and refused while any other
+  // holder (a node) has the target open.
+  NodeLockMutex mutex;
+  if (NodeLockTakeMutex(key, newKey, mutex) != 0) return Refuse(DosRefusalKind::Share, dst);
+  int rc = NodeLockOpenTaken(key, held ? &held->nodeLocks : nullptr) ? Refuse(DosRefusalKind::Share, dst)
+                                                                     : RenameOverResolved(src, dst, held);
+  NodeLockDropMutex(mutex);
   return rc;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/doserrors.h"
+#include "platform/dosemu_locks.h"
 
 // DOS-style file access on Linux: handles opened with a DOS share mode,
 // DOS error numbers, and DOS name rules (letter case ignored for names that
@@ -28,6 +29,14 @@
 // (only MODINST rewrites the list, always under it); MODINST holds it for its
 // whole run, V2CFG's world map editor for each change of the world and for
 // each edited screen it writes back to MAP.DAT.
+//
+// dosemu2: every open, create, delete and rename below also passes the
+// share-lock scheme of the emulator the game's nodes run under
+// (platform/dosemu_locks.h), under the mutex of the file's key: an open takes
+// the roles of its mode and "open" for as long as it is open; a delete, a
+// rename and a whole-file replacement are refused while another holder has
+// "open". A refusal by either scheme is a share conflict (5, kind Share).
+// Temporary files beside a data file take no part: nobody else knows them.
 //
 // Links: a symbolic link is never followed by an open that may write, by a
 // create, a replacement or a delete (the link itself is deleted); such a
@@ -61,6 +70,7 @@ struct DosFile {
   bool canWrite = false; // read-only modes refuse writes (error 5)
   uint64_t dev = 0, ino = 0;
   std::string path;      // the name as resolved on disk
+  NodeLockHold nodeLocks;  // dosemu2's "open" and roles, held until the close
 };
 
 // True while the handle is open (between a successful open or create and
@@ -83,7 +93,9 @@ struct DosRefusal {
 extern DosRefusal LastRefusal;
 
 // The name as it exists on disk: each path component that does not exist as
-// written is matched against its directory ignoring letter case. From the
+// written is matched against its directory ignoring letter case; when the
+// file exists in several spellings, the lower-case one wins (the one the
+// game's nodes under dosemu2 open), else the first in byte order. From the
 // first component that matches nothing on, the name stays as written (so a
 // create makes it as written, in the directory as it exists on disk).
 std::string ResolveName(const std::string& name);

@@ -10,6 +10,7 @@ namespace {
 
 ExitHook Hook = nullptr;
 const char* ProgramName = "";
+std::string Notice;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -34,19 +35,34 @@ void RunHookOnce() {
   ExitHook hook = Hook;
   Hook = nullptr;  // a failure inside the hook must not run it again
   if (hook) hook();
+  if (!Notice.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", Notice.c_str());
+    std::fflush(stderr);
+    Notice.clear();
+  }
 }
 
-}  // namespace
-
-void SetExitHook(ExitHook hook) {
-  // Also on a plain return from main or a direct exit(): the terminal must
-  // never be left raw.
+// Also on a plain return from main or a direct exit(): the terminal must
+// never be left raw, and a notice never lost.
+void RegisterAtExit() {
   static bool registered = false;
   if (!registered) {
     registered = true;
     std::atexit(RunHookOnce);
   }
+}
+
+}  // namespace
+
+void SetExitHook(ExitHook hook) {
+  RegisterAtExit();
   Hook = hook;
+}
+
+void SetExitNotice(const std::string& line) {
+  RegisterAtExit();
+  if (Notice.empty()) Notice = line;
 }
 
 void Halt(int code) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 // Every way out of a program goes through here, so that the terminal is
 // restored and what the sysop must read stays visible after the end.
 
@@ -6,6 +8,11 @@
 // lines that must remain readable. It runs once, before the process exits.
 using ExitHook = void (*)();
 void SetExitHook(ExitHook hook);
+
+// A line that must be read after the end of the run (a lock scheme that
+// could not be used): printed on standard error, once, after the exit hook
+// has restored the terminal, on every way out that runs the hook.
+void SetExitNotice(const std::string& line);
 
 // Runs the exit hook (once) and ends the process with the given code.
 [[noreturn]] void Halt(int code);
