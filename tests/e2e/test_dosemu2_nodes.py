@@ -386,5 +386,30 @@ def test_a_linked_game_directory_and_the_other_letter_case_hold_the_same_file():
         expect_eq(os.listdir(real), ["trader.dat"])
 
 
+def pending_clearon_keeps_a_node_write_made_while_it_waits():
+    # Not run by default (a known fault, named for the lead): a compatibility
+    # node beside CLEARON's compatibility open is admitted, so CLEARON reads
+    # the players, then waits to replace the file; a player the node writes
+    # meanwhile must not be thrown away by the replacement.
+    with temp_dir() as d:
+        root, env = lock_env(d)
+        data = players(3, seed=5)
+        put(d, "TRADER.DAT", data)
+        node = HoldProcess(d, "TRADER.DAT", "O02", "--write-every", "1000", "--write-at", str(PLAYER + 40),
+                           "--write-data", "77", env=env)
+        expect_eq(node.verdict, "OK")
+        p = subprocess.Popen([CLEARON], cwd=d, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(2.0)
+        rest = node.release()
+        assert rest.strip() != "WROTE 0", rest
+        out, _ = p.communicate(timeout=30)
+        expect_eq(p.returncode, 0)
+        written = bytearray(data)
+        written[PLAYER + 40] = 0x77
+        expect_eq(get(d, "TRADER.DAT"), cleared(bytes(written)), "the node's write is kept")
+
+
 if __name__ == "__main__":
-    sys.exit(run_tests(globals()))
+    # BUILD/bin [NAME...]: only the named tests (pending ones too).
+    chosen = sys.argv[2:]
+    sys.exit(run_tests({"test_" + n: globals()[n] for n in chosen} if chosen else globals()))
