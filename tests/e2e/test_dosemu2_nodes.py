@@ -240,6 +240,26 @@ def test_clearon_stops_on_a_node_that_keeps_the_players_past_the_retry():
             expect_eq(lock_leftovers(root), [], mode)
 
 
+def test_clearon_keeps_the_update_file_a_node_has_open():
+    # The delete of UPDATE.TMP is refused while a node has it open (a
+    # tolerated reader beside nobody, a reader denying none): the players are
+    # cleared and the file stays as it was.
+    for mode in ("O00", "O40"):
+        with temp_dir() as d:
+            root, env = lock_env(d)
+            data = players(2, seed=6)
+            put(d, "TRADER.DAT", data)
+            put(d, "UPDATE.TMP", b"1234567")
+            node = HoldProcess(d, "UPDATE.TMP", mode, env=env)
+            expect_eq(node.verdict, "OK", mode)
+            code, out, err = clearon(d, env)
+            node.release()
+            expect_eq((code, err), (0, ""), mode)
+            assert out.endswith("Done!  Players cleared, but UPDATE.TMP is still there.\n\n"), out
+            expect_eq((get(d, "TRADER.DAT"), get(d, "UPDATE.TMP")), (cleared(data), b"1234567"), mode)
+            expect_eq(lock_leftovers(root), [], mode)
+
+
 def snapshot(d):
     return {n: get(d, n) for n in os.listdir(d) if os.path.isfile(os.path.join(d, n))}
 
