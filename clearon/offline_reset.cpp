@@ -55,13 +55,15 @@ int ClearPlayersOffline() {
   }
   WriteCodes("Working...");
 
-  // TRADER.DAT is held under the markers of a create from the first read
-  // until the new file has replaced it. A node that wants to write a player
-  // meanwhile waits the moment of the copy in its access retry, instead of
-  // writing to the old file and losing its change; a second CLEARON waits
-  // for the first the same way, saying so.
+  // TRADER.DAT is held denying all from the first read until the new file
+  // has replaced it, and it is read only once no other program has it
+  // open. A node that wants to write a player meanwhile waits the moment
+  // of the copy in its access retry, instead of writing to the old file and
+  // losing its change; a second CLEARON waits for the first the same way,
+  // saying so. (A compatibility open would not do: dosemu2 lets a node's
+  // compatibility open in beside it.)
   DosFile players;
-  Check(AccessRetry([&] { return DosOpen("TRADER.DAT", DosReadWriteCompat, players); }));
+  Check(AccessRetry([&] { return DosOpen("TRADER.DAT", DosReadWriteDenyAll, players); }));
   // The new player file is built under a name of its own, created
   // exclusively beside TRADER.DAT (the TEMP.DAT of old): no other run can
   // take or truncate it, and no planted link can redirect it.

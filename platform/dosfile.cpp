@@ -62,6 +62,7 @@ constexpr ModeRule ModeRules[] = {
     {DosReadWriteCompat, O_RDWR, {HasRead, DeniesRead}, {HasRead, DeniesRead}, true, true},
     {DosReadDenyNone, O_RDONLY, {HasRead, HasRead}, {DeniesRead, DeniesRead}, true, false},
     {DosWriteDenyNone, O_RDWR, {HasWrite, HasWrite}, {DeniesWrite, DeniesWrite}, false, true},
+    {DosReadWriteDenyAll, O_RDWR, {HasRead, DeniesRead}, {HasRead, DeniesRead}, true, true},
 };
 constexpr const ModeRule& CompatRule = ModeRules[2];
 

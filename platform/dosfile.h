@@ -56,12 +56,19 @@ enum class DosOpenMode : uint8_t {
   ReadWriteCompat = 0x02,
   ReadDenyNone = 0x40,
   WriteDenyNone = 0x41,
+  // Read-write, deny all: nobody else may have the file open. For a
+  // read-modify-replace of a file that the game's nodes write (CLEARON's
+  // TRADER.DAT): dosemu2 admits a compatibility open beside another one,
+  // so only a denial keeps a node's writes out between the read and the
+  // replacement.
+  ReadWriteDenyAll = 0x12,
 };
 constexpr DosOpenMode DosReadDenyWrite = DosOpenMode::ReadDenyWrite;
 constexpr DosOpenMode DosWriteDenyAll = DosOpenMode::WriteDenyAll;
 constexpr DosOpenMode DosReadWriteCompat = DosOpenMode::ReadWriteCompat;
 constexpr DosOpenMode DosReadDenyNone = DosOpenMode::ReadDenyNone;
 constexpr DosOpenMode DosWriteDenyNone = DosOpenMode::WriteDenyNone;
+constexpr DosOpenMode DosReadWriteDenyAll = DosOpenMode::ReadWriteDenyAll;
 
 struct DosFile {
   int fd = -1;           // -1 while closed
@@ -100,7 +107,7 @@ extern DosRefusal LastRefusal;
 // create makes it as written, in the directory as it exists on disk).
 std::string ResolveName(const std::string& name);
 
-// Opens an existing file with the mode byte (any of the five above).
+// Opens an existing file with the mode byte (any of the six above).
 int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f);
 // Creates a file, or truncates an existing one (found in any letter case),
 // open for reading and writing with compatibility sharing. Refused with 5

@@ -1,6 +1,6 @@
 // sharehold FILE MODE [SECONDS]
 //
-// Opens FILE with a DOS share mode (20, 11, 02, 40 or 41, in hex), creates
+// Opens FILE with a DOS share mode (20, 11, 02, 40, 41 or 12, in hex), creates
 // it (`create`, which empties it) or takes its update lock (`update`), prints
 // HELD or ERR<n> and keeps the file open for SECONDS, or without them until
 // its standard input closes. Tests
@@ -21,7 +21,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr, "usage: sharehold FILE MODE [SECONDS]\n"
                        "  MODE: 20 read/deny write, 11 write/deny all, 02 compat,\n"
-                       "        40 read/deny none, 41 write/deny none, create, update\n");
+                       "        40 read/deny none, 41 write/deny none, 12 read-write/deny all,\n"
+                       "        create, update\n");
   return 2;
 }
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   } else if (mode == "create") {
     rc = DosCreate(name, f);
   } else {
-    static const char* const modes[] = {"20", "11", "02", "40", "41"};
+    static const char* const modes[] = {"20", "11", "02", "40", "41", "12"};
     bool known = false;
     for (const char* m : modes) known = known || mode == m;
     if (!known) return Usage();

@@ -31,7 +31,7 @@ MAKEGAME = os.path.join(BIN, "tools", "makegame")
 SHAREHOLD = os.path.join(BIN, "tools", "sharehold")
 
 PLAYER = 1193
-OURS = ("20", "11", "02", "40", "41", "create")
+OURS = ("20", "11", "02", "40", "41", "12", "create")
 # The locks each of our modes holds while its file is open, as dosemu2 names them.
 OUR_LOCKS = {
     "20": ["open", "noncompat", "R", "denyW"],
@@ -39,6 +39,7 @@ OUR_LOCKS = {
     "02": ["open", "compat", "R", "W"],
     "40": ["open", "noncompat", "R"],
     "41": ["open", "noncompat", "W"],
+    "12": ["open", "noncompat", "R", "W", "denyR", "denyW"],
     "create": ["open", "compat", "R", "W"],
 }
 WAIT_TRADER = "  Waiting for TRADER.DAT, held by another program...\n"
@@ -108,15 +109,24 @@ class OurHold:
 
 def check_members(root, pid):
     """Every lock directory under the root holds exactly one member of pid,
-    LCK..<pid>_<6>, mode 0600."""
-    for folder in os.listdir(root):
+    LCK..<pid>_<6>, mode 0600: a link of the one member that the run keeps
+    locked in its staging directory, LCK..<pid>.<6> in the root."""
+    staging = [n for n in os.listdir(root) if n.startswith("LCK..%d." % pid)]
+    assert len(staging) == 1, os.listdir(root)
+    own = os.listdir(os.path.join(root, staging[0]))
+    assert len(own) == 1, own
+    inode = os.stat(os.path.join(root, staging[0], own[0])).st_ino
+    for folder in ("dosemu2_ex", "dosemu2_sh"):
+        if not os.path.isdir(os.path.join(root, folder)):
+            continue
         for lock in os.listdir(os.path.join(root, folder)):
             members = os.listdir(os.path.join(root, folder, lock))
             prefix = "LCK..%d_" % pid
-            assert len(members) == 1 and members[0].startswith(prefix) and \
+            assert len(members) == 1 and members[0] == own[0] and members[0].startswith(prefix) and \
                 len(members[0]) == len(prefix) + 6, (lock, members)
-            mode = os.stat(os.path.join(root, folder, lock, members[0])).st_mode
-            expect_eq(stat.S_IMODE(mode), 0o600, lock)
+            st = os.stat(os.path.join(root, folder, lock, members[0]))
+            expect_eq(stat.S_IMODE(st.st_mode), 0o600, lock)
+            expect_eq(st.st_ino, inode, lock)
 
 
 def test_the_matrix_between_a_node_and_our_modes_both_ways():
@@ -352,9 +362,17 @@ def test_a_killed_holder_keeps_nobody_waiting():
         # collects every member the dead holder left
         ours = OurHold(d, "TRADER.DAT", "11", env)
         expect_eq(ours.line, "HELD")
+        pid = ours.p.pid
         ours.kill()
         expect_eq(taken_locks(root, key), [])
         expect_eq(try_op(d, "TRADER.DAT", "O12", env=env), "OK")
+        # What stays is the dead run's staging directory with its member;
+        # once it is a minute old the next run of ours removes it.
+        left = lock_leftovers(root)
+        assert len(left) == 2 and left[0].startswith("LCK..%d." % pid), left
+        old = time.time() - 120
+        os.utime(os.path.join(root, left[0]), (old, old))
+        expect_eq(our_try(d, "TRADER.DAT", "40", env), "OK")
         expect_eq(lock_leftovers(root), [])
 
 
@@ -406,11 +424,10 @@ def test_a_linked_game_directory_and_the_other_letter_case_hold_the_same_file():
         expect_eq(os.listdir(real), ["trader.dat"])
 
 
-def pending_clearon_keeps_a_node_write_made_while_it_waits():
-    # Not run by default (a known fault, named for the lead): a compatibility
-    # node beside CLEARON's compatibility open is admitted, so CLEARON reads
-    # the players, then waits to replace the file; a player the node writes
-    # meanwhile must not be thrown away by the replacement.
+def test_clearon_keeps_a_node_write_made_while_it_waits():
+    # dosemu2 admits a compatibility open beside another one: CLEARON must
+    # not read the players while a compatibility node has the file open and
+    # then replace it, throwing away what the node wrote meanwhile.
     with temp_dir() as d:
         root, env = lock_env(d)
         data = players(3, seed=5)

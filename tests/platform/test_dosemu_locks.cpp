@@ -138,6 +138,7 @@ TEST_F(NodeLockTest, EachOpenHoldsItsRolesUntilItCloses) {
       {"02", {"open", ".compat", ".R", ".W"}},
       {"40", {"open", ".noncompat", ".R"}},
       {"41", {"open", ".noncompat", ".W"}},
+      {"12", {"open", ".noncompat", ".R", ".W", ".denyR", ".denyW"}},
       {"create", {"open", ".compat", ".R", ".W"}},
   };
   for (const Case& c : cases) {

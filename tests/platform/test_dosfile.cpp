@@ -33,29 +33,33 @@ class DosFileTest : public ::testing::Test {
 };
 
 // The ways a file is opened, as the lock holder names them.
-const char* const Modes[] = {"20", "11", "02", "40", "41", "create"};
+const char* const Modes[] = {"20", "11", "02", "40", "41", "12", "create"};
+constexpr int ModeCount = 7;
 
 // DOS file sharing between two programs: first open in the rows, second in
 // the columns (a create shares as read-write compatibility).
 const char* const AcrossProcesses[] = {
-    //        20 11 02 40 41 cr
-    /* 20 */ "Y  N  N  Y  N  N",
-    /* 11 */ "N  N  N  N  N  N",
-    /* 02 */ "N  N  N  N  N  N",
-    /* 40 */ "Y  N  N  Y  Y  N",
-    /* 41 */ "N  N  N  Y  Y  N",
-    /* cr */ "N  N  N  N  N  N",
+    //        20 11 02 40 41 12 cr
+    /* 20 */ "Y  N  N  Y  N  N  N",
+    /* 11 */ "N  N  N  N  N  N  N",
+    /* 02 */ "N  N  N  N  N  N  N",
+    /* 40 */ "Y  N  N  Y  Y  N  N",
+    /* 41 */ "N  N  N  Y  Y  N  N",
+    /* 12 */ "N  N  N  N  N  N  N",
+    /* cr */ "N  N  N  N  N  N  N",
 };
 
-// Within one program two compatibility opens (and creates) share the file.
+// Within one program two compatibility opens (and creates) share the file;
+// a deny-all open shares with nothing.
 const char* const WithinProcess[] = {
-    //        20 11 02 40 41 cr
-    /* 20 */ "Y  N  N  Y  N  N",
-    /* 11 */ "N  N  N  N  N  N",
-    /* 02 */ "N  N  Y  N  N  Y",
-    /* 40 */ "Y  N  N  Y  Y  N",
-    /* 41 */ "N  N  N  Y  Y  N",
-    /* cr */ "N  N  Y  N  N  Y",
+    //        20 11 02 40 41 12 cr
+    /* 20 */ "Y  N  N  Y  N  N  N",
+    /* 11 */ "N  N  N  N  N  N  N",
+    /* 02 */ "N  N  Y  N  N  N  Y",
+    /* 40 */ "Y  N  N  Y  Y  N  N",
+    /* 41 */ "N  N  N  Y  Y  N  N",
+    /* 12 */ "N  N  N  N  N  N  N",
+    /* cr */ "N  N  Y  N  N  N  Y",
 };
 
 bool Allowed(const char* const table[], int first, int second) {
@@ -70,8 +74,8 @@ int OpenHere(const std::string& path, int mode, DosFile& f) {
 
 TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
   const std::string path = dir + "GAME.DAT";
-  for (int first = 0; first < 6; ++first) {
-    for (int second = 0; second < 6; ++second) {
+  for (int first = 0; first < ModeCount; ++first) {
+    for (int second = 0; second < ModeCount; ++second) {
       SCOPED_TRACE(std::string("first ") + Modes[first] + ", second " + Modes[second]);
       bool expect = Allowed(AcrossProcesses, first, second);
 
@@ -108,8 +112,8 @@ TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
 TEST_F(DosFileTest, ShareMatrixWithinOneProcess) {
   const std::string path = dir + "GAME.DAT";
   WriteText(path, "x");
-  for (int first = 0; first < 6; ++first) {
-    for (int second = 0; second < 6; ++second) {
+  for (int first = 0; first < ModeCount; ++first) {
+    for (int second = 0; second < ModeCount; ++second) {
       SCOPED_TRACE(std::string("first ") + Modes[first] + ", second " + Modes[second]);
       DosFile a, b;
       ASSERT_EQ(OpenHere(path, first, a), 0);
