@@ -485,7 +485,9 @@ def test_big_module_in_bounded_memory():
         "REPLACESCREEN: %d %d%s\r\n" % (b, r, " SHOW" if show else "") for b, r, show in lines)
 
     def limited():
-        resource.setrlimit(resource.RLIMIT_DATA, (4 << 20, 4 << 20))
+        # A sanitizer build maps its shadow memory as data: no limit there.
+        if b"__asan_init" not in open(MODINST, "rb").read():
+            resource.setrlimit(resource.RLIMIT_DATA, (4 << 20, 4 << 20))
 
     with temp_dir() as d:
         put(d, "MAP.DAT", b"".join(map0))
