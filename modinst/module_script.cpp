@@ -315,6 +315,7 @@ void StageScreens(ScriptRun& run) {
     if (b.addedFrom != 0) staged[b.addedFrom] = 0;
     if (b.inFile && b.bytes.origin == Origin::Screens) staged[b.bytes.record] = 0;
   }
+  if (staged.empty()) return;  // nothing is read from it, MAP.DAT is not written
   std::vector<RecordWrite> writes;
   int16_t n = 0;
   for (auto& [from, to] : staged) {

@@ -517,6 +517,9 @@ def bench_text(build, tools, quick, runs, results, work):
 
 def bench_modinst(build, quick, runs, results, failures, work):
     lines = 100 if quick else 1000
+    # A pair takes a tenth of a second, and a full run judges the ratio: it
+    # takes the median of at least 11 pairs.
+    runs = runs if quick else max(runs, 11)
     import random
     rnd = random.Random(2)
 
