@@ -549,6 +549,7 @@ def bench_modinst(build, quick, runs, results, failures, work):
         if argv[0] == modinst:
             peaks.append(int(kb))
         return int(ns) / 1e9
+
     # The bytes it writes: the screens into MAP.DAT, the backup, WORLD.DAT.
     moved = 2 * len(module) + len(world0)
     data = os.urandom(moved)
@@ -593,7 +594,7 @@ def bench_modinst(build, quick, runs, results, failures, work):
     finally:
         if slow:
             shutil.rmtree(disks[1][0], ignore_errors=True)
-    # Peak RSS against its target, the largest of the timed runs.
+    # Peak RSS against its target: the largest of all its runs.
     name = "MODINST peak RSS, %d screen lines" % lines
     results.append({"name": name, "figure": max(peaks), "anchor": target_kb, "unit": "KB",
                     "ratio": round(max(peaks) / target_kb, 3), "limit": 1.0})
