@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "common/files.h"
@@ -22,6 +22,9 @@ namespace {
 
 constexpr int32_t BlockCount = 1600;
 constexpr int32_t LastRecordNumber = 32767;  // record numbers are 16-bit signed
+// Screens move between the files in runs of up to this many records (about
+// 1 MB) through one buffer, so memory stays small whatever the module.
+constexpr uint32_t RunRecords = 91;
 
 // A file of screens held open for reading for the whole run, so that a
 // thousand screen lines do not open it a thousand times.
@@ -33,11 +36,28 @@ struct ScreenSource {
   int32_t records = 0;  // whole records
 };
 
-// A screen the run will write: MAP.DAT record or backup record `record`.
-struct PlannedScreen {
+// Where the bytes of a record that the run writes come from: a record of
+// the screen file, a record of MAP.DAT as it was, or zeros (a gap).
+enum class Origin : uint8_t { Screens, Map, Zeros };
+struct RecordBytes {
+  Origin origin = Origin::Zeros;
+  int16_t record = 0;
+};
+
+// Record `record` of the file being written gets `bytes`.
+struct RecordWrite {
   int16_t record;
-  bool added;  // backup only: the copy of a screen that was added
-  MapScreen screen;
+  RecordBytes bytes;
+};
+
+// A record of the install's backup file. A record a line wrote (`inFile`)
+// is written in step 1 with `bytes`: the screen it replaced, or zeros where
+// a later line added a screen as that record. `addedFrom` (0 for none) is
+// the screen file record whose copy step 4 writes there.
+struct BackupRecord {
+  bool inFile = false;
+  RecordBytes bytes;
+  int16_t addedFrom = 0;
 };
 
 // The install's backup file while it is built, under a name of its own; a
@@ -47,15 +67,26 @@ DosFile* PendingBackup = nullptr;
 // before it changed nothing, and takes the backup back, so that the next run
 // installs again instead of uninstalling a module that never went in.
 std::string PlacedBackup;
+// The scratch copy of the screens to write when the screen file is MAP.DAT
+// itself (StageScreens), removed at any halt as well.
+DosFile* PendingStage = nullptr;
 
-void RemovePendingBackup() {
+void RemovePendingFiles() {
   if (!PlacedBackup.empty()) DosDelete(PlacedBackup);
   PlacedBackup.clear();
-  if (!PendingBackup) return;
-  const std::string path = PendingBackup->path;
-  if (PendingBackup->fd >= 0) DosClose(*PendingBackup);
-  DosDelete(path);
-  PendingBackup = nullptr;
+  for (DosFile** pending : {&PendingBackup, &PendingStage}) {
+    if (!*pending) continue;
+    const std::string path = (*pending)->path;
+    if (DosIsOpen(**pending)) DosClose(**pending);
+    DosDelete(path);
+    *pending = nullptr;
+  }
+}
+
+void RemovePendingFilesAtExit() {
+  static bool registered = false;
+  if (!registered) std::atexit(RemovePendingFiles);
+  registered = true;
 }
 
 struct ScriptRun {
@@ -65,16 +96,18 @@ struct ScriptRun {
   int32_t mapRecords = 0;   // MAP.DAT's whole records at the start
   int32_t appended = 0;     // new records planned after them
   bool worldChanged = false;
-  // Every write is planned in memory first and carried out at the end in
-  // the order of the header comment; a record planned twice keeps the last.
-  // The replaced screens go into the backup being built as they are met (so
-  // memory stays bounded by the blocks whatever the script), the copies of
-  // added screens wait in memory for step 4.
-  std::map<int16_t, size_t> mapIndex, backupIndex;
-  std::deque<PlannedScreen> mapWrites, backupWrites;
+  // Every write is planned while the lines are read, as record numbers, and
+  // carried out at the end in the order of the header comment; a record
+  // planned twice keeps the last. No screen is held in memory: the bytes are
+  // read from the files as they are written, in runs.
+  std::map<int16_t, int16_t> mapPlan;  // MAP.DAT record -> screen file record
+  std::map<int16_t, BackupRecord> backupPlan;
   std::string backupName;
   DosFile backup;
-  std::map<int16_t, bool> backupWritten;  // records of the backup being built that hold a screen
+  DosFile stage;
+  bool staged = false;  // screen file records are read from `stage`
+  std::unique_ptr<uint8_t[]> buffer;  // RunRecords screens
+  int32_t windowFirst = 0, windowCount = 0;  // screen file records held in it
 };
 
 int WholeRecords(DosFile& f, int32_t& count) {
@@ -103,36 +136,35 @@ void CloseSource(ScreenSource& s) {
   s.checked = false;
 }
 
-// Record n of a source -> CurrentScreen. A read that fails on the held
-// handle is done again through the labelled read, whose three-second window
-// reports the error and ends the program.
-void ReadSource(ScreenSource& s, int16_t n, std::string_view label) {
-  if (ReadRecordAt(s.file, n, &CurrentScreen, MapScreenSize) == 0) return;
-  if (label == "MAP.DAT") {
-    ReadMapScreen(n);
-  } else {
-    ReadMapScreenFrom(s.name, n);
-  }
+uint8_t* Buffer(ScriptRun& run) {
+  if (!run.buffer) run.buffer.reset(new uint8_t[size_t(RunRecords) * MapScreenSize]);
+  return run.buffer.get();
 }
 
-void Plan(std::map<int16_t, size_t>& index, std::deque<PlannedScreen>& writes, int16_t record, bool added) {
-  auto it = index.find(record);
-  if (it != index.end()) {
-    writes[it->second] = PlannedScreen{record, added, CurrentScreen};
-    return;
+// Record n of the screen file, read ahead through the buffer, so that a
+// script naming its records in order reads the file in a few calls. A read
+// that fails on the held handle is done again through the labelled read,
+// whose three-second window reports the error and ends the program.
+const MapScreen& ScreenRecord(ScriptRun& run, int16_t n) {
+  ScreenSource& s = run.from;
+  if (n < run.windowFirst || n >= run.windowFirst + run.windowCount) {
+    run.windowCount = 0;
+    const int32_t count = std::min<int32_t>(RunRecords, s.records - n + 1);
+    if (ReadRecordAt(s.file, n, Buffer(run), MapScreenSize, uint32_t(count)) != 0) {
+      ReadMapScreenFrom(s.name, n);
+      return CurrentScreen;
+    }
+    run.windowFirst = n;
+    run.windowCount = count;
   }
-  index[record] = writes.size();
-  writes.push_back(PlannedScreen{record, added, CurrentScreen});
+  return *reinterpret_cast<const MapScreen*>(Buffer(run) + size_t(n - run.windowFirst) * MapScreenSize);
 }
 
-// MAP.DAT record m -> CurrentScreen, as this run will have left it.
-void ReadMapRecord(ScriptRun& run, int16_t m) {
-  auto it = run.mapIndex.find(m);
-  if (it != run.mapIndex.end()) {
-    CurrentScreen = run.mapWrites[it->second].screen;
-    return;
-  }
-  ReadSource(Opened(run.map, true), m, "MAP.DAT");
+// MAP.DAT record m as this run will have left it.
+RecordBytes MapRecordBytes(const ScriptRun& run, int16_t m) {
+  auto it = run.mapPlan.find(m);
+  if (it != run.mapPlan.end()) return {Origin::Screens, it->second};
+  return {Origin::Map, m};
 }
 
 // A backup record that is zero throughout is a gap: an install writes no
@@ -144,8 +176,48 @@ bool IsGap(const MapScreen& s) {
   return std::all_of(bytes, bytes + MapScreenSize, [](uint8_t b) { return b == 0; });
 }
 
-int WriteScreenAt(DosFile& f, int16_t record, const MapScreen& screen) {
-  return WriteRecordAt(f, record, &screen, MapScreenSize);
+// `count` records of the bytes `from` names (and the records after it) into `to`.
+int ReadRecords(ScriptRun& run, RecordBytes from, uint32_t count, uint8_t* to) {
+  if (from.origin == Origin::Zeros) {
+    std::memset(to, 0, size_t(count) * MapScreenSize);
+    return 0;
+  }
+  DosFile& f = from.origin == Origin::Map ? run.map.file : run.staged ? run.stage : run.from.file;
+  return ReadRecordAt(f, from.record, to, MapScreenSize, count);
+}
+
+// Writes the records (in record order) into f: each run of neighbouring
+// records, up to RunRecords of them, in one call, its bytes read into the
+// buffer in runs of neighbouring records as well. `retry` rides out other
+// programs as MAP.DAT's writes do. 0 or the DOS error; `readFailed` tells
+// that a read failed before the write.
+int WriteRecords(ScriptRun& run, DosFile& f, const std::vector<RecordWrite>& writes, bool retry,
+                 bool& readFailed) {
+  readFailed = false;
+  uint8_t* buffer = Buffer(run);
+  run.windowCount = 0;  // the buffer no longer holds the read-ahead
+  for (size_t i = 0; i < writes.size();) {
+    size_t end = i + 1;
+    while (end < writes.size() && end - i < RunRecords && writes[end].record == writes[end - 1].record + 1) ++end;
+    for (size_t k = i; k < end;) {
+      const RecordBytes from = writes[k].bytes;
+      size_t next = k + 1;
+      while (next < end && writes[next].bytes.origin == from.origin &&
+             (from.origin == Origin::Zeros || writes[next].bytes.record == from.record + int(next - k)))
+        ++next;
+      const int rc = ReadRecords(run, from, uint32_t(next - k), buffer + (k - i) * MapScreenSize);
+      if (rc != 0) {
+        readFailed = true;
+        return rc;
+      }
+      k = next;
+    }
+    const auto write = [&] { return WriteRecordAt(f, writes[i].record, buffer, MapScreenSize, uint32_t(end - i)); };
+    const int rc = retry ? SaveRetry(write) : write();
+    if (rc != 0) return rc;
+    i = end;
+  }
+  return 0;
 }
 
 // The backup being built, created on first use.
@@ -154,31 +226,26 @@ DosFile& BackupBeingBuilt(ScriptRun& run) {
     const int rc = DosCreateTemp(run.backupName, run.backup);
     if (rc != 0) RuntimeError(rc);
     PendingBackup = &run.backup;
-    static bool registered = false;
-    if (!registered) std::atexit(RemovePendingBackup);
-    registered = true;
+    RemovePendingFilesAtExit();
   }
   return run.backup;
 }
 
-// CurrentScreen, the screen a line replaces, becomes backup record r.
-void BackUpReplaced(ScriptRun& run, int16_t r) {
-  const int rc = WriteScreenAt(BackupBeingBuilt(run), r, CurrentScreen);
-  if (rc != 0) RuntimeError(rc);
-  run.backupWritten[r] = true;
-  auto it = run.backupIndex.find(r);  // a copy planned for r before is overwritten
-  if (it != run.backupIndex.end()) run.backupWrites[it->second].added = false;
+// MAP.DAT record m, as the run has left it so far, becomes backup record r.
+void BackUpReplaced(ScriptRun& run, int16_t r, int16_t m) {
+  BackupRecord& b = run.backupPlan[r];
+  b.inFile = true;
+  b.bytes = MapRecordBytes(run, m);
+  b.addedFrom = 0;  // a copy planned for r before is overwritten
 }
 
-// CurrentScreen, a screen a line adds, is to become backup record r in step
-// 4; until then r is a gap, also where a replaced screen stood in it before.
+// Screen file record r, a screen a line adds, is to be copied to backup
+// record r in step 4; until then r is a gap, also where a replaced screen
+// stood in it before.
 void BackUpAdded(ScriptRun& run, int16_t r) {
-  Plan(run.backupIndex, run.backupWrites, r, true);
-  if (run.backupWritten.erase(r) > 0) {
-    static const MapScreen gap{};
-    const int rc = WriteScreenAt(BackupBeingBuilt(run), r, gap);
-    if (rc != 0) RuntimeError(rc);
-  }
+  BackupRecord& b = run.backupPlan[r];
+  b.addedFrom = r;
+  b.bytes = RecordBytes{};
 }
 
 void ReplaceScreen(ScriptRun& run, std::string_view line) {
@@ -207,21 +274,13 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     return;
   }
   bool missing = record > source.records;
-  if (!missing) {
-    ReadSource(source, r, from);
-    missing = !install && IsGap(CurrentScreen);
-  }
+  if (!missing && !install) missing = IsGap(ScreenRecord(run, r));
   if (missing) {
     WriteLineCodes("  Could not install screen - " + from + " has no record " + rText + ".");
     return;
   }
-  const MapScreen incoming = CurrentScreen;
 
-  if (install && m != 0) {
-    ReadMapRecord(run, m);
-    BackUpReplaced(run, r);
-  }
-  CurrentScreen = incoming;
+  if (install && m != 0) BackUpReplaced(run, r, m);
   if (m == 0) {
     WriteLineCodes("  `2Adding screen `0" + b + "`2 with record `0" + rText + "`2 from`0 " + from + "`2.");
     if (run.mapRecords + run.appended >= LastRecordNumber) {
@@ -231,25 +290,60 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
       Halt(1);
     }
     const int16_t added = int16_t(run.mapRecords + ++run.appended);
-    Plan(run.mapIndex, run.mapWrites, added, true);
+    run.mapPlan[added] = r;
     World.hidden[block - 1] = hidden;
     World.blockMap[block - 1].set(added);
     if (install) BackUpAdded(run, r);
   } else {
-    Plan(run.mapIndex, run.mapWrites, m, false);
+    run.mapPlan[m] = r;
     World.hidden[block - 1] = hidden;
   }
   run.worldChanged = true;
 }
 
-// Writes the planned copies of added screens into f; 0 or the DOS error.
-int WriteAddedCopies(ScriptRun& run, DosFile& f) {
-  for (const PlannedScreen& p : run.backupWrites) {
-    if (!p.added) continue;
-    const int rc = WriteScreenAt(f, p.record, p.screen);
-    if (rc != 0) return rc;
+// A screen file that is MAP.DAT itself (a module named MAP, a link) would
+// be read in step 2 where the run has already overwritten it: the screens
+// it gives are first copied, in record order, to a scratch file beside
+// MAP.DAT, and read from there. MAP.DAT's own handle serves step 1.
+void StageScreens(ScriptRun& run) {
+  const DosFile& a = run.from.file;
+  const DosFile& m = run.map.file;
+  if (!DosIsOpen(a) || a.dev != m.dev || a.ino != m.ino) return;
+  std::map<int16_t, int16_t> staged;  // screen file record -> scratch record
+  for (const auto& [record, from] : run.mapPlan) staged[from] = 0;
+  for (const auto& [record, b] : run.backupPlan) {
+    if (b.addedFrom != 0) staged[b.addedFrom] = 0;
+    if (b.inFile && b.bytes.origin == Origin::Screens) staged[b.bytes.record] = 0;
   }
-  return 0;
+  if (staged.empty()) return;  // nothing is read from it, MAP.DAT is not written
+  std::vector<RecordWrite> writes;
+  int16_t n = 0;
+  for (auto& [from, to] : staged) {
+    to = ++n;
+    writes.push_back({to, {Origin::Screens, from}});
+  }
+  int rc = DosCreateTemp(run.map.name, run.stage);
+  if (rc != 0) RuntimeError(rc);
+  PendingStage = &run.stage;
+  RemovePendingFilesAtExit();
+  bool readFailed = false;
+  rc = WriteRecords(run, run.stage, writes, false, readFailed);
+  if (rc != 0) RuntimeError(rc);
+  for (auto& [record, from] : run.mapPlan) from = staged[from];
+  for (auto& [record, b] : run.backupPlan) {
+    if (b.addedFrom != 0) b.addedFrom = staged[b.addedFrom];
+    if (b.inFile && b.bytes.origin == Origin::Screens) b.bytes.record = staged[b.bytes.record];
+  }
+  run.staged = true;
+  CloseSource(run.from);  // MAP.DAT's write-deny-all open must find it closed
+}
+
+void RemoveStage(ScriptRun& run) {
+  if (!DosIsOpen(run.stage)) return;
+  const std::string path = run.stage.path;
+  DosClose(run.stage);
+  DosDelete(path);
+  PendingStage = nullptr;
 }
 
 // The backup file with the screens the install replaces, complete on the
@@ -259,8 +353,14 @@ int WriteAddedCopies(ScriptRun& run, DosFile& f) {
 // run's file and no planted link is ever written.
 void WriteBackupFile(ScriptRun& run) {
   DosFile& f = BackupBeingBuilt(run);  // an install always leaves a backup, empty if need be
+  std::vector<RecordWrite> writes;
+  for (const auto& [record, b] : run.backupPlan)
+    if (b.inFile) writes.push_back({record, b.bytes});
+  bool readFailed = false;
+  int rc = WriteRecords(run, f, writes, false, readFailed);
+  if (rc != 0) RuntimeError(rc);  // the backup being built goes at the halt
   const std::string temp = f.path;
-  int rc = DosFlush(f);
+  rc = DosFlush(f);
   const int closed = DosClose(f);
   if (rc == 0) rc = closed;
   if (rc == 0) rc = DosRenameOver(temp, run.backupName);
@@ -277,12 +377,14 @@ void WriteBackupFile(ScriptRun& run) {
 // leave those blocks alone, instead of adding the module's screens to a
 // world that never had them.
 void AddCopiesToBackup(ScriptRun& run) {
-  const std::string& backup = run.backupName;
-  if (std::none_of(run.backupWrites.begin(), run.backupWrites.end(), [](const PlannedScreen& p) { return p.added; }))
-    return;
+  std::vector<RecordWrite> writes;
+  for (const auto& [record, b] : run.backupPlan)
+    if (b.addedFrom != 0) writes.push_back({record, {Origin::Screens, b.addedFrom}});
+  if (writes.empty()) return;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(backup, DosReadWriteCompat, f); });
-  if (rc == 0) rc = WriteAddedCopies(run, f);
+  bool readFailed = false;
+  int rc = AccessRetry([&] { return DosOpen(run.backupName, DosReadWriteCompat, f); });
+  if (rc == 0) rc = WriteRecords(run, f, writes, false, readFailed);
   if (rc == 0) rc = DosFlush(f);
   const int closed = DosIsOpen(f) ? DosClose(f) : 0;
   if (rc == 0) rc = closed;
@@ -300,7 +402,7 @@ void AddCopiesToBackup(ScriptRun& run) {
 // MAP.DAT: every planned record, under one open that keeps the other
 // programs out, then flushed.
 void WriteMapRecords(ScriptRun& run) {
-  if (run.mapWrites.empty()) return;
+  if (run.mapPlan.empty()) return;
   DosFile f;
   int rc = SaveRetry([&] { return OpenShared(GameFile("MAP.DAT"), WriteDenyAll, f); });
   if (rc != 0) RuntimeError(rc);
@@ -315,25 +417,27 @@ void WriteMapRecords(ScriptRun& run) {
     WriteLineCodes("Halting!!!");
     Halt(1);
   }
-  // The added records first, in record order (the index is ordered by it),
-  // so that they follow each other at the end: a full disk stops the run
-  // there, the file is cut back, and nothing the nodes see has changed yet
-  // (the backup is taken back too). Then the replaced records, over bytes
-  // that are already there; from the first of them the backup stays.
-  for (const bool appending : {true, false}) {
-    for (const auto& [record, index] : run.mapIndex) {
-      const PlannedScreen& p = run.mapWrites[index];
-      if ((p.record > run.mapRecords) != appending) continue;
-      if (!appending) PlacedBackup.clear();
-      rc = SaveRetry([&] { return WriteScreenAt(f, p.record, p.screen); });
-      if (rc != 0) {
-        if (appending) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
-        RuntimeError(rc);
-      }
-    }
+  // The added records first, in record order, so that they follow each
+  // other at the end: a full disk stops the run there, the file is cut
+  // back, and nothing the nodes see has changed yet (the backup is taken
+  // back too). Then the replaced records, over bytes that are already
+  // there; from the first of them the backup stays.
+  std::vector<RecordWrite> appends, replaces;
+  for (const auto& [record, from] : run.mapPlan)
+    (record > run.mapRecords ? appends : replaces).push_back({record, {Origin::Screens, from}});
+  const int64_t before = int64_t(run.mapRecords) * MapScreenSize;
+  bool readFailed = false;
+  rc = WriteRecords(run, f, appends, true, readFailed);
+  if (rc != 0 && !readFailed) MapWriteFailed(f, before);
+  if (rc != 0) {
+    DosTruncate(f, before);
+    RuntimeError(rc);
   }
+  if (!replaces.empty()) PlacedBackup.clear();
+  rc = WriteRecords(run, f, replaces, true, readFailed);
+  if (rc != 0) RuntimeError(rc);
   rc = DosFlush(f);
-  if (rc != 0 && run.appended > 0) MapWriteFailed(f, int64_t(run.mapRecords) * MapScreenSize);
+  if (rc != 0 && run.appended > 0) MapWriteFailed(f, before);
   const int closed = DosClose(f);
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);
@@ -408,14 +512,17 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
     }
   } while (!SharedEof(t));
   SharedClose(t);
-  CloseSource(run.from);
-  CloseSource(run.map);
 
-  // The order of the writes is in the header comment.
+  // The order of the writes is in the header comment. The screen file stays
+  // open (read, deny write) until the last write that takes screens from it.
+  StageScreens(run);
   if (install) WriteBackupFile(run);
+  CloseSource(run.map);
   WriteMapRecords(run);
   PlacedBackup.clear();
   if (run.worldChanged) SaveWorld();
   if (install) AddCopiesToBackup(run);
+  CloseSource(run.from);
+  RemoveStage(run);
   return moduleName;
 }

@@ -16,14 +16,18 @@
 // reads record <record> of the backup file back into the block's screen.
 //
 // A run holds WORLD.DAT's update lock from start to end, loads the world
-// once, and plans every change in memory while it writes its lines (an
-// install writes the screens it replaces into its backup file meanwhile,
-// under a hidden name of its own that nothing reads). Then it writes, in
-// this order, so that a kill or a power loss at any point leaves either
-// nothing of the module visible, or a backup file that holds every screen
-// replaced, which the next run (an uninstall) puts back:
-//   1. install: the backup file flushed and renamed to NAME.sav (over an
-//      old backup of ours only, never over a link), the directory flushed.
+// once, and plans every change while it writes its lines, as record numbers:
+// no screen is held in memory. The screens are copied between the files at
+// the end, in runs of neighbouring records through one bounded buffer; the
+// screen file and MAP.DAT stay open (read, deny write) until the last write
+// that reads them. The writes go in this order, so that a kill or a power
+// loss at any point leaves either nothing of the module visible, or a
+// backup file that holds every screen replaced, which the next run (an
+// uninstall) puts back:
+//   1. install: the screens the lines replace written into the backup file,
+//      under a hidden name of its own that nothing reads, which is flushed
+//      and renamed to NAME.sav (over an old backup of ours only, never over
+//      a link), the directory flushed.
 //      Before it, nothing visible changed. A run that halts after it but
 //      before MAP.DAT's first write (a node holding MAP.DAT past the retry)
 //      deletes the backup again, so its failure leaves no install behind.

@@ -433,6 +433,101 @@ def crash_runs(d_template, check, rerun_check, label):
     return kills
 
 
+def model_run(map_recs, world_bytes, screens, lines, install):
+    """What a run of the script lines leaves: MAP.DAT's records, WORLD.DAT
+    and (install) the backup's records, as the lines describe them."""
+    w = bytearray(world_bytes)
+    maps = list(map_recs)
+    zero = bytes(SCREEN)
+    written, added = {}, {}  # backup records a line wrote; copies of added screens
+    for block, rec, show in lines:
+        m = block_of(w, block)
+        if m != 0 and not 1 <= m <= len(maps):
+            m = 0
+        if rec > len(screens) or (not install and screens[rec - 1] == zero):
+            continue
+        if m:
+            if install:
+                written[rec] = maps[m - 1]
+                added.pop(rec, None)
+            maps[m - 1] = screens[rec - 1]
+        else:
+            maps.append(screens[rec - 1])
+            struct.pack_into("<h", w, 61 + (block - 1) * 2, len(maps))
+            if install:
+                added[rec] = screens[rec - 1]
+                if rec in written:
+                    written[rec] = zero
+        w[4235 + block - 1] = 0 if show else 1
+    last = max(list(written) + list(added) + [0])
+    backup = [added.get(r, written.get(r, zero)) for r in range(1, last + 1)]
+    return maps, bytes(w), backup
+
+
+def test_big_module_in_bounded_memory():
+    """Hundreds of screens named in and out of order, blocks and records named
+    twice, records the module lacks: install and uninstall leave exactly what
+    the lines say, with the program's data limited to 4 MB (the module file
+    alone is 6.9 MB)."""
+    import resource
+    rnd = random.Random(23)
+    blank = lambda i: pstring("Map %d" % i, 30) + rnd.randbytes(SCREEN - 31)
+    map0 = [blank(i) for i in range(1, 121)]
+    order = list(range(1, 121))
+    rnd.shuffle(order)
+    blocks = {b: r for b, r in zip(range(1, 121), order)}
+    blocks[121] = 999  # a number MAP.DAT does not hold: a new record
+    world0 = world(blocks)
+    module = [pstring("Module %d" % i, 30) + rnd.randbytes(SCREEN - 31) for i in range(1, 601)]
+    lines = [(b, b, b % 3 == 0) for b in range(1, 401)]  # neighbouring runs, replaced and added
+    lines += [(rnd.randrange(1, 460), rnd.randrange(1, 620), rnd.random() < 0.5) for _ in range(150)]
+    script = "IGMNAME: Big\r\n" + "".join(
+        "REPLACESCREEN: %d %d%s\r\n" % (b, r, " SHOW" if show else "") for b, r, show in lines)
+
+    def limited():
+        # A sanitizer build maps its shadow memory as data: no limit there.
+        if b"__asan_init" not in open(MODINST, "rb").read():
+            resource.setrlimit(resource.RLIMIT_DATA, (4 << 20, 4 << 20))
+
+    with temp_dir() as d:
+        put(d, "MAP.DAT", b"".join(map0))
+        put(d, "WORLD.DAT", world0)
+        put(d, "BIG.dat", b"".join(module))
+        put(d, "BIG.rud", script)
+        maps, w, backup = model_run(map0, world0, module, lines, True)
+        for step in ("install", "uninstall"):
+            r = subprocess.run([MODINST, "BIG"], cwd=d, stdout=subprocess.DEVNULL, preexec_fn=limited)
+            expect_eq((step, r.returncode), (step, 0))
+            expect_eq(records(get(d, "MAP.DAT")) == maps, True, step + " MAP.DAT")
+            expect_eq(get(d, "WORLD.DAT") == w, True, step + " WORLD.DAT")
+            if step == "install":
+                expect_eq(records(get(d, "BIG.sav")) == backup, True, "backup")
+                maps, w, _ = model_run(maps, w, backup, lines, False)
+        expect_eq(get(d, "BIG.sav"), None)
+        expect_eq(sorted(os.listdir(d)), ["BIG.dat", "BIG.rud", "MAP.DAT", "WORLD.DAT"])
+
+
+def test_module_whose_data_file_is_the_map_file():
+    """MAP.rud takes its screens from MAP.DAT itself: each line gets the
+    screen as the file held it before the run, also where the run has
+    overwritten that record already (two blocks swap their screens)."""
+    lines = [(100, 2, False), (200, 1, True), (300, 12, True), (400, 1, False)]
+    with temp_dir() as d:
+        world0 = world({100: 1, 200: 2, 400: 3})
+        put(d, "MAP.DAT", b"".join(MAP12))
+        put(d, "WORLD.DAT", world0)
+        put(d, "MAP.rud", "IGMNAME: Self\r\n" + "".join(
+            "REPLACESCREEN: %d %d%s\r\n" % (b, r, " SHOW" if show else "") for b, r, show in lines))
+        maps, w, backup = model_run(MAP12, world0, MAP12, lines, True)
+        expect_eq(run(d, "MAP")[0], 0)
+        expect_eq(records(get(d, "MAP.DAT")) == maps, True, "MAP.DAT")
+        expect_eq((get(d, "WORLD.DAT") == w, records(get(d, "MAP.sav")) == backup), (True, True))
+        maps, w, _ = model_run(maps, w, backup, lines, False)
+        expect_eq(run(d, "MAP")[0], 0)
+        expect_eq((records(get(d, "MAP.DAT")) == maps, get(d, "WORLD.DAT") == w), (True, True))
+        expect_eq(sorted(os.listdir(d)), ["MAP.DAT", "MAP.rud", "WORLD.DAT"])
+
+
 def test_crash_at_every_write():
     if not shutil.which("strace"):
         print("  (strace missing: crash test skipped)")

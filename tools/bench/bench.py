@@ -18,7 +18,10 @@
   text display    screendump --text of a 1 MB and a 20 MB text file, against a
                   C loop with the same cell model (tools/bench/textref.c).
   MODINST         installing a module of 1,000 screen lines, against dd
-                  conv=fsync of the bytes it writes.
+                  conv=fsync of the bytes it writes, and its peak RSS; with
+                  VALE_BENCH_SLOW_DISK=DIR also on the disk of DIR (one where
+                  a flush costs more, e.g. a loop-mounted ext4 image). A full
+                  run fails above 1.3 x dd or 4 MB.
   CLEARON         100,000 players, against cp + sync of the same file.
 
 Each timed figure is the median of several runs, taken in turn with its
@@ -26,8 +29,8 @@ anchor. The table goes to standard output and the same figures as JSON to
 --json (default: BUILD/bench.json). --quick runs small sizes once, to prove
 that the suite works; then only the deterministic figures (terminal bytes
 against their bound, and the screens) can fail it. Exit code 1 when a
-terminal-bytes ratio is above 1.15 or a screen differs, 0 otherwise; the
-times never fail a run.
+terminal-bytes ratio is above 1.15, a screen differs or a full run misses
+MODINST's targets, 0 otherwise; the other times never fail a run.
 """
 
 import argparse
@@ -512,10 +515,11 @@ def bench_text(build, tools, quick, runs, results, work):
         add_timed(results, "text file display, " + label, f, a, 1.5)
 
 
-def bench_modinst(build, quick, runs, results, work):
+def bench_modinst(build, quick, runs, results, failures, work):
     lines = 100 if quick else 1000
-    d = os.path.join(work, "modinst")
-    os.makedirs(d)
+    # A pair takes a tenth of a second, and a full run judges the ratio: it
+    # takes the median of at least 11 pairs.
+    runs = runs if quick else max(runs, 11)
     import random
     rnd = random.Random(2)
 
@@ -524,45 +528,78 @@ def bench_modinst(build, quick, runs, results, work):
         return bytes([len(b)]) + b + bytes(30 - len(b)) + rnd.randbytes(11451 - 31)
 
     half = lines // 2
-    with open(os.path.join(d, "MAP.DAT"), "wb") as f:
-        for i in range(half):
-            f.write(screen("Map %d" % (i + 1)))
+    map0 = b"".join(screen("Map %d" % (i + 1)) for i in range(half))
     title = b"VALE II:  Far Reach, by Ewan K. Tolkmann"
     block_map = [i + 1 if i < half else 0 for i in range(1600)]
-    with open(os.path.join(d, "WORLD.DAT"), "wb") as f:
-        f.write(bytes([len(title)]) + title + bytes(60 - len(title)) +
-                struct.pack("<1600h", *block_map) + bytes(974) + bytes(1600) + bytes(396))
-    with open(os.path.join(d, "BIG.dat"), "wb") as f:
-        for i in range(lines):
-            f.write(screen("Module %d" % (i + 1)))
-    with open(os.path.join(d, "BIG.rud"), "w") as f:
-        f.write("IGMNAME: Big Module\r\n")
-        for i in range(lines):
-            f.write("REPLACESCREEN: %d %d%s\r\n" % (i + 1, i + 1, " SHOW" if i % 2 else ""))
-    map0 = open(os.path.join(d, "MAP.DAT"), "rb").read()
-    world0 = open(os.path.join(d, "WORLD.DAT"), "rb").read()
-
-    def fresh():
-        open(os.path.join(d, "MAP.DAT"), "wb").write(map0)
-        open(os.path.join(d, "WORLD.DAT"), "wb").write(world0)
-        for n in ("BIG.sav", "3rdparty.dat"):
-            if os.path.exists(os.path.join(d, n)):
-                os.remove(os.path.join(d, n))
-        os.sync()
-
+    world0 = (bytes([len(title)]) + title + bytes(60 - len(title)) +
+              struct.pack("<1600h", *block_map) + bytes(974) + bytes(1600) + bytes(396))
+    module = b"".join(screen("Module %d" % (i + 1)) for i in range(lines))
+    script = "IGMNAME: Big Module\r\n" + "".join(
+        "REPLACESCREEN: %d %d%s\r\n" % (i + 1, i + 1, " SHOW" if i % 2 else "") for i in range(lines))
     modinst = os.path.join(build, "bin", "MODINST")
-    timed([modinst, "BIG"], d, fresh)
-    # the bytes it writes: the screens into MAP.DAT, the backup, WORLD.DAT
-    moved = os.path.getsize(os.path.join(d, "BIG.dat")) + \
-        os.path.getsize(os.path.join(d, "BIG.sav")) + len(world0)
-    src = os.path.join(work, "moved.bin")
-    with open(src, "wb") as f:
-        f.write(os.urandom(moved))
-    dd = ["dd", "if=" + src, "of=" + os.path.join(work, "dd.out"), "bs=1M", "conv=fsync",
-          "status=none"]
-    f, a = side_by_side(runs, lambda: timed([modinst, "BIG"], d, fresh),
-                        lambda: timed(dd, None, os.sync))
-    add_timed(results, "MODINST, %d screen lines" % lines, f, a, 2.0)
+    # Both commands are timed, and MODINST's peak RSS taken, by one small
+    # C parent (tools/bench/peakrun.c).
+    runner = os.path.join(work, "peakrun")
+    subprocess.run(["cc", "-O2", "-o", runner, os.path.join(HERE, "peakrun.c")], check=True)
+    peaks = []
+
+    def peak_run(argv, cwd):
+        r = subprocess.run([runner] + argv, cwd=cwd, check=True, stdout=subprocess.PIPE)
+        ns, kb = r.stdout.split()
+        if argv[0] == modinst:
+            peaks.append(int(kb))
+        return int(ns) / 1e9
+
+    # The bytes it writes: the screens into MAP.DAT, the backup, WORLD.DAT.
+    moved = 2 * len(module) + len(world0)
+    data = os.urandom(moved)
+    target_ratio, target_kb = 1.3, 4096
+    # This disk, and a second one where a flush costs more (a loop-mounted
+    # ext4 image, say) when VALE_BENCH_SLOW_DISK names a directory on it.
+    disks = [(work, "")]
+    slow = os.environ.get("VALE_BENCH_SLOW_DISK")
+    if slow:
+        disks.append((tempfile.mkdtemp(prefix="vale-bench.", dir=slow), ", " + slow))
+    try:
+        for disk, label in disks:
+            d = os.path.join(disk, "modinst")
+            os.makedirs(d)
+            put = lambda name, b: open(os.path.join(d, name), "wb").write(b)
+            put("BIG.dat", module)
+            put("BIG.rud", script.encode())
+            src = os.path.join(disk, "moved.bin")
+            with open(src, "wb") as f:
+                f.write(data)
+
+            def install():
+                put("MAP.DAT", map0)
+                put("WORLD.DAT", world0)
+                for n in ("BIG.sav", "3rdparty.dat"):
+                    if os.path.exists(os.path.join(d, n)):
+                        os.remove(os.path.join(d, n))
+                os.sync()
+                return peak_run([modinst, "BIG"], d)
+
+            def copy():
+                os.sync()
+                return peak_run(["dd", "if=" + src, "of=" + os.path.join(disk, "dd.out"), "bs=1M",
+                                 "conv=fsync", "status=none"], None)
+
+            install()
+            f, a = side_by_side(runs, install, copy)
+            name = "MODINST, %d screen lines%s" % (lines, label)
+            add_timed(results, name, f, a, target_ratio)
+            if not quick and f / a > target_ratio:
+                failures.append("%s: %.3f x dd conv=fsync, the target is %.2f" % (name, f / a, target_ratio))
+    finally:
+        if slow:
+            shutil.rmtree(disks[1][0], ignore_errors=True)
+    # Peak RSS against its target: the largest of all its runs.
+    name = "MODINST peak RSS, %d screen lines" % lines
+    results.append({"name": name, "figure": max(peaks), "anchor": target_kb, "unit": "KB",
+                    "ratio": round(max(peaks) / target_kb, 3), "limit": 1.0})
+    if not quick and max(peaks) > target_kb:
+        failures.append("%s: %d KB, the target is %d KB" % (name, max(peaks), target_kb))
 
 
 def bench_clearon(build, quick, runs, results, work):
@@ -633,7 +670,7 @@ def main():
         if "text" in only:
             bench_text(build, tools, args.quick, runs, results, work)
         if "modinst" in only:
-            bench_modinst(build, args.quick, runs, results, work)
+            bench_modinst(build, args.quick, runs, results, failures, work)
         if "clearon" in only:
             bench_clearon(build, args.quick, runs, results, work)
     old = None
