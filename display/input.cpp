@@ -87,10 +87,16 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
   for (;;) {
     int length = int(f.text.size());
     int pos = std::clamp(ConsoleWhereX() - f.x, 0, length);
+    // A field being typed is the one place pasted text goes.
+    const bool pasteBefore = SetPasteTaken(true);
     KeyPair pair = ReadKeyPair();
-    // A hang-up ends the field as Enter does: what was typed is kept and
-    // saved with the rest.
-    if (IsHangUp(pair)) break;
+    SetPasteTaken(pasteBefore);
+    // A hang-up ends the field as Escape does: only what was confirmed is
+    // saved, never a value still being typed.
+    if (IsHangUp(pair)) {
+      f.text.assign(initial);
+      break;
+    }
     int key = pair.ch;
     bool wasFirst = firstKey;
     firstKey = false;

@@ -143,10 +143,12 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
   uint8_t final = d.pending[i];
   int modifier = count >= 2 && params[1] > 0 ? params[1] : 1;
   if (final == '~' && any && params[0] == 200) {
+    if (!d.inPaste) Extended(keys, ScanPasteStart);
     d.inPaste = true;
     return used;
   }
   if (final == '~' && any && params[0] == 201) {
+    if (d.inPaste) Extended(keys, ScanPasteEnd);
     d.inPaste = false;
     return used;
   }

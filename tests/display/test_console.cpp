@@ -15,6 +15,7 @@
 #include "display/writer.h"
 #include "platform/terminal.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -270,6 +271,25 @@ TEST_F(ConsoleTest, HangUpIsEveryKeyReadFromThenOn) {
   EXPECT_EQ(ReadKey(), 0xFF);
   EXPECT_EQ(ReadKeyPair().scan, ScanDelete);
   EXPECT_FALSE(HangUpPending());
+}
+
+TEST_F(ConsoleTest, APasteReachesOnlyAReaderThatTakesIt) {
+  // A reader of command keys never sees a paste, not even in parts that
+  // come in separate reads; KeyPressed does not count it as a key.
+  AddHeadlessKeys(ScanKey(ScanPasteStart) + "ry");
+  EXPECT_FALSE(KeyPressed());
+  AddHeadlessKeys("q" + ScanKey(ScanPasteEnd) + "x" + key::Paste("zz") + key::Up);
+  EXPECT_EQ(ReadKey(), 'x');
+  KeyPair up = ReadKeyPair();
+  EXPECT_EQ(up.ch, 0);
+  EXPECT_EQ(up.scan, ScanUp);
+  // A field takes the text, without the marks.
+  AddHeadlessKeys("a" + key::Paste("bc") + "d");
+  EXPECT_FALSE(SetPasteTaken(true));
+  std::string read;
+  for (int i = 0; i < 4; ++i) read += char(ReadKey());
+  EXPECT_EQ(read, "abcd");
+  EXPECT_TRUE(SetPasteTaken(false));
 }
 
 // --- escape output -------------------------------------------------------

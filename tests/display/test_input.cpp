@@ -10,6 +10,7 @@
 #include "display/input.h"
 #include "display/writer.h"
 #include "tests/support/editor_run.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -103,9 +104,13 @@ TEST_F(InputTest, TextFieldKeyScripts) {
       {"overwrite in the last cell", "abc", 3, End + Ins + "Q" + Enter, "abQ"},
       {"other extended keys do nothing", "abc", 10, Ext(72) + Ext(59) + Enter, "abc"},
       {"colour codes stay in the text", "`2Hi", 10, Enter, "`2Hi"},
-      // a hang-up ends the field as Enter does, keeping what was typed
-      {"hang-up keeps the typed text", path, 40, "ne" + Left + "w" + HangUp, "nwe"},
+      // a hang-up ends the field as Escape does: what was being typed is dropped
+      {"hang-up drops the typed text", path, 40, "ne" + Left + "w" + HangUp, path},
       {"hang-up at once keeps the text", path, 40, HangUp, path},
+      // pasted text is typed text here, the one place it goes
+      {"a paste is typed at the cursor", "abc", 10, End + key::Paste("de") + Enter, "abcde"},
+      {"a paste as the first key replaces the text", path, 40, key::Paste("D:\\ED") + Enter,
+       "D:\\ED"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -301,7 +306,8 @@ TEST_F(InputTest, NumberFieldKeyScripts) {
       {"Home works", 100, 6, Right + Right + Home + "5" + Enter, 5100, "5100   "},
       {"overwrite", 100, 6, Ins + "7" + Enter, 700, "700    "},
       {"last cell rule", 123456, 6, Repeat(Right, 6) + "9" + Enter, 123459, "123459 "},
-      {"hang-up keeps the typed value", 100, 6, "42" + HangUp, 42, "42     "},
+      {"hang-up keeps the old value", 100, 6, "42" + HangUp, 100, "100    "},
+      {"a paste is typed", 100, 6, key::Paste("75") + Enter, 75, "75     "},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,11 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "display/keycodes.h"
 #include "display/keys.h"
 
 namespace {
 
 std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
+// The keys of a paste: its text between the two marks.
+std::string P(const std::string& text) {
+  return Ext(ScanPasteStart) + text + Ext(ScanPasteEnd);
+}
 
 std::string Decode(const std::string& bytes, CharacterSet charset = CharacterSet::Utf8) {
   KeyDecoder d;
@@ -130,17 +135,20 @@ TEST(KeyDecoderTest, KeyInOneReadDecodesAsByteByByte) {
 
 TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
   const KeyCase cases[] = {
-      {"text", "\x1b[200~hello\x1b[201~", "hello"},
+      {"text", "\x1b[200~hello\x1b[201~", P("hello")},
       // a pasted line end must not end the field it was pasted into
-      {"line ends dropped", "\x1b[200~a\r\nb\nc\rd\x1b[201~", "abcd"},
-      {"sequences inside do nothing", "\x1b[200~x\x1b[Ay\x1bOP\x1b" "qz\x1b[201~", "xyqz"},
-      {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b\x1b\x1b[201~", "abc"},
-      {"unicode", "\x1b[200~caf\xc3\xa9\x1b[201~", "caf\x82"},
-      {"keys after the paste act again", "\x1b[200~x\x1b[201~\x1b[A", "x" + Ext(72)},
+      {"line ends dropped", "\x1b[200~a\r\nb\nc\rd\x1b[201~", P("abcd")},
+      {"sequences inside do nothing", "\x1b[200~x\x1b[Ay\x1bOP\x1b" "qz\x1b[201~", P("xyqz")},
+      {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b\x1b\x1b[201~", P("abc")},
+      {"unicode", "\x1b[200~caf\xc3\xa9\x1b[201~", P("caf\x82")},
+      {"keys after the paste act again", "\x1b[200~x\x1b[201~\x1b[A", P("x") + Ext(72)},
       // a sequence cut short by the end of the paste does not hide that end
-      {"paste ending in half a sequence", "\x1b[200~a\x1b[12\x1b[201~\x1b[A", "a" + Ext(72)},
-      {"paste ending in ESC O", "\x1b[200~a\x1bO\x1b[201~\x1b[B", "a" + Ext(80)},
-      {"paste ending in ESC [ [", "\x1b[200~a\x1b[[\x1b[201~\x1b[B", "a" + Ext(80)},
+      {"paste ending in half a sequence", "\x1b[200~a\x1b[12\x1b[201~\x1b[A", P("a") + Ext(72)},
+      {"paste ending in ESC O", "\x1b[200~a\x1bO\x1b[201~\x1b[B", P("a") + Ext(80)},
+      {"paste ending in ESC [ [", "\x1b[200~a\x1b[[\x1b[201~\x1b[B", P("a") + Ext(80)},
+      // a second start inside a paste, or an end outside one, marks nothing
+      {"start inside a paste", "\x1b[200~a\x1b[200~b\x1b[201~", P("ab")},
+      {"end outside a paste", "\x1b[201~q", "q"},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal;
 }
@@ -152,7 +160,7 @@ TEST(KeyDecoderTest, BytesFrom80hUpAreReadInTheTerminalsCharacterSet) {
   } cases[] = {
       {CharacterSet::Utf8, "\xc3\xa9\xe2\x96\x91", "\x82\xb0"},  // é and the light shade
       {CharacterSet::Cp437, "\x82\xb0\xfb", "\x82\xb0\xfb"},     // the bytes as they are
-      {CharacterSet::Cp437, "\x1b[200~\x82\r\x1b[201~", "\x82"},
+      {CharacterSet::Cp437, "\x1b[200~\x82\r\x1b[201~", P("\x82")},
       {CharacterSet::Ascii, "a\xc3\xa9\x82" "b", "ab"},               // no such character
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, c.charset), c.keys) << c.bytes;
@@ -229,7 +237,7 @@ TEST(KeyDecoderTest, EndOfAPasteSplitByASlowLinkStillEndsIt) {
   DecodeKeyTimeout(d, 2000, keys);
   feed("1~", 2000);
   feed("\x1b[A", 2100);
-  EXPECT_EQ(keys, "a" + Ext(72));
+  EXPECT_EQ(keys, P("a") + Ext(72));
 }
 
 TEST(KeyDecoderTest, OverlongSequenceIsDroppedWithoutHarm) {

@@ -366,6 +366,32 @@ class PasteIsText(unittest.TestCase):
             self.assertEqual(game[163:163 + game[162]], b"abcdD0q")
 
 
+    def test_a_paste_where_a_command_key_is_awaited_does_nothing(self):
+        # "ry" pasted at the main menu would reset the game and answer its
+        # question; pasted at the question, "y" would answer it.
+        with temp_dir() as root:
+            d = game_dir(root)
+            trader = os.path.join(d, "TRADER.DAT")
+            self.assertTrue(os.path.exists(trader))
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                menu = s.wait_stable()
+                s._tmux("set-buffer", "-b", "p", "ry")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                self.assertEqual(s.wait_stable(), menu)
+                s.send_text("R")
+                s.wait_for("Do it? [N]")
+                s._tmux("set-buffer", "-b", "p", "y")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                time.sleep(0.3)
+                self.assertNotIn("RESETTING", s.text())
+                s.send_text("n")
+                s.wait_for("(Q)uit & Save")
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(os.path.exists(trader))
+
+
 class DumbTerminal(unittest.TestCase):
     def test_refused_with_a_message_naming_term(self):
         with temp_dir() as root:

@@ -113,7 +113,8 @@ TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
   local.editorPath.set("vi");
   local.bufferKeys = 0;
   GameRecord before = local;
-  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42"s + HangUpKey());
+  // 42 is confirmed; 7 is still being typed in the next field.
+  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42\rB7"s + HangUpKey());
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(local.inactiveDays.get(), 42);
   before.inactiveDays.set(42);
