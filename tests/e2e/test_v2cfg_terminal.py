@@ -200,6 +200,27 @@ class StopAndContinue(unittest.TestCase):
                 self.assertTrue(s.row(6).startswith("\u221a (S)etup"), s.text())
                 quit_and_leave_shell(s)
 
+    def test_ctrl_z_stops_it_as_sigtstp_does_and_ctrl_c_is_ignored(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            with job_control_shell(d) as s:
+                pid = start_under_shell(s, d)
+                menu = s.wait_stable()
+                s.send_keys("C-c")
+                s.send_keys("C-\\")
+                time.sleep(0.3)
+                self.assertIn(process_state(pid), ("S", "R"))
+                self.assertEqual(s.text(), menu)
+                s.send_keys("C-z")
+                wait_state(pid, "T")
+                s.wait_for("Stopped")
+                self.assertTrue(stty_sane(s.pane_stty()))
+                self.assertFalse(s.alternate_screen())
+                s.send_text("fg")
+                s.send_keys("Enter")
+                self.check_screen_back_and_a_key_works(s)
+                quit_and_leave_shell(s)
+
     def test_continued_in_the_background_then_brought_back_with_fg(self):
         # `bg` continues it in the background, where it leaves the terminal
         # to the shell and waits: a line typed to the shell stays the
