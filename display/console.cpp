@@ -230,13 +230,15 @@ void PollTerminal(int timeoutMs) {
 }
 
 // Alternate screen, autowrap off (a cell in column 80 must never scroll),
-// bracketed paste on. Sent at start, and again whenever the terminal is
-// taken back after a stop or a child program; the frame drawn in full that
-// follows clears the screen in the colours it starts with.
+// bracketed paste on, and Alt sent as an ESC prefix (xterm's metaSendsEscape,
+// saved first and restored on the way out: a stock xterm sends Alt-3 as the
+// 8-bit character B3h otherwise). Sent at start, and again whenever the
+// terminal is taken back after a stop or a child program; the frame drawn
+// in full that follows clears the screen in the colours it starts with.
 std::string TerminalStartString(bool alternateScreen) {
   std::string start;
   if (alternateScreen) start += "\x1b[?1049h";
-  start += "\x1b[?7l\x1b[?2004h";
+  start += "\x1b[?7l\x1b[?2004h\x1b[?1036s\x1b[?1036h";
   return start;
 }
 
@@ -309,7 +311,7 @@ void StartTerminalConsole() {
   Backend.alternateScreen = caps.alternateScreen;
   // The way back is known before the terminal leaves its normal screen, so
   // a signal at any moment restores it.
-  std::string restore = "\x1b[0m\x1b[?2004l\x1b[?7h";
+  std::string restore = "\x1b[0m\x1b[?1036r\x1b[?2004l\x1b[?7h";
   if (caps.cursorStyle) restore += "\x1b[0 q";
   restore += "\x1b[?25h";
   if (caps.alternateScreen) restore += "\x1b[?1049l";

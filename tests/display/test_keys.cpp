@@ -166,6 +166,35 @@ TEST(KeyDecoderTest, BytesFrom80hUpAreReadInTheTerminalsCharacterSet) {
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, c.charset), c.keys) << c.bytes;
 }
 
+// A stock xterm without metaSendsEscape sets the high bit for Alt: Alt-3
+// is B3h, sent as UTF-8 C2 B3 in a UTF-8 locale. Where the character can
+// only be that (CP437 has no such sign, or the terminal is ASCII) it is Alt.
+TEST(KeyDecoderTest, EightBitMetaFormIsAlt) {
+  struct Case {
+    const char* what;
+    CharacterSet charset;
+    std::string bytes, keys;
+  } cases[] = {
+      {"UTF-8 Alt-3", CharacterSet::Utf8, "\xc2\xb3", Ext(122)},
+      {"UTF-8 Alt-4 and Alt-6", CharacterSet::Utf8, "\xc2\xb4\xc2\xb6", Ext(123) + Ext(125)},
+      {"UTF-8 Alt-A (U+00C1)", CharacterSet::Utf8, "\xc3\x81", Ext(30)},
+      {"UTF-8 Alt-x (U+00F8)", CharacterSet::Utf8, "\xc3\xb8", Ext(45)},
+      // a character CP437 has is that character
+      {"plus-minus is a character", CharacterSet::Utf8, "\xc2\xb1", "\xf1"},
+      {"e acute is a character", CharacterSet::Utf8, "\xc3\xa9", "\x82"},
+      {"signs CP437 has stay signs", CharacterSet::Utf8, "\xc2\xac\xc2\xbb", "\xaa\xaf"},
+      {"Alt-period: no PC code, nothing", CharacterSet::Utf8, "\xc2\xae", ""},
+      {"meta control keys give nothing", CharacterSet::Utf8, "\xc2\x83", ""},
+      {"not inside a paste", CharacterSet::Utf8, "\x1b[200~a\xc2\xb3\x1b[201~", P("a")},
+      {"ASCII Alt-3, Alt-7, Alt-minus", CharacterSet::Ascii, "\xb3\xb7\xad", Ext(122) + Ext(126) + Ext(130)},
+      {"ASCII meta control keys give nothing", CharacterSet::Ascii, "\x83\x9b\xff", ""},
+      {"ASCII: UTF-8 of a terminal set otherwise is dropped", CharacterSet::Ascii, "\xc3\xb3\xc3" "a", "a"},
+      {"ASCII, not inside a paste", CharacterSet::Ascii, "\x1b[200~\xb3\x1b[201~", P("")},
+      {"CP437 bytes stay characters", CharacterSet::Cp437, "\xb3", "\xb3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, c.charset), c.keys) << c.what;
+}
+
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
   KeyDecoder d;
   std::string keys;

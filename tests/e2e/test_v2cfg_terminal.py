@@ -84,10 +84,11 @@ def wait_state(pid, state, timeout=5):
         time.sleep(0.02)
 
 
-def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10):
+def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10, then_signal=None):
     """Runs a program on a pseudo-terminal of 80 x 25 and returns
     (exit code, every byte it wrote to the terminal, its standard error).
-    Each key is sent once the output has been quiet for `settle` seconds."""
+    Each key is sent once the output has been quiet for `settle` seconds;
+    after the keys, `then_signal` (if given) is sent the same way."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     environment = dict(os.environ, TERM="xterm-256color")
@@ -114,6 +115,10 @@ def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10):
             break
         elif pending and time.time() - last >= settle:
             os.write(master, pending.pop(0))
+            last = time.time()
+        elif then_signal and time.time() - last >= settle:
+            p.send_signal(then_signal)
+            then_signal = None
             last = time.time()
     try:
         code = p.wait(timeout=max(0.1, deadline - time.time()))
@@ -411,6 +416,47 @@ class PasteIsText(unittest.TestCase):
                 s.send_text("q")
                 self.assertEqual(s.wait_exit(), 0)
             self.assertTrue(os.path.exists(trader))
+
+
+class AltKeys(unittest.TestCase):
+    def test_alt_is_asked_as_an_esc_prefix_and_given_back_on_every_way_out(self):
+        # xterm's metaSendsEscape (1036) is saved and set at start, and
+        # restored however the program ends: a quit, a signal, a stop.
+        ways = (([b"q"], None), ([], signal.SIGTERM), ([], signal.SIGHUP),
+                ([b"\x1a", b"q"], None))
+        for keys, sig in ways:
+            with temp_dir() as root:
+                d = game_dir(root)
+                code, out, _ = on_pty([os.path.join(d, "V2CFG")], d, {}, keys=keys,
+                                      then_signal=sig)
+                self.assertEqual(code, 0, (keys, sig))
+                start = out.find(b"\x1b[?1036s\x1b[?1036h")
+                self.assertGreaterEqual(start, 0)
+                self.assertLess(start, out.find(b"VALE II: CONFIGURE"))
+                self.assertEqual(out.count(b"\x1b[?1036s"), out.count(b"\x1b[?1036r"))
+                self.assertGreater(out.rfind(b"\x1b[?1036r"), out.rfind(b"\x1b[?1036h"))
+
+    def test_alt_digits_in_the_8_bit_form_set_the_background(self):
+        # A stock xterm sends Alt-3 as U+00B3 (C2 B3) and Alt-5 as ESC 5 once
+        # metaSendsEscape is on: both set the cell's background.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                s.send_text("W")
+                s.wait_for("Enter to edit/create map.", row=24)
+                s.send_keys("Enter")
+                s.wait_for("Block: 1", row=21)
+                s.send_keys("Enter")
+                s.wait_for("Map editor - ? for help", row=24)
+                s.send_hex(b"\xc2\xb3")
+                s.send_keys("Right")
+                s.send_hex(b"\x1b5")
+                s.send_keys("Right")
+                s.wait_for("X: 3 Y: 1", row=21)
+                s.wait_stable()
+                self.assertEqual(s.pc_attr(1, 1) & 0x70, 0x30, s.text())
+                self.assertEqual(s.pc_attr(2, 1) & 0x70, 0x50, s.text())
 
 
 class DumbTerminal(unittest.TestCase):
