@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -401,16 +402,21 @@ TEST_F(OutputTest, OnAStreamBlackIsTheTerminalsOwnBackground) {
 TEST(GlyphTest, AsciiAndCp437Renderings) {
   const struct { uint8_t ch; const char* ascii; const char* cp437; } cases[] = {
       {'A', "A", "A"},      {' ', " ", " "},      {0x00, " ", " "},
-      {0xC4, "-", "\xc4"},  {0xCD, "-", "\xcd"},  // single and double lines
+      {0xC4, "-", "\xc4"},  {0xCD, "=", "\xcd"},  // single and double lines
       {0xB3, "|", "\xb3"},  {0xBA, "|", "\xba"},
       {0xDA, "+", "\xda"},  {0xC9, "+", "\xc9"},  {0xC5, "+", "\xc5"},  {0xB9, "+", "\xb9"},
-      {0xB0, "#", "\xb0"},  {0xB2, "#", "\xb2"},  {0xDB, "#", "\xdb"},  {0xDF, "#", "\xdf"},
-      {0xFE, "#", "\xfe"},  {0x16, "#", "#"},      // shades, blocks, the thick bar
+      // the terrain of a map screen: each its own
+      {0x06, "^", "^"},     {0x05, "&", "&"},      // trees
+      {0xF7, "~", "\xf7"},  {0xEF, "n", "\xef"},  {0x1E, "A", "A"},  // water, rocks
+      {0xB0, ":", "\xb0"},  {0xB1, "%", "\xb1"},  {0xB2, "$", "\xb2"},  {0xDB, "#", "\xdb"},
+      {0xDC, "_", "\xdc"},  {0xDD, "[", "\xdd"},  {0xDE, "]", "\xde"},  {0xDF, "#", "\xdf"},
+      {0x0F, "*", "*"},     {0x01, "@", "@"},      {0x7F, "H", "H"},  // fire, a face, the house
+      {0xFE, "#", "\xfe"},  {0x16, "=", "="},      // the square and the thick bar
       {0xFB, ">", "\xfb"},                         // the chooser bar
       {0x10, ">", ">"},     {0x18, "^", "^"},      {0x19, "v", "v"},  // arrows
       {0x82, "e", "\x82"},  {0x9A, "U", "\x9a"},  {0xA4, "n", "\xa4"},  // accented letters
       {0xE1, "B", "\xe1"},  {0xF8, "o", "\xf8"},  {0xFF, " ", "\xff"},
-      {0x03, "?", "?"},     {0x7F, "?", "?"},      {0xAB, "?", "\xab"},  // no likeness
+      {0xAB, "2", "\xab"},  {0xA8, "?", "\xa8"},  // a half; the inverted question mark
   };
   for (auto c : cases) {
     EXPECT_STREQ(GlyphIn(c.ch, CharacterSet::Ascii), c.ascii) << int(c.ch);
@@ -434,7 +440,16 @@ TEST(GlyphTest, AsciiAndCp437Renderings) {
     if (b > 0x20 && b < 0x7F) {
       EXPECT_EQ(a[0], char(b));
     }
+    // Nothing but the question marks themselves shows as "?".
+    if (b != '?' && b != 0xA8) {
+      EXPECT_NE(a[0], '?') << b;
+    }
   }
+  // The glyphs of a map screen's terrain look different from each other.
+  const uint8_t terrain[] = {0x06, 0x05, 0xF7, 0xB0, 0xB1, 0xDB, 0xEF, 0x1E, 0x0F, '"', ','};
+  std::set<char> seen;
+  for (uint8_t t : terrain) seen.insert(GlyphIn(t, CharacterSet::Ascii)[0]);
+  EXPECT_EQ(seen.size(), std::size(terrain));
 }
 
 TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
@@ -443,13 +458,13 @@ TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
   Frame();
   const uint8_t text[] = {0xFB, ' ', 0xC9, 0xCD, 'b'};
   for (int i = 0; i < 5; ++i) ConsolePutCell(i + 1, 5, Cell{text[i], 0x07});
-  EXPECT_EQ(Frame(), "\x1b[4B> +-b");  // one byte a cell: no column moves
+  EXPECT_EQ(Frame(), "\x1b[4B> +=b");  // one byte a cell: no column moves
   caps.charset = CharacterSet::Cp437;
   ConsolePutCell(1, 5, Cell{0xB0, 0x07});
   ConsolePutCell(2, 5, Cell{0x01, 0x07});
-  EXPECT_EQ(Frame(), "\x1b[1G\xb0?");
+  EXPECT_EQ(Frame(), "\x1b[1G\xb0@");
   std::string lines = ScreenAsLines(Console, nullptr, CharacterSet::Ascii);
-  EXPECT_EQ(lines.substr(lines.size() - 6), "#?+-b\n");
+  EXPECT_EQ(lines.substr(lines.size() - 6), ":@+=b\n");
 }
 
 TEST_F(OutputTest, OneSgrPerAttributeChange) {
@@ -841,8 +856,8 @@ TEST(StreamConsoleTest, RedirectedOutputIsCleanText) {
   EXPECT_EQ(ScreenText(), "");  // the headless console is back
   // The same glyphs in the other character sets.
   auto box = [] { WriteLineCodes("box\xb0\xfb\x82\x03"); };
-  EXPECT_EQ(StreamOutput(box, "ascii"), "box#>e?\n");
-  EXPECT_EQ(StreamOutput(box, "cp437"), "box\xb0\xfb\x82?\n");
+  EXPECT_EQ(StreamOutput(box, "ascii"), "box:>ev\n");
+  EXPECT_EQ(StreamOutput(box, "cp437"), "box\xb0\xfb\x82v\n");
 }
 
 // In a child: keys of the stream console from the file `name` as standard
