@@ -248,6 +248,58 @@ TEST_F(InputTest, TextFieldWhileItWaits) {
   }
 }
 
+// A value longer than its box (10 wide, 11 cells from column 10) scrolls
+// in it, and the field keeps up to its stored length (20) of it.
+TEST_F(InputTest, LongTextScrollsWithinItsBox) {
+  const std::string path = "/srv/bbs/long_dir";  // 17 characters
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string shown;  // the 11 cells while it waits
+    int cursorX;
+  } cases[] = {
+      {"offered: its beginning", "", "/srv/bbs/lo", 10},
+      {"End: its tail, the cursor after it", End, "s/long_dir ", 20},
+      {"End then Home", End + Home, "/srv/bbs/lo", 10},
+      {"Right past the box moves the view", Repeat(Right, 12), "rv/bbs/long", 20},
+      {"Left back into view", End + Repeat(Left, 12), "bbs/long_di", 10},
+      {"typed on past the box", End + "XYZ", "ong_dirXYZ ", 20},
+      {"typing past the stored length replaces the last", End + "ABCDEF", "ong_dirABF ", 20},
+      {"a first key, then typing on", Repeat("q", 14), "qqqqqqqqqq ", 20},
+      {"Backspace at the end", End + Bs + Bs, "bbs/long_d ", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHeadlessConsole();
+    for (int col = 1; col <= ScreenColumns; col++) Console.cells[3][col - 1] = Cell{'#', 0x07};
+    InsertMode = true;
+    EditSnapshot snap =
+        SnapshotWhenKeysRunOut(c.keys, [&] { InputField(10, 4, 10, 1, 15, path, 20); });
+    ASSERT_TRUE(snap.ranOut);
+    EXPECT_EQ(snap.chars.substr(9, 11), c.shown);
+    EXPECT_EQ(snap.cursorX, c.cursorX);
+    EXPECT_EQ(snap.chars.substr(20), std::string(60, '#'));  // nothing past the box
+  }
+  // The whole value comes back, and the box shows its beginning.
+  const std::pair<std::string, std::string> results[] = {
+      {Enter, path},
+      {End + "XYZ" + Enter, path + "XYZ"},
+      {End + "ABCDEF" + Enter, path + "ABF"},
+      {Home + Del + Enter, path.substr(1)},
+      {"x" + Esc, path},
+  };
+  for (const auto& [keys, result] : results) {
+    SCOPED_TRACE(keys);
+    StartHeadlessConsole();
+    ClearHeadlessKeys();
+    for (int col = 1; col <= ScreenColumns; col++) Console.cells[3][col - 1] = Cell{'#', 0x07};
+    AddHeadlessKeys(keys);
+    EXPECT_EQ(InputField(10, 4, 10, 1, 15, path, 20), result);
+    EXPECT_EQ(ScreenRowText(4).substr(9, 11), result.substr(0, 10) + " ");
+    EXPECT_EQ(ScreenRowText(4).substr(20), std::string(60, '#'));
+  }
+}
+
 TEST_F(InputTest, NumberFieldWhileItWaits) {
   struct Case {
     const char* what;
