@@ -39,6 +39,8 @@ struct BackendState {
   size_t keyRead = 0;    // index of the next one
   unsigned idlePolls = 0;  // KeyPressed answers "no" in a row (headless)
   bool scanNext = false;   // the last key read was 0: the next is its scan code
+  bool pasting = false;     // the keys being read lie inside a paste
+  bool pasteTaken = false;  // the reader takes pasted text (SetPasteTaken)
   // terminal
   OutputCapabilities output;
   bool alternateScreen = true;
@@ -177,6 +179,31 @@ void QueueDecodedBytes(const uint8_t* bytes, int count) {
 
 bool KeyWaiting() { return Backend.keyRead < Backend.keys.size(); }
 
+// Steps over the marks of a paste, and over the pasted keys themselves
+// unless the reader takes pasted text: a paste never reaches a reader that
+// waits for a command key. Only the first half of a key can be a mark.
+void SkipPasteMarks() {
+  while (KeyWaiting() && !Backend.scanNext) {
+    const std::string& keys = Backend.keys;
+    const size_t i = Backend.keyRead;
+    if (keys[i] == 0 && i + 1 < keys.size() &&
+        (uint8_t(keys[i + 1]) == ScanPasteStart || uint8_t(keys[i + 1]) == ScanPasteEnd)) {
+      Backend.pasting = uint8_t(keys[i + 1]) == ScanPasteStart;
+      Backend.keyRead += 2;
+    } else if (Backend.pasting && !Backend.pasteTaken) {
+      ++Backend.keyRead;
+    } else {
+      return;
+    }
+  }
+}
+
+// A key the reader takes is waiting.
+bool KeyReady() {
+  if (Backend.pasting || (KeyWaiting() && Backend.keys[Backend.keyRead] == 0)) SkipPasteMarks();
+  return KeyWaiting();
+}
+
 // Terminal backend: reads what arrives within timeoutMs into the key queue.
 void PollTerminal(int timeoutMs) {
   const bool open = Backend.decoder.pendingCount > 0;
@@ -203,13 +230,15 @@ void PollTerminal(int timeoutMs) {
 }
 
 // Alternate screen, autowrap off (a cell in column 80 must never scroll),
-// bracketed paste on. Sent at start, and again whenever the terminal is
-// taken back after a stop or a child program; the frame drawn in full that
-// follows clears the screen in the colours it starts with.
+// bracketed paste on, and Alt sent as an ESC prefix (xterm's metaSendsEscape,
+// saved first and restored on the way out: a stock xterm sends Alt-3 as the
+// 8-bit character B3h otherwise). Sent at start, and again whenever the
+// terminal is taken back after a stop or a child program; the frame drawn
+// in full that follows clears the screen in the colours it starts with.
 std::string TerminalStartString(bool alternateScreen) {
   std::string start;
   if (alternateScreen) start += "\x1b[?1049h";
-  start += "\x1b[?7l\x1b[?2004h";
+  start += "\x1b[?7l\x1b[?2004h\x1b[?1036s\x1b[?1036h";
   return start;
 }
 
@@ -282,7 +311,7 @@ void StartTerminalConsole() {
   Backend.alternateScreen = caps.alternateScreen;
   // The way back is known before the terminal leaves its normal screen, so
   // a signal at any moment restores it.
-  std::string restore = "\x1b[0m\x1b[?2004l\x1b[?7h";
+  std::string restore = "\x1b[0m\x1b[?1036r\x1b[?2004l\x1b[?7h";
   if (caps.cursorStyle) restore += "\x1b[0 q";
   restore += "\x1b[?25h";
   if (caps.alternateScreen) restore += "\x1b[?1049l";
@@ -506,6 +535,12 @@ void CountHangUpRead() {
 
 void SetHangUpPending() { Backend.hangUp = true; }
 
+bool SetPasteTaken(bool taken) {
+  const bool before = Backend.pasteTaken;
+  Backend.pasteTaken = taken;
+  return before;
+}
+
 namespace {
 
 // Keys from standard input: no timing, so an ESC is known to be lone by
@@ -540,7 +575,7 @@ int ReadKey() {
       Backend.hangUpScanNext = !Backend.hangUpScanNext;
       return Backend.hangUpScanNext ? 0 : ScanHangUp;
     }
-    if (KeyWaiting()) {
+    if (KeyReady()) {
       // A key script gives a hang-up as its two codes; from then on it is
       // pending, as after the signal.
       if (Backend.keys[Backend.keyRead] == 0 && Backend.keyRead + 1 < Backend.keys.size() &&
@@ -583,7 +618,7 @@ KeyPair ReadKeyPair() {
 }
 
 bool KeyPressed() {
-  if (HangUpPending() || KeyWaiting()) return true;
+  if (HangUpPending() || KeyReady()) return true;
   if (Console.backend == ConsoleBackend::Headless && ++Backend.idlePolls > HeadlessIdlePollLimit)
     HeadlessOutOfKeys();
   if (Console.backend != ConsoleBackend::Terminal) return false;
@@ -592,7 +627,7 @@ bool KeyPressed() {
   if (now - Backend.lastPoll < KeyPollIntervalMs) return false;
   Backend.lastPoll = now;
   PollTerminal(0);
-  return KeyWaiting();
+  return KeyReady();
 }
 
 void ConsolePause(int ms) {
@@ -653,6 +688,7 @@ void ClearHeadlessKeys() {
   Backend.keys.clear();
   Backend.keyRead = 0;
   Backend.scanNext = false;
+  Backend.pasting = false;
   Backend.hangUp = false;
   Backend.hangUpScanNext = false;
   Backend.hangUpReads = 0;

@@ -112,6 +112,12 @@ KeyPair ReadKeyPair();
 bool HangUpPending();
 void SetHangUpPending();
 bool KeyPressed();
+// Pasted text reaches only a reader that takes it: an input field turns
+// this on while it is typed. Any other key read (a menu, a question, a
+// pause, a command key) drops a paste whole, as if it never came. A key
+// script gives a paste as its text between 0, ScanPasteStart and 0,
+// ScanPasteEnd. Returns the setting it replaces.
+bool SetPasteTaken(bool taken);
 // Waits ms milliseconds on the platform clock (real, or the virtual clock
 // that tests switch on).
 void ConsolePause(int ms);

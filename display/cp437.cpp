@@ -26,21 +26,24 @@ const char* const Cp437Table[256] = {
 };
 
 // The nearest ASCII character of every CP437 byte, for a terminal that is
-// not UTF-8: single and double box lines as - and |, their corners, tees
-// and crossings as +, the shades and blocks as #, arrows and the chooser bar
-// (FBh) as the ASCII arrow heads, letters without their accents, and "?"
-// for a sign with no likeness.
+// not UTF-8, chosen so that a map screen stays readable: each glyph gets a
+// form of its own where ASCII has one. Trees (the spade and club) are ^ and
+// &, the shades : % $ from light to dark and the full block #, the wave ~,
+// the faces @, the triangles A and V, the house H; single box lines are -
+// and |, the double horizontal =, corners, tees and crossings +; arrows and
+// the chooser bar (FBh) are the ASCII arrow heads, letters lose their
+// accents, and only the inverted question mark shows as "?".
 const char AsciiTable[] =
-    " ??????*#o#????*><|!PS#|^v><+-^v"  // 00-1F
+    " @@v*&^*#oOmfdJ*><|!PS=|^v><L-AV"  // 00-1F
     " !\"#$%&'()*+,-./0123456789:;<=>?"
     "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
-    "`abcdefghijklmnopqrstuvwxyz{|}~?"
+    "`abcdefghijklmnopqrstuvwxyz{|}~H"
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 80-9F
-    "aiounNao?--?" "?!<>"               // A0-AF (split: no trigraph)
-    "###|++++++|+++++"                  // B0-BF
-    "++++-++++++++-++"                  // C0-CF
-    "+++++++++++#####"                  // D0-DF
-    "aBGpSsutFOOd8fen"                  // E0-EF
+    "aiounNao?--24!<>"                  // A0-AF
+    ":%$|++++++|+++++"                  // B0-BF
+    "++++-++++++++=++"                  // C0-CF
+    "+++++++++++#_[]#"                  // D0-DF
+    "aBGpSsutF0Od8fen"                  // E0-EF
     "=+><||/~o..>n2# ";                 // F0-FF
 static_assert(sizeof AsciiTable == 257, "one character for each of the 256 bytes");
 

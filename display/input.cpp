@@ -43,19 +43,39 @@ void WriteSpaces(int count) {
   for (int i = 0; i < count; i++) ConsoleWriteChar(' ');
 }
 
-// The field being edited: its first cell (window coordinates), its maximum
-// length and its text.
+// The field being edited: its first cell (window coordinates), its box
+// (`box` + 1 cells from the first), its maximum length and its text. A text
+// longer than the box scrolls within it: `view` is the index of the first
+// character shown, and the cursor's character always stands in the box.
 struct FieldEdit {
-  int x = 1, y = 1, length = 1;
+  int x = 1, y = 1, box = 1, length = 1;
+  int view = 0;
   std::string text;
 };
 
-// Draws the text from the first cell and blanks the rest of the field's
-// length + 1 cells.
+// Moves the view so that position pos (0 .. text size) lies in the box.
+void KeepInView(FieldEdit& f, int pos) {
+  if (pos < f.view) f.view = pos;
+  if (pos > f.view + f.box) f.view = pos - f.box;
+  f.view = std::clamp(f.view, 0, std::max(0, int(f.text.size()) - f.box));
+  if (pos < f.view) f.view = pos;
+}
+
+// Draws the text shown from the first cell and blanks the rest of the
+// box's cells.
 void RedrawField(const FieldEdit& f) {
   ConsoleGotoXY(f.x, f.y);
-  PutFieldText(f.text);
-  WriteSpaces(f.x + f.length - ConsoleWhereX() + 1);
+  PutFieldText(std::string_view(f.text).substr(size_t(std::min(f.view, int(f.text.size()))),
+                                               size_t(f.box + 1)));
+  WriteSpaces(f.x + f.box - ConsoleWhereX() + 1);
+}
+
+// The cursor at position pos of the text, the view moved to it first.
+void PlaceCursor(FieldEdit& f, int pos) {
+  const int view = f.view;
+  KeepInView(f, pos);
+  if (f.view != view) RedrawField(f);
+  ConsoleGotoXY(f.x + pos - f.view, f.y);
 }
 
 struct EditResult {
@@ -64,14 +84,16 @@ struct EditResult {
 };
 
 // The editing loop shared by InputField and InputNumber. Returns the text as
-// Enter left it, or the untouched initial text after Escape.
-EditResult EditField(int column, int row, int maxLength, int background, int foreground,
-                     std::string_view initial, bool number) {
+// Enter left it, or the untouched initial text after Escape. The box is
+// maxLength wide; the text may grow to storedLength (at least maxLength).
+EditResult EditField(int column, int row, int maxLength, int storedLength, int background,
+                     int foreground, std::string_view initial, bool number) {
   EditResult r;
   r.background = (Console.attr >> 4) & 7;
   FieldEdit& f = r.field;
-  f.length = maxLength;
-  f.text.assign(initial.substr(0, size_t(std::max(maxLength, 0))));
+  f.box = maxLength;
+  f.length = std::max(maxLength, storedLength);
+  f.text.assign(initial.substr(0, size_t(std::max(f.length, 0))));
   if (column > 0 && row > 0) ConsoleGotoXY(column, row);
   f.x = ConsoleWhereX();
   f.y = ConsoleWhereY();
@@ -84,13 +106,20 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
   ShowInsertCursor();
 
   bool firstKey = true;
+  int pos = 0;
   for (;;) {
     int length = int(f.text.size());
-    int pos = std::clamp(ConsoleWhereX() - f.x, 0, length);
+    pos = std::clamp(pos, 0, length);
+    // A field being typed is the one place pasted text goes.
+    const bool pasteBefore = SetPasteTaken(true);
     KeyPair pair = ReadKeyPair();
-    // A hang-up ends the field as Enter does: what was typed is kept and
-    // saved with the rest.
-    if (IsHangUp(pair)) break;
+    SetPasteTaken(pasteBefore);
+    // A hang-up ends the field as Escape does: only what was confirmed is
+    // saved, never a value still being typed.
+    if (IsHangUp(pair)) {
+      f.text.assign(initial);
+      break;
+    }
     int key = pair.ch;
     bool wasFirst = firstKey;
     firstKey = false;
@@ -98,8 +127,10 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
       // The first ordinary key replaces the old value.
       f.text.assign(1, char(key));
       f.text.resize(size_t(std::max(maxLength, 1)), ' ');
+      f.view = 0;
       RedrawField(f);
-      ConsoleGotoXY(f.x + 1, f.y);
+      pos = 1;
+      PlaceCursor(f, pos);
       continue;
     }
     if (key == KeyEnter) break;
@@ -110,8 +141,10 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
     if (key == KeyBackspace) {
       if (pos > 0) {
         f.text.erase(size_t(pos - 1), 1);
+        --pos;
+        KeepInView(f, pos);
         RedrawField(f);
-        ConsoleGotoXY(f.x + pos - 1, f.y);
+        PlaceCursor(f, pos);
       }
       continue;
     }
@@ -120,8 +153,9 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
         case ScanDelete:
           if (pos < length) {
             f.text.erase(size_t(pos), 1);
+            KeepInView(f, pos);
             RedrawField(f);
-            ConsoleGotoXY(f.x + pos, f.y);
+            PlaceCursor(f, pos);
           }
           break;
         case ScanInsert:
@@ -129,43 +163,52 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
           ShowInsertCursor();
           break;
         case ScanHome:
-          ConsoleGotoXY(f.x, f.y);
+          pos = 0;
           break;
         case ScanPgUp:
-          if (!number) ConsoleGotoXY(f.x, f.y);
+          if (!number) pos = 0;
           break;
         case ScanEnd:
         case ScanPgDn:
-          if (!number) ConsoleGotoXY(f.x + length, f.y);
+          if (!number) pos = length;
           break;
         case ScanLeft:
-          if (pos > 0) ConsoleGotoXY(f.x + pos - 1, f.y);
+          if (pos > 0) --pos;
           break;
         case ScanRight:
-          if (pos < length) ConsoleGotoXY(f.x + pos + 1, f.y);
+          if (pos < length) ++pos;
           break;
         default:
           break;
       }
+      PlaceCursor(f, pos);
       continue;
     }
     // An ordinary character. In the last cell it goes over the last character.
-    if (ConsoleWhereX() >= f.x + maxLength) {
-      ConsoleGotoXY(ConsoleWhereX() - 1, f.y);
-      pos = std::clamp(ConsoleWhereX() - f.x, 0, length);
-    }
+    if (pos >= f.length) pos = std::clamp(f.length - 1, 0, length);
     if (InsertMode) {
       f.text.insert(size_t(pos), 1, char(key));
-      if (int(f.text.size()) > maxLength) f.text.resize(size_t(std::max(maxLength, 0)));
+      if (int(f.text.size()) > f.length) f.text.resize(size_t(std::max(f.length, 0)));
+      ++pos;
+      KeepInView(f, pos);
       RedrawField(f);
-      ConsoleGotoXY(f.x + pos + 1, f.y);
+      PlaceCursor(f, pos);
     } else {
       if (pos >= length) {
         f.text.push_back(char(key));
       } else {
         f.text[size_t(pos)] = char(key);
       }
-      PutFieldChar(uint8_t(key));
+      ++pos;
+      const int view = f.view;
+      KeepInView(f, pos);
+      if (f.view != view) {
+        RedrawField(f);
+      } else {
+        PlaceCursor(f, pos - 1);
+        PutFieldChar(uint8_t(key));
+      }
+      PlaceCursor(f, pos);
     }
   }
   return r;
@@ -174,13 +217,22 @@ EditResult EditField(int column, int row, int maxLength, int background, int for
 }  // namespace
 
 std::string InputField(int column, int row, int maxLength, int background, int foreground,
-                       std::string_view initial) {
-  EditResult r = EditField(column, row, maxLength, background, foreground, initial, false);
+                       std::string_view initial, int storedLength) {
+  EditResult r =
+      EditField(column, row, maxLength, storedLength, background, foreground, initial, false);
   std::string& s = r.field.text;
   TrimTrailing(s);
   CursorOff();
   ConsoleGotoXY(r.field.x, r.field.y);
   SetBackground(r.background);
+  if (int(StripCodes(s).size()) > maxLength && storedLength > maxLength) {
+    // Longer than its box: the box shows its beginning, never more.
+    std::string shown = s;
+    CutToVisible(shown, int16_t(maxLength));
+    WriteCodes(shown);
+    WriteSpaces(1);
+    return s;
+  }
   WriteCodes(s);  // colour codes take effect now
   WriteSpaces(maxLength - int(StripCodes(s).size()) + 1);
   return s;
@@ -189,7 +241,7 @@ std::string InputField(int column, int row, int maxLength, int background, int f
 std::string InputNumberText(int column, int row, int maxLength, int background, int foreground,
                             int32_t initial) {
   EditResult r =
-      EditField(column, row, maxLength, background, foreground, FormatInt(initial), true);
+      EditField(column, row, maxLength, maxLength, background, foreground, FormatInt(initial), true);
   std::string& s = r.field.text;
   TrimTrailing(s);
   if (s.empty()) s = "0";

@@ -46,6 +46,14 @@ constexpr uint8_t ScanF12 = 134;
 constexpr uint8_t ScanHangUp = 0xFF;
 constexpr uint8_t KeyHangUp = 0xFF;
 
+// A bracketed paste arrives between these two marks, each as a key without
+// a character (0 and the mark). The key reads hand what lies between them
+// only to a reader that takes pasted text (an input field being typed);
+// every other reader, one that waits for a command key, never sees the
+// paste at all. Only characters lie between them, never a 0.
+constexpr uint8_t ScanPasteStart = 0xFE;
+constexpr uint8_t ScanPasteEnd = 0xFD;
+
 // One key as a pair: the character, or 0 and the scan code.
 struct KeyPair {
   uint8_t ch = 0;

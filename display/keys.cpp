@@ -143,10 +143,12 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
   uint8_t final = d.pending[i];
   int modifier = count >= 2 && params[1] > 0 ? params[1] : 1;
   if (final == '~' && any && params[0] == 200) {
+    if (!d.inPaste) Extended(keys, ScanPasteStart);
     d.inPaste = true;
     return used;
   }
   if (final == '~' && any && params[0] == 201) {
+    if (d.inPaste) Extended(keys, ScanPasteEnd);
     d.inPaste = false;
     return used;
   }
@@ -190,12 +192,28 @@ int ParseSs3(KeyDecoder& d, std::string& keys) {
   return i + 1;
 }
 
-// A complete UTF-8 character in pending (from `start`), as CP437.
-void EmitUtf8(const uint8_t* s, int len, std::string& keys) {
+// The 8-bit meta form of Alt: a terminal that does not send Alt as an ESC
+// prefix (xterm without metaSendsEscape) sets the high bit of the key's
+// byte instead, so Alt-3 comes as A0h + 13h = B3h, in UTF-8 as U+00B3.
+// Taken as ESC and the 7-bit key; a control key with Alt (80h-9Fh, FFh)
+// has no PC code and gives nothing.
+void MetaKey(uint32_t code, std::string& keys) {
+  if (code < 0xA0 || code > 0xFE) return;
+  if (int scan = AltLetterScan(uint8_t(code - 0x80)); scan >= 0) Extended(keys, scan);
+}
+
+// A complete UTF-8 character in pending (from `start`), as CP437. One that
+// CP437 lacks in the Latin-1 range can only be the 8-bit meta form (U+00B3
+// is not typed as a character here: CP437 has no such sign); outside a
+// paste it is taken as that.
+void EmitUtf8(const uint8_t* s, int len, bool inPaste, std::string& keys) {
   uint32_t cp = s[0] & (0x7F >> len);
   for (int i = 1; i < len; ++i) cp = (cp << 6) | (s[i] & 0x3F);
   int b = Cp437FromCodePoint(cp);
-  if (b >= 0) keys += char(b);
+  if (b >= 0)
+    keys += char(b);
+  else if (!inPaste)
+    MetaKey(cp, keys);
 }
 
 // One byte outside any sequence, inside a paste: text is kept; a line end
@@ -248,7 +266,20 @@ void Drain(KeyDecoder& d, std::string& keys) {
       keys += char(c);  // typed in the PC's own code page
       used = 1;
     } else if (c >= 0x80 && d.charset == CharacterSet::Ascii) {
-      used = 1;  // no character of an ASCII terminal
+      // No character of an ASCII terminal. A UTF-8 character from a
+      // terminal whose locale says otherwise is dropped whole; A0h-BFh on
+      // their own can only be the 8-bit meta form of Alt with a digit or
+      // sign (no UTF-8 character starts with them).
+      used = 1;
+      if (int len = Utf8Length(c); len > 0) {
+        if (d.pendingCount < len) return;
+        bool whole = true;
+        for (int i = 1; i < len; ++i)
+          if ((d.pending[i] & 0xC0) != 0x80) whole = false;
+        if (whole) used = len;
+      } else if (c >= 0xA0 && c < 0xC0 && !d.inPaste) {
+        MetaKey(c, keys);
+      }
     } else if (c >= 0x80) {
       int len = Utf8Length(c);
       if (len == 0) {
@@ -259,7 +290,7 @@ void Drain(KeyDecoder& d, std::string& keys) {
         for (int i = 1; i < len; ++i)
           if ((d.pending[i] & 0xC0) != 0x80) ok = false;
         if (ok) {
-          EmitUtf8(d.pending, len, keys);
+          EmitUtf8(d.pending, len, d.inPaste, keys);
           used = len;
         } else {
           used = 1;

@@ -23,8 +23,10 @@ struct KeyDecoder {
 };
 
 // Decodes bytes that arrived at time nowMs, appending key codes to `keys`.
-// Inside a bracketed paste only text comes out: CR, LF, ESC and the other
-// control bytes are dropped, so a pasted line end or escape never acts.
+// A bracketed paste gives its text between the marks ScanPasteStart and
+// ScanPasteEnd (keycodes.h); inside it only text comes out: CR, LF, ESC and
+// the other control bytes are dropped, so a pasted line end or escape never
+// acts.
 void DecodeKeyBytes(KeyDecoder& decoder, const uint8_t* bytes, size_t count, int64_t nowMs,
                     std::string& keys);
 // Called when no byte arrived until nowMs: a lone ESC older than the

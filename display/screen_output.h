@@ -23,9 +23,10 @@ struct OutputCapabilities {
 };
 
 // The bytes that show a CP437 character in a character set: the UTF-8 of
-// its glyph; its nearest ASCII character (box lines as + - |, shades and
-// blocks as #, the chooser bar as >, letters without their accents, "?" for
-// what has no likeness); or the CP437 byte itself, except that the control
+// its glyph; its nearest ASCII character, one of its own wherever ASCII
+// has a likeness (box lines as + - = |, the shades as : % $, the block as #,
+// the chooser bar as >, letters without their accents; see cp437.cpp); or
+// the CP437 byte itself, except that the control
 // range and 7Fh go out as in ASCII, since a terminal would act on them.
 const char* GlyphIn(uint8_t ch, CharacterSet charset);
 

@@ -14,7 +14,12 @@ namespace {
 std::string ShownValue(const MenuEntry& entry, void* record) {
   switch (entry.show) {
     case MenuShow::Nothing: return std::string();
-    case MenuShow::Text: return LoadText(record, entry.field);
+    case MenuShow::Text: {
+      // A value longer than its field's box shows as the box would.
+      std::string text = LoadText(record, entry.field);
+      if (entry.change == MenuChange::TextField && entry.width > 0) CutToVisible(text, int16_t(entry.width));
+      return text;
+    }
     case MenuShow::Int: return FormatNumber(LoadNumber(record, entry.field), NumberFormat::Int);
     case MenuShow::Commas:
       return FormatNumber(LoadNumber(record, entry.field), NumberFormat::Commas);
@@ -66,7 +71,9 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
     case MenuChange::None:
       break;
     case MenuChange::TextField:
-      StoreText(record, e.field, InputField(e.column, row, e.width, bg, fg, LoadText(record, e.field)));
+      // A value longer than its box scrolls in it and is kept whole.
+      StoreText(record, e.field,
+                InputField(e.column, row, e.width, bg, fg, LoadText(record, e.field), e.field.maxLength));
       break;
     case MenuChange::NumberText: {
       const std::string offered = FormatNumber(LoadNumber(record, e.field), e.editFormat);

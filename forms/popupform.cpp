@@ -15,7 +15,7 @@ void EditField(const PopupForm& form, const PopupField& f, void* record) {
   switch (f.edit) {
     case PopupEdit::Text:
       StoreText(record, f.field,
-                InputField(f.column, f.row, f.width, bg, fg, LoadText(record, f.field)));
+                InputField(f.column, f.row, f.width, bg, fg, LoadText(record, f.field), f.field.maxLength));
       break;
     case PopupEdit::NumberText: {
       const std::string offered = FormatNumber(LoadNumber(record, f.field), NumberFormat::Int);

@@ -46,7 +46,7 @@ struct PopupForm {
 
 // Opens the box, writes the lines, edits the fields in order (or waits for
 // a key), writes "`r0" and closes the box. A hang-up ends the field being
-// edited as Enter would and the later fields keep their values; the box is
+// edited as Escape would and the later fields keep their values; the box is
 // closed as always. Returns HungUp when a hang-up came, so the caller takes
 // its own way out.
 enum class PopupExit : uint8_t { Done, HungUp };

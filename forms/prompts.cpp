@@ -28,8 +28,9 @@ int32_t AskNumber(int maxLength, int32_t initial, int background, int foreground
   return InputNumber(0, 0, maxLength, background, foreground, initial);
 }
 
-std::string AskText(int maxLength, std::string_view initial, int background, int foreground) {
-  return InputField(0, 0, maxLength, background, foreground, initial);
+std::string AskText(int maxLength, std::string_view initial, int background, int foreground,
+                    int storedLength) {
+  return InputField(0, 0, maxLength, background, foreground, initial, storedLength);
 }
 
 int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/input.h"
 #include "forms/fields.h"
 
 // Prompts at the cursor, after a question the editor has written.
@@ -16,9 +17,9 @@ uint8_t AskKeyLine(std::string_view after = "", uint8_t enterAs = 0);
 
 // InputNumber at the cursor, maxLength digits, from `initial`.
 int32_t AskNumber(int maxLength, int32_t initial, int background = 1, int foreground = 15);
-// InputField at the cursor.
+// InputField at the cursor; storedLength as there (a path: MaxPathLength).
 std::string AskText(int maxLength, std::string_view initial, int background = 1,
-                    int foreground = 15);
+                    int foreground = 15, int storedLength = 0);
 // InputNumber at the cursor from the field's value; the result goes through
 // StoreNumber (a value that does not fit is refused, the old one stays; so
 // is a number beyond 32 bits, which InputNumber reads as 0). A stored value

@@ -209,7 +209,7 @@ MenuFollow CopySetup(void*) {
   WriteLineCodes("");
   WriteCodes("  PATH TO DIR: ");
   for (;;) {
-    const std::string typed = InputField(17, 5, 40, FieldBackground, FieldForeground, CopyDirectory);
+    const std::string typed = InputField(17, 5, 40, FieldBackground, FieldForeground, CopyDirectory, MaxPathLength);
     // A dropped connection copies nothing (overwriting node files is no way
     // out) and keeps the node's edits for the save of the way out.
     if (HangUpPending()) return MenuFollow::Redraw;
@@ -253,12 +253,12 @@ MenuFollow EditNodeNumber(void*) {
 }
 
 MenuFollow EditBbsName(void*) {
-  Line(2) = Cut("BBSNAME " + InputField(ValueColumn, 6, 40, FieldBackground, FieldForeground, From(Line(2), 8)));
+  Line(2) = Cut("BBSNAME " + InputField(ValueColumn, 6, 40, FieldBackground, FieldForeground, From(Line(2), 8), NodeLineLength - 8));
   return MenuFollow::ChooseAgain;
 }
 
 MenuFollow EditDropPath(void*) {
-  Line(13) = Cut("BBSDROP " + InputField(ValueColumn, 8, 40, FieldBackground, FieldForeground, From(Line(13), 8)));
+  Line(13) = Cut("BBSDROP " + InputField(ValueColumn, 8, 40, FieldBackground, FieldForeground, From(Line(13), 8), NodeLineLength - 8));
   return MenuFollow::ChooseAgain;
 }
 

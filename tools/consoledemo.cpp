@@ -89,6 +89,7 @@ int Churn() {
 
 int Keys() {
   WriteLineCodes("`c`%Press keys; Ctrl-X ends.");
+  SetPasteTaken(true);  // pasted text shows as a field would take it
   for (;;) {
     int k = ReadKey();
     if (k == 24 || HangUpPending()) break;  // Ctrl-X, or the terminal has gone

@@ -97,9 +97,11 @@ bool EditHotSpotAt(int x, int y) {
   for (int i = 1; i <= 10; ++i) {
     HotSpot& h = CurrentScreen.hotSpots[i - 1];
     if (h.x == 0 && h.y == 0) {
+      const HotSpot free = h;
       h.y = Int8(y);
       h.x = Int8(x);
-      EditHotSpot(i);
+      // A hot spot that was never confirmed is not added.
+      if (RunPopupForm(HotSpotForm, &h) == PopupExit::HungUp) h = free;
       return true;
     }
   }

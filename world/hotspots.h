@@ -5,7 +5,8 @@
 // They change the screen in memory only.
 
 // m on cell (x, y): the hot spot there, else the first free slot placed
-// there, else the "A SLIGHT PROBLEM" box. False after that box: the screen
+// there, else the "A SLIGHT PROBLEM" box. A hang-up while a new one is
+// filled in leaves the slot free, as it was. False after that box: the screen
 // editor goes straight on without redrawing the cell or the status line.
 bool EditHotSpotAt(int x, int y);
 // The "Hot Spot editing" form for slot i (1..10).

@@ -258,7 +258,7 @@ GridFollow EditRef(GridEditor& g) {
 GridFollow ImportScreen(GridEditor&) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Load map record from what file? ");
-  MapFilePath = FieldFileName(MapFilePath, AskText(40, MapFilePath, 1, 15), 40);
+  MapFilePath = FieldFileName(MapFilePath, AskText(40, MapFilePath, 1, 15, MaxPathLength), 40);
   MoveCursor(3, 24);
   WriteCodes("`2`r0Ok, fine - what is the physical record # of the map to load? ");
   const int32_t n = AskNumber(5, 0, 1, 15);

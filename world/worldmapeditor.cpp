@@ -110,7 +110,7 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
 bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Save/append this map to what file? ");
-  ExtractFilePath = FieldFileName(ExtractFilePath, AskText(40, ExtractFilePath, 1, 15), 40);
+  ExtractFilePath = FieldFileName(ExtractFilePath, AskText(40, ExtractFilePath, 1, 15, MaxPathLength), 40);
   MoveCursor(3, 24);
   if (ExtractFilePath.empty()) return false;
   const int16_t m = MapOf(b);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "display/writer.h"
 #include "platform/terminal.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -272,6 +274,25 @@ TEST_F(ConsoleTest, HangUpIsEveryKeyReadFromThenOn) {
   EXPECT_FALSE(HangUpPending());
 }
 
+TEST_F(ConsoleTest, APasteReachesOnlyAReaderThatTakesIt) {
+  // A reader of command keys never sees a paste, not even in parts that
+  // come in separate reads; KeyPressed does not count it as a key.
+  AddHeadlessKeys(ScanKey(ScanPasteStart) + "ry");
+  EXPECT_FALSE(KeyPressed());
+  AddHeadlessKeys("q" + ScanKey(ScanPasteEnd) + "x" + key::Paste("zz") + key::Up);
+  EXPECT_EQ(ReadKey(), 'x');
+  KeyPair up = ReadKeyPair();
+  EXPECT_EQ(up.ch, 0);
+  EXPECT_EQ(up.scan, ScanUp);
+  // A field takes the text, without the marks.
+  AddHeadlessKeys("a" + key::Paste("bc") + "d");
+  EXPECT_FALSE(SetPasteTaken(true));
+  std::string read;
+  for (int i = 0; i < 4; ++i) read += char(ReadKey());
+  EXPECT_EQ(read, "abcd");
+  EXPECT_TRUE(SetPasteTaken(false));
+}
+
 // --- escape output -------------------------------------------------------
 
 // Counts control bytes outside escape sequences.
@@ -381,16 +402,21 @@ TEST_F(OutputTest, OnAStreamBlackIsTheTerminalsOwnBackground) {
 TEST(GlyphTest, AsciiAndCp437Renderings) {
   const struct { uint8_t ch; const char* ascii; const char* cp437; } cases[] = {
       {'A', "A", "A"},      {' ', " ", " "},      {0x00, " ", " "},
-      {0xC4, "-", "\xc4"},  {0xCD, "-", "\xcd"},  // single and double lines
+      {0xC4, "-", "\xc4"},  {0xCD, "=", "\xcd"},  // single and double lines
       {0xB3, "|", "\xb3"},  {0xBA, "|", "\xba"},
       {0xDA, "+", "\xda"},  {0xC9, "+", "\xc9"},  {0xC5, "+", "\xc5"},  {0xB9, "+", "\xb9"},
-      {0xB0, "#", "\xb0"},  {0xB2, "#", "\xb2"},  {0xDB, "#", "\xdb"},  {0xDF, "#", "\xdf"},
-      {0xFE, "#", "\xfe"},  {0x16, "#", "#"},      // shades, blocks, the thick bar
+      // the terrain of a map screen: each its own
+      {0x06, "^", "^"},     {0x05, "&", "&"},      // trees
+      {0xF7, "~", "\xf7"},  {0xEF, "n", "\xef"},  {0x1E, "A", "A"},  // water, rocks
+      {0xB0, ":", "\xb0"},  {0xB1, "%", "\xb1"},  {0xB2, "$", "\xb2"},  {0xDB, "#", "\xdb"},
+      {0xDC, "_", "\xdc"},  {0xDD, "[", "\xdd"},  {0xDE, "]", "\xde"},  {0xDF, "#", "\xdf"},
+      {0x0F, "*", "*"},     {0x01, "@", "@"},      {0x7F, "H", "H"},  // fire, a face, the house
+      {0xFE, "#", "\xfe"},  {0x16, "=", "="},      // the square and the thick bar
       {0xFB, ">", "\xfb"},                         // the chooser bar
       {0x10, ">", ">"},     {0x18, "^", "^"},      {0x19, "v", "v"},  // arrows
       {0x82, "e", "\x82"},  {0x9A, "U", "\x9a"},  {0xA4, "n", "\xa4"},  // accented letters
       {0xE1, "B", "\xe1"},  {0xF8, "o", "\xf8"},  {0xFF, " ", "\xff"},
-      {0x03, "?", "?"},     {0x7F, "?", "?"},      {0xAB, "?", "\xab"},  // no likeness
+      {0xAB, "2", "\xab"},  {0xA8, "?", "\xa8"},  // a half; the inverted question mark
   };
   for (auto c : cases) {
     EXPECT_STREQ(GlyphIn(c.ch, CharacterSet::Ascii), c.ascii) << int(c.ch);
@@ -414,7 +440,16 @@ TEST(GlyphTest, AsciiAndCp437Renderings) {
     if (b > 0x20 && b < 0x7F) {
       EXPECT_EQ(a[0], char(b));
     }
+    // Nothing but the question marks themselves shows as "?".
+    if (b != '?' && b != 0xA8) {
+      EXPECT_NE(a[0], '?') << b;
+    }
   }
+  // The glyphs of a map screen's terrain look different from each other.
+  const uint8_t terrain[] = {0x06, 0x05, 0xF7, 0xB0, 0xB1, 0xDB, 0xEF, 0x1E, 0x0F, '"', ','};
+  std::set<char> seen;
+  for (uint8_t t : terrain) seen.insert(GlyphIn(t, CharacterSet::Ascii)[0]);
+  EXPECT_EQ(seen.size(), std::size(terrain));
 }
 
 TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
@@ -423,13 +458,13 @@ TEST_F(OutputTest, AsciiTerminalGetsNoByteAbove127AndNoExtraMoves) {
   Frame();
   const uint8_t text[] = {0xFB, ' ', 0xC9, 0xCD, 'b'};
   for (int i = 0; i < 5; ++i) ConsolePutCell(i + 1, 5, Cell{text[i], 0x07});
-  EXPECT_EQ(Frame(), "\x1b[4B> +-b");  // one byte a cell: no column moves
+  EXPECT_EQ(Frame(), "\x1b[4B> +=b");  // one byte a cell: no column moves
   caps.charset = CharacterSet::Cp437;
   ConsolePutCell(1, 5, Cell{0xB0, 0x07});
   ConsolePutCell(2, 5, Cell{0x01, 0x07});
-  EXPECT_EQ(Frame(), "\x1b[1G\xb0?");
+  EXPECT_EQ(Frame(), "\x1b[1G\xb0@");
   std::string lines = ScreenAsLines(Console, nullptr, CharacterSet::Ascii);
-  EXPECT_EQ(lines.substr(lines.size() - 6), "#?+-b\n");
+  EXPECT_EQ(lines.substr(lines.size() - 6), ":@+=b\n");
 }
 
 TEST_F(OutputTest, OneSgrPerAttributeChange) {
@@ -821,8 +856,8 @@ TEST(StreamConsoleTest, RedirectedOutputIsCleanText) {
   EXPECT_EQ(ScreenText(), "");  // the headless console is back
   // The same glyphs in the other character sets.
   auto box = [] { WriteLineCodes("box\xb0\xfb\x82\x03"); };
-  EXPECT_EQ(StreamOutput(box, "ascii"), "box#>e?\n");
-  EXPECT_EQ(StreamOutput(box, "cp437"), "box\xb0\xfb\x82?\n");
+  EXPECT_EQ(StreamOutput(box, "ascii"), "box:>ev\n");
+  EXPECT_EQ(StreamOutput(box, "cp437"), "box\xb0\xfb\x82v\n");
 }
 
 // In a child: keys of the stream console from the file `name` as standard

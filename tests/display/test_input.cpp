@@ -10,6 +10,7 @@
 #include "display/input.h"
 #include "display/writer.h"
 #include "tests/support/editor_run.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -103,9 +104,13 @@ TEST_F(InputTest, TextFieldKeyScripts) {
       {"overwrite in the last cell", "abc", 3, End + Ins + "Q" + Enter, "abQ"},
       {"other extended keys do nothing", "abc", 10, Ext(72) + Ext(59) + Enter, "abc"},
       {"colour codes stay in the text", "`2Hi", 10, Enter, "`2Hi"},
-      // a hang-up ends the field as Enter does, keeping what was typed
-      {"hang-up keeps the typed text", path, 40, "ne" + Left + "w" + HangUp, "nwe"},
+      // a hang-up ends the field as Escape does: what was being typed is dropped
+      {"hang-up drops the typed text", path, 40, "ne" + Left + "w" + HangUp, path},
       {"hang-up at once keeps the text", path, 40, HangUp, path},
+      // pasted text is typed text here, the one place it goes
+      {"a paste is typed at the cursor", "abc", 10, End + key::Paste("de") + Enter, "abcde"},
+      {"a paste as the first key replaces the text", path, 40, key::Paste("D:\\ED") + Enter,
+       "D:\\ED"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -243,6 +248,58 @@ TEST_F(InputTest, TextFieldWhileItWaits) {
   }
 }
 
+// A value longer than its box (10 wide, 11 cells from column 10) scrolls
+// in it, and the field keeps up to its stored length (20) of it.
+TEST_F(InputTest, LongTextScrollsWithinItsBox) {
+  const std::string path = "/srv/bbs/long_dir";  // 17 characters
+  struct Case {
+    const char* what;
+    std::string keys;
+    std::string shown;  // the 11 cells while it waits
+    int cursorX;
+  } cases[] = {
+      {"offered: its beginning", "", "/srv/bbs/lo", 10},
+      {"End: its tail, the cursor after it", End, "s/long_dir ", 20},
+      {"End then Home", End + Home, "/srv/bbs/lo", 10},
+      {"Right past the box moves the view", Repeat(Right, 12), "rv/bbs/long", 20},
+      {"Left back into view", End + Repeat(Left, 12), "bbs/long_di", 10},
+      {"typed on past the box", End + "XYZ", "ong_dirXYZ ", 20},
+      {"typing past the stored length replaces the last", End + "ABCDEF", "ong_dirABF ", 20},
+      {"a first key, then typing on", Repeat("q", 14), "qqqqqqqqqq ", 20},
+      {"Backspace at the end", End + Bs + Bs, "bbs/long_d ", 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartHeadlessConsole();
+    for (int col = 1; col <= ScreenColumns; col++) Console.cells[3][col - 1] = Cell{'#', 0x07};
+    InsertMode = true;
+    EditSnapshot snap =
+        SnapshotWhenKeysRunOut(c.keys, [&] { InputField(10, 4, 10, 1, 15, path, 20); });
+    ASSERT_TRUE(snap.ranOut);
+    EXPECT_EQ(snap.chars.substr(9, 11), c.shown);
+    EXPECT_EQ(snap.cursorX, c.cursorX);
+    EXPECT_EQ(snap.chars.substr(20), std::string(60, '#'));  // nothing past the box
+  }
+  // The whole value comes back, and the box shows its beginning.
+  const std::pair<std::string, std::string> results[] = {
+      {Enter, path},
+      {End + "XYZ" + Enter, path + "XYZ"},
+      {End + "ABCDEF" + Enter, path + "ABF"},
+      {Home + Del + Enter, path.substr(1)},
+      {"x" + Esc, path},
+  };
+  for (const auto& [keys, result] : results) {
+    SCOPED_TRACE(keys);
+    StartHeadlessConsole();
+    ClearHeadlessKeys();
+    for (int col = 1; col <= ScreenColumns; col++) Console.cells[3][col - 1] = Cell{'#', 0x07};
+    AddHeadlessKeys(keys);
+    EXPECT_EQ(InputField(10, 4, 10, 1, 15, path, 20), result);
+    EXPECT_EQ(ScreenRowText(4).substr(9, 11), result.substr(0, 10) + " ");
+    EXPECT_EQ(ScreenRowText(4).substr(20), std::string(60, '#'));
+  }
+}
+
 TEST_F(InputTest, NumberFieldWhileItWaits) {
   struct Case {
     const char* what;
@@ -301,7 +358,8 @@ TEST_F(InputTest, NumberFieldKeyScripts) {
       {"Home works", 100, 6, Right + Right + Home + "5" + Enter, 5100, "5100   "},
       {"overwrite", 100, 6, Ins + "7" + Enter, 700, "700    "},
       {"last cell rule", 123456, 6, Repeat(Right, 6) + "9" + Enter, 123459, "123459 "},
-      {"hang-up keeps the typed value", 100, 6, "42" + HangUp, 42, "42     "},
+      {"hang-up keeps the old value", 100, 6, "42" + HangUp, 100, "100    "},
+      {"a paste is typed", 100, 6, key::Paste("75") + Enter, 75, "75     "},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,11 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "display/keycodes.h"
 #include "display/keys.h"
 
 namespace {
 
 std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
+// The keys of a paste: its text between the two marks.
+std::string P(const std::string& text) {
+  return Ext(ScanPasteStart) + text + Ext(ScanPasteEnd);
+}
 
 std::string Decode(const std::string& bytes, CharacterSet charset = CharacterSet::Utf8) {
   KeyDecoder d;
@@ -130,17 +135,20 @@ TEST(KeyDecoderTest, KeyInOneReadDecodesAsByteByByte) {
 
 TEST(KeyDecoderTest, BracketedPasteGivesOnlyItsCharacters) {
   const KeyCase cases[] = {
-      {"text", "\x1b[200~hello\x1b[201~", "hello"},
+      {"text", "\x1b[200~hello\x1b[201~", P("hello")},
       // a pasted line end must not end the field it was pasted into
-      {"line ends dropped", "\x1b[200~a\r\nb\nc\rd\x1b[201~", "abcd"},
-      {"sequences inside do nothing", "\x1b[200~x\x1b[Ay\x1bOP\x1b" "qz\x1b[201~", "xyqz"},
-      {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b\x1b\x1b[201~", "abc"},
-      {"unicode", "\x1b[200~caf\xc3\xa9\x1b[201~", "caf\x82"},
-      {"keys after the paste act again", "\x1b[200~x\x1b[201~\x1b[A", "x" + Ext(72)},
+      {"line ends dropped", "\x1b[200~a\r\nb\nc\rd\x1b[201~", P("abcd")},
+      {"sequences inside do nothing", "\x1b[200~x\x1b[Ay\x1bOP\x1b" "qz\x1b[201~", P("xyqz")},
+      {"control bytes dropped", "\x1b[200~a\x03\x7f\bb\tc\x1b\x1b\x1b[201~", P("abc")},
+      {"unicode", "\x1b[200~caf\xc3\xa9\x1b[201~", P("caf\x82")},
+      {"keys after the paste act again", "\x1b[200~x\x1b[201~\x1b[A", P("x") + Ext(72)},
       // a sequence cut short by the end of the paste does not hide that end
-      {"paste ending in half a sequence", "\x1b[200~a\x1b[12\x1b[201~\x1b[A", "a" + Ext(72)},
-      {"paste ending in ESC O", "\x1b[200~a\x1bO\x1b[201~\x1b[B", "a" + Ext(80)},
-      {"paste ending in ESC [ [", "\x1b[200~a\x1b[[\x1b[201~\x1b[B", "a" + Ext(80)},
+      {"paste ending in half a sequence", "\x1b[200~a\x1b[12\x1b[201~\x1b[A", P("a") + Ext(72)},
+      {"paste ending in ESC O", "\x1b[200~a\x1bO\x1b[201~\x1b[B", P("a") + Ext(80)},
+      {"paste ending in ESC [ [", "\x1b[200~a\x1b[[\x1b[201~\x1b[B", P("a") + Ext(80)},
+      // a second start inside a paste, or an end outside one, marks nothing
+      {"start inside a paste", "\x1b[200~a\x1b[200~b\x1b[201~", P("ab")},
+      {"end outside a paste", "\x1b[201~q", "q"},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal;
 }
@@ -152,10 +160,39 @@ TEST(KeyDecoderTest, BytesFrom80hUpAreReadInTheTerminalsCharacterSet) {
   } cases[] = {
       {CharacterSet::Utf8, "\xc3\xa9\xe2\x96\x91", "\x82\xb0"},  // é and the light shade
       {CharacterSet::Cp437, "\x82\xb0\xfb", "\x82\xb0\xfb"},     // the bytes as they are
-      {CharacterSet::Cp437, "\x1b[200~\x82\r\x1b[201~", "\x82"},
+      {CharacterSet::Cp437, "\x1b[200~\x82\r\x1b[201~", P("\x82")},
       {CharacterSet::Ascii, "a\xc3\xa9\x82" "b", "ab"},               // no such character
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, c.charset), c.keys) << c.bytes;
+}
+
+// A stock xterm without metaSendsEscape sets the high bit for Alt: Alt-3
+// is B3h, sent as UTF-8 C2 B3 in a UTF-8 locale. Where the character can
+// only be that (CP437 has no such sign, or the terminal is ASCII) it is Alt.
+TEST(KeyDecoderTest, EightBitMetaFormIsAlt) {
+  struct Case {
+    const char* what;
+    CharacterSet charset;
+    std::string bytes, keys;
+  } cases[] = {
+      {"UTF-8 Alt-3", CharacterSet::Utf8, "\xc2\xb3", Ext(122)},
+      {"UTF-8 Alt-4 and Alt-6", CharacterSet::Utf8, "\xc2\xb4\xc2\xb6", Ext(123) + Ext(125)},
+      {"UTF-8 Alt-A (U+00C1)", CharacterSet::Utf8, "\xc3\x81", Ext(30)},
+      {"UTF-8 Alt-x (U+00F8)", CharacterSet::Utf8, "\xc3\xb8", Ext(45)},
+      // a character CP437 has is that character
+      {"plus-minus is a character", CharacterSet::Utf8, "\xc2\xb1", "\xf1"},
+      {"e acute is a character", CharacterSet::Utf8, "\xc3\xa9", "\x82"},
+      {"signs CP437 has stay signs", CharacterSet::Utf8, "\xc2\xac\xc2\xbb", "\xaa\xaf"},
+      {"Alt-period: no PC code, nothing", CharacterSet::Utf8, "\xc2\xae", ""},
+      {"meta control keys give nothing", CharacterSet::Utf8, "\xc2\x83", ""},
+      {"not inside a paste", CharacterSet::Utf8, "\x1b[200~a\xc2\xb3\x1b[201~", P("a")},
+      {"ASCII Alt-3, Alt-7, Alt-minus", CharacterSet::Ascii, "\xb3\xb7\xad", Ext(122) + Ext(126) + Ext(130)},
+      {"ASCII meta control keys give nothing", CharacterSet::Ascii, "\x83\x9b\xff", ""},
+      {"ASCII: UTF-8 of a terminal set otherwise is dropped", CharacterSet::Ascii, "\xc3\xb3\xc3" "a", "a"},
+      {"ASCII, not inside a paste", CharacterSet::Ascii, "\x1b[200~\xb3\x1b[201~", P("")},
+      {"CP437 bytes stay characters", CharacterSet::Cp437, "\xb3", "\xb3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes, c.charset), c.keys) << c.what;
 }
 
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
@@ -229,7 +266,7 @@ TEST(KeyDecoderTest, EndOfAPasteSplitByASlowLinkStillEndsIt) {
   DecodeKeyTimeout(d, 2000, keys);
   feed("1~", 2000);
   feed("\x1b[A", 2100);
-  EXPECT_EQ(keys, "a" + Ext(72));
+  EXPECT_EQ(keys, P("a") + Ext(72));
 }
 
 TEST(KeyDecoderTest, OverlongSequenceIsDroppedWithoutHarm) {

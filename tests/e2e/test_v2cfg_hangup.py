@@ -77,19 +77,37 @@ class HangUp(unittest.TestCase):
                     self.assertIn("Saving changes.  Thanks for using this product.", s.text())
                 self.check_saved(d)
 
-    def test_sighup_while_typing_keeps_what_was_typed(self):
-        with temp_dir() as root:
-            d = game_dir(root)
-            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
-                s.wait_for("VALE II: CONFIGURE 100")
-                s.send_text("GA")
-                s.wait_for("VALE II OPTION EDITOR")
-                s.send_text("vim")
-                s.wait_for("editor: vim", row=5)
-                os.kill(s.program_pid("V2CFG"), signal.SIGHUP)
-                self.assertEqual(s.wait_exit(), 0)
-                self.assertTrue(s.terminal_sane())
-            self.check_saved(d, poll=100, editor=b"vim")
+    def test_a_value_still_being_typed_is_not_saved(self):
+        # "gb12" without Enter, then the connection drops (SIGHUP, or the
+        # terminal itself goes): the field keeps its old value, and what was
+        # confirmed before it is saved.
+        for drop in ("sighup", "terminal"):
+            with temp_dir() as root:
+                d = game_dir(root)
+                s = Session([os.path.join(d, "V2CFG")], cwd=d)
+                try:
+                    s.wait_for("VALE II: CONFIGURE 100")
+                    s.send_text("GA")
+                    s.wait_for("VALE II OPTION EDITOR")
+                    s.send_text("vim")
+                    s.send_keys("Enter")
+                    s.wait_for("editor: vim", row=5)
+                    s.send_text("b12")
+                    s.wait_for("poll: 12", row=6)
+                    pid = s.program_pid("V2CFG")
+                    if drop == "sighup":
+                        os.kill(pid, signal.SIGHUP)
+                        self.assertEqual(s.wait_exit(), 0)
+                        self.assertTrue(s.terminal_sane())
+                    else:
+                        s._tmux("kill-server", check=False)
+                    deadline = time.time() + 10
+                    while alive(pid) and time.time() < deadline:
+                        time.sleep(0.05)
+                    self.assertFalse(alive(pid), drop)
+                finally:
+                    s.kill()
+                self.check_saved(d, poll=100, editor=b"vim")
 
     def test_closed_terminal_saves_and_ends(self):
         # The SSH link drops: the terminal itself goes away, the program's

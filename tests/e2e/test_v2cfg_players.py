@@ -115,6 +115,8 @@ def test_a_node_write_survives_the_sysop_paging_past():
 
 
 def test_a_dropped_connection_keeps_the_edit_of_an_account_and_an_item():
+    # 31 is confirmed with Enter; 77, typed into the same field again, is
+    # still being typed when the connection drops.
     for editor in ("U", "I"):
         with temp_dir() as root:
             d, cwd = demo(root)
@@ -128,12 +130,19 @@ def test_a_dropped_connection_keeps_the_edit_of_an_account_and_an_item():
                     s.wait_for("Editing player (2 of 8)", row=3)
                     s.wait_stable()
                     s.send_text("31")
+                    s.send_keys("Enter")
+                    s.wait_stable()
+                    s.send_text("C77")
                 else:
                     s.wait_for("editing item (1 of 99)", row=3)
                     s.send_text("]]H")
                     s.wait_for("editing item (3 of 99)", row=3)
                     s.wait_stable()
                     s.send_text("31")
+                    s.send_keys("Enter")
+                    s.wait_stable()
+                    s.send_text("H77")
+                s.wait_for("77")
                 s.wait_stable()
                 os.kill(s.program_pid("V2CFG"), signal.SIGHUP)
                 s.wait_exit()

@@ -84,10 +84,11 @@ def wait_state(pid, state, timeout=5):
         time.sleep(0.02)
 
 
-def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10):
+def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10, then_signal=None):
     """Runs a program on a pseudo-terminal of 80 x 25 and returns
     (exit code, every byte it wrote to the terminal, its standard error).
-    Each key is sent once the output has been quiet for `settle` seconds."""
+    Each key is sent once the output has been quiet for `settle` seconds;
+    after the keys, `then_signal` (if given) is sent the same way."""
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     environment = dict(os.environ, TERM="xterm-256color")
@@ -114,6 +115,10 @@ def on_pty(argv, cwd, env, keys=(), settle=0.5, timeout=10):
             break
         elif pending and time.time() - last >= settle:
             os.write(master, pending.pop(0))
+            last = time.time()
+        elif then_signal and time.time() - last >= settle:
+            p.send_signal(then_signal)
+            then_signal = None
             last = time.time()
     try:
         code = p.wait(timeout=max(0.1, deadline - time.time()))
@@ -198,6 +203,27 @@ class StopAndContinue(unittest.TestCase):
                 s.wait_for("(Q)uit & Save")
                 s.wait_stable()
                 self.assertTrue(s.row(6).startswith("\u221a (S)etup"), s.text())
+                quit_and_leave_shell(s)
+
+    def test_ctrl_z_stops_it_as_sigtstp_does_and_ctrl_c_is_ignored(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            with job_control_shell(d) as s:
+                pid = start_under_shell(s, d)
+                menu = s.wait_stable()
+                s.send_keys("C-c")
+                s.send_keys("C-\\")
+                time.sleep(0.3)
+                self.assertIn(process_state(pid), ("S", "R"))
+                self.assertEqual(s.text(), menu)
+                s.send_keys("C-z")
+                wait_state(pid, "T")
+                s.wait_for("Stopped")
+                self.assertTrue(stty_sane(s.pane_stty()))
+                self.assertFalse(s.alternate_screen())
+                s.send_text("fg")
+                s.send_keys("Enter")
+                self.check_screen_back_and_a_key_works(s)
                 quit_and_leave_shell(s)
 
     def test_continued_in_the_background_then_brought_back_with_fg(self):
@@ -364,6 +390,73 @@ class PasteIsText(unittest.TestCase):
             with open(os.path.join(d, "GAME.DAT"), "rb") as f:
                 game = f.read()
             self.assertEqual(game[163:163 + game[162]], b"abcdD0q")
+
+
+    def test_a_paste_where_a_command_key_is_awaited_does_nothing(self):
+        # "ry" pasted at the main menu would reset the game and answer its
+        # question; pasted at the question, "y" would answer it.
+        with temp_dir() as root:
+            d = game_dir(root)
+            trader = os.path.join(d, "TRADER.DAT")
+            self.assertTrue(os.path.exists(trader))
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                menu = s.wait_stable()
+                s._tmux("set-buffer", "-b", "p", "ry")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                self.assertEqual(s.wait_stable(), menu)
+                s.send_text("R")
+                s.wait_for("Do it? [N]")
+                s._tmux("set-buffer", "-b", "p", "y")
+                s._tmux("paste-buffer", "-p", "-b", "p", "-t", s.name)
+                time.sleep(0.3)
+                self.assertNotIn("RESETTING", s.text())
+                s.send_text("n")
+                s.wait_for("(Q)uit & Save")
+                s.send_text("q")
+                self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(os.path.exists(trader))
+
+
+class AltKeys(unittest.TestCase):
+    def test_alt_is_asked_as_an_esc_prefix_and_given_back_on_every_way_out(self):
+        # xterm's metaSendsEscape (1036) is saved and set at start, and
+        # restored however the program ends: a quit, a signal, a stop.
+        ways = (([b"q"], None), ([], signal.SIGTERM), ([], signal.SIGHUP),
+                ([b"\x1a", b"q"], None))
+        for keys, sig in ways:
+            with temp_dir() as root:
+                d = game_dir(root)
+                code, out, _ = on_pty([os.path.join(d, "V2CFG")], d, {}, keys=keys,
+                                      then_signal=sig)
+                self.assertEqual(code, 0, (keys, sig))
+                start = out.find(b"\x1b[?1036s\x1b[?1036h")
+                self.assertGreaterEqual(start, 0)
+                self.assertLess(start, out.find(b"VALE II: CONFIGURE"))
+                self.assertEqual(out.count(b"\x1b[?1036s"), out.count(b"\x1b[?1036r"))
+                self.assertGreater(out.rfind(b"\x1b[?1036r"), out.rfind(b"\x1b[?1036h"))
+
+    def test_alt_digits_in_the_8_bit_form_set_the_background(self):
+        # A stock xterm sends Alt-3 as U+00B3 (C2 B3) and Alt-5 as ESC 5 once
+        # metaSendsEscape is on: both set the cell's background.
+        with temp_dir() as root:
+            d = game_dir(root)
+            with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+                s.wait_for("(Q)uit & Save")
+                s.send_text("W")
+                s.wait_for("Enter to edit/create map.", row=24)
+                s.send_keys("Enter")
+                s.wait_for("Block: 1", row=21)
+                s.send_keys("Enter")
+                s.wait_for("Map editor - ? for help", row=24)
+                s.send_hex(b"\xc2\xb3")
+                s.send_keys("Right")
+                s.send_hex(b"\x1b5")
+                s.send_keys("Right")
+                s.wait_for("X: 3 Y: 1", row=21)
+                s.wait_stable()
+                self.assertEqual(s.pc_attr(1, 1) & 0x70, 0x30, s.text())
+                self.assertEqual(s.pc_attr(2, 1) & 0x70, 0x50, s.text())
 
 
 class DumbTerminal(unittest.TestCase):

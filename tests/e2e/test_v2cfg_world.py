@@ -240,6 +240,39 @@ def test_hang_up_in_the_screen_editor_keeps_the_painting():
         check(saved[:31] + saved[37:] == meadow[:31] + meadow[37:], "the rest of the meadow as it was")
 
 
+def test_a_long_path_is_offered_whole_and_its_tail_edited():
+    # The game lies deeper than the 40-wide name field: E offers the whole
+    # path, scrolled in the box, and an edit of its tail keeps the rest.
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        deep = os.path.join(root, "long_directory_name_for_bbs", "vale_two_game")
+        os.makedirs(os.path.dirname(deep))
+        os.rename(demo_dir(root, bin_dir), deep)
+        # From the directory above, the game's files are named by a path of
+        # 51 characters.
+        with Session([os.path.join(deep, "V2CFG")], cwd=root) as s:
+            open_world(s)
+            for _ in range(9):
+                s.send_keys("Down")
+            for _ in range(40):
+                s.send_keys("Right")
+            s.wait_for("X:41 Y:10", row=21)
+            s.send_text("E")
+            screen = s.wait_for("what file? ", row=24)
+            offered = os.path.relpath(deep, root) + "/CRAP.DAT"
+            check(offered[:40] in s.row(24), "the path's beginning in the box", screen)
+            s.send_keys("End")
+            screen = s.wait_for("/CRAP.DAT", row=24)
+            check(len(s.row(24)) <= 80, "the box stays on its row", screen)
+            for _ in range(len("CRAP.DAT")):
+                s.send_keys("BSpace")
+            s.send_text("OUT.DAT")
+            s.send_keys("Enter")
+            screen = s.wait_for("MAP ADDED AS RECORD 1", row=24)
+        check(os.path.exists(os.path.join(deep, "OUT.DAT")), "written where the whole path says")
+        check(len(read(deep, "OUT.DAT")) == SCREEN, "one screen")
+
+
 if __name__ == "__main__":
     from vale_e2e import run_tests
     sys.exit(run_tests(globals()))

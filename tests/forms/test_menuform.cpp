@@ -203,8 +203,11 @@ TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {
   EXPECT_EQ(File[3].level.get(), 0);
 }
 
-TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasTyped) {
-  for (const std::string& keys : {"C12"s + HangUpKey(), HangUpKey(), "D"s + HangUpKey()}) {
+TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasConfirmed) {
+  // C12 was still being typed: the field keeps its old value; C34 Enter
+  // was confirmed.
+  for (const std::string& keys :
+       {"C12"s + HangUpKey(), "C34\r"s + HangUpKey(), HangUpKey(), "D"s + HangUpKey()}) {
     SCOPED_TRACE(keys);
     T = Trace{};
     RecordPager pager = Pager(PagerBounds::Wrap);
@@ -214,7 +217,7 @@ TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasTyped) {
     EXPECT_TRUE(run.returned);
     EXPECT_EQ(exit, FormExit::HungUp);
     EXPECT_EQ(T.saves, 1);
-    EXPECT_EQ(File[1].gold.get(), keys[0] == 'C' ? 12 : 0);
+    EXPECT_EQ(File[1].gold.get(), keys.substr(0, 4) == "C34\r" ? 34 : 0);
     EXPECT_EQ(File[1].flag, keys[0] == 'D' ? 1 : 0);
     File[1] = Account{};
   }

@@ -94,14 +94,17 @@ TEST_F(PopupFormTest, WithoutFieldsItWaitsForOneWholeKey) {
   EXPECT_EQ(ScreenText(), under);
 }
 
-TEST_F(PopupFormTest, HangUpEndsTheFieldAsEnterAndLeavesTheLaterOnes) {
+TEST_F(PopupFormTest, HangUpEndsTheFieldAsEscapeAndLeavesTheLaterOnes) {
   Spot s{};
   s.refFile.set("keep.ref");
   PopupExit exit = PopupExit::Done;
-  EditorRun run = RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7"s + HangUpKey());
+  // x confirmed as 7, the map still being typed.
+  EditorRun run =
+      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7\r9"s + HangUpKey());
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(exit, PopupExit::HungUp);
   EXPECT_EQ(s.x, 7);
+  EXPECT_EQ(s.warpMap.get(), 0);
   EXPECT_EQ(s.refFile.get(), "keep.ref");
   EXPECT_EQ(s.noFighting, 0);
   EXPECT_EQ(PopupDepth(), 0);

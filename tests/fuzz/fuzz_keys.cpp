@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "display/keycodes.h"
 #include "display/keys.h"
 
 namespace {
@@ -47,12 +48,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodeKeyBytes(d, PasteEnd, sizeof PasteEnd, now + EscapeTimeoutMs, keys);
   DecodeKeyTimeout(d, now + 2 * EscapeTimeoutMs, keys);
   Check(!d.inPaste && d.pendingCount == 0);
-  // 0 is only ever the first byte of an extended key.
+  // 0 is only ever the first byte of an extended key, and the marks of a
+  // paste come in pairs, start then end, with only characters between.
+  bool pasting = false;
   for (size_t k = 0; k < keys.size(); ++k) {
     if (keys[k] == 0) {
       Check(k + 1 < keys.size());
+      const uint8_t scan = uint8_t(keys[k + 1]);
+      if (scan == ScanPasteStart || scan == ScanPasteEnd) {
+        Check(pasting == (scan == ScanPasteEnd));
+        pasting = !pasting;
+      } else {
+        Check(!pasting);
+      }
       ++k;
     }
   }
+  Check(!pasting);
   return 0;
 }

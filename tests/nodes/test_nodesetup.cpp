@@ -116,7 +116,8 @@ TEST_F(NodeSetupTest, KeysChangeTheLinesWrittenOnLeaving) {
       {"nothing", "Q", {}},
       {"Escape is ignored", "\x1bQ", {}},
       {"2 a new name", "2Bobs Place\rQ", {{2, "BBSNAME Bobs Place"}}},
-      {"2 cut to 40", "2" + std::string(45, 'n') + "\rQ", {{2, "BBSNAME " + std::string(40, 'n')}}},
+      // the line holds 50: the 40-wide field scrolls to 42 characters
+      {"2 cut to the line", "2" + std::string(45, 'n') + "\rQ", {{2, "BBSNAME " + std::string(42, 'n')}}},
       {"2 Escape", "2xyz\x1bQ", {}},
       {"4 a new path", "4/var/bbs/drop\rQ", {{13, "BBSDROP /var/bbs/drop"}}},
       {"5 once", "5Q", {{5, ";FOSSIL"}}},

@@ -183,14 +183,19 @@ TEST_F(ItemEditorTest, MissingListMessage) {
 
 // A dropped connection leaves the editor as Q does: the table is saved.
 TEST_F(ItemEditorTest, HangUpSavesLikeQ) {
-  for (const std::string& keys : {"]" + HangUpKey(), "]AHung" + HangUpKey()}) {
+  // A name confirmed with Enter is saved; one still being typed is not.
+  for (const std::string& keys :
+       {"]" + HangUpKey(), "]AHung\r" + HangUpKey(), "]AHu" + HangUpKey()}) {
+    SCOPED_TRACE(keys);
     std::filesystem::remove(Path("ITEMS.DAT"));
     std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
+    ItemTable.items[1].name.set("Dagger");  // a name a field gives back as it was
     const EditorRun run = RunEditorOnKeys(EditItems, keys);
     EXPECT_TRUE(run.returned);
     ItemTableRecord want;
     std::memcpy(&want, loaded.data(), sizeof want);
-    if (keys.size() > 3) want.items[1].name.set("Hung");  // the field ends as on Enter
+    want.items[1].name.set("Dagger");
+    if (keys.find('\r') != std::string::npos) want.items[1].name.set("Hung");
     EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want));
   }
 }

@@ -316,10 +316,11 @@ TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
     void (*change)(PlayerRecord&);
   } cases[] = {
       {"in the menu", "]C5\r" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(5); }},
-      {"in a field", "]C66" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(66); }},
+      {"in a field: it keeps its old value", "]C66" + HangUpKey(), 2, [](PlayerRecord&) {}},
       {"in the search's question", "C7\rSH" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(7); }},
       {"at a match", "C8\rSHbob\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(8); }},
-      {"in the items held", "E10\r3" + HangUpKey(), 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
+      {"in the items held", "E10\r3\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
+      {"typing an item's count", "E10\r3" + HangUpKey(), 1, [](PlayerRecord&) {}},
       {"nothing changed", "]]" + HangUpKey(), 3, [](PlayerRecord&) {}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include "shell/gamerecord.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/game_dir_test.h"
+#include "tests/support/key_script.h"
 #include "tests/support/screen_text.h"
 
 using namespace std::string_literals;
@@ -92,19 +93,30 @@ TEST_F(GameOptionsTest, RedrawShowsTheNewValue) {
   EXPECT_EQ(RowText(6), "  (B) Milliseconds between each poll: 250");
 }
 
-TEST_F(GameOptionsTest, LongStoredPathIsCutToTheFieldWhenEdited) {
-  const std::string sixty(60, 'p');
-  for (const auto& [keys, expected] : {std::pair{"A\r\x1b"s, sixty.substr(0, 40)}, std::pair{"A\x1b\x1b"s, sixty}}) {
+TEST_F(GameOptionsTest, LongStoredPathIsKeptWholeWhenEdited) {
+  // The path is longer than its 40-wide box: Enter, Escape and an edit of
+  // its tail keep all of it.
+  const std::string sixty = std::string(50, 'p') + "/vale/game";
+  const std::pair<std::string, std::string> cases[] = {
+      {"A\r\x1b", sixty},
+      {"A\x1b\x1b", sixty},
+      {"A" + key::End + key::Backspace + "s\r\x1b", sixty.substr(0, 59) + "s"},
+      {"A" + key::Home + key::Delete + "q\r\x1b", "q" + sixty.substr(1)},
+  };
+  for (const auto& [keys, expected] : cases) {
     SCOPED_TRACE(keys);
     Game.editorPath.set(sixty);
     Run(keys);
     EXPECT_EQ(Game.editorPath.get(), expected);
+    // The menu shows it as its box would, never past the row.
+    EXPECT_EQ(RowText(5), "  (A) Path to favorite text editor: " + expected.substr(0, 40));
+    EXPECT_EQ(RowText(6).substr(0, 5), "  (B)");
   }
 }
 
-TEST_F(GameOptionsTest, FieldHoldsAtMostFortyCharacters) {
-  Run("A" + std::string(45, 'z') + "\r\x1b");
-  EXPECT_EQ(Game.editorPath.get(), std::string(40, 'z'));
+TEST_F(GameOptionsTest, FieldHoldsUpToTheStoredSixtyCharacters) {
+  Run("A" + std::string(65, 'z') + "\r\x1b");
+  EXPECT_EQ(Game.editorPath.get(), std::string(60, 'z'));
 }
 
 TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
@@ -113,7 +125,8 @@ TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
   local.editorPath.set("vi");
   local.bufferKeys = 0;
   GameRecord before = local;
-  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42"s + HangUpKey());
+  // 42 is confirmed; 7 is still being typed in the next field.
+  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42\rB7"s + HangUpKey());
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(local.inactiveDays.get(), 42);
   before.inactiveDays.set(42);

@@ -166,8 +166,9 @@ TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
 }
 
 TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
-  // In the options editor's field, at its menu, and at the main menu: the
-  // typed value is kept, both menus are left, and the quit saves it.
+  // In the options editor's field, at its menu, and at the main menu: both
+  // menus are left and the quit saves what was confirmed; a value still
+  // being typed is not.
   for (const std::string& keys :
        {"GB250"s + HangUpKey(), "GB250\r"s + HangUpKey(), "\x1b"s, HangUpKey()}) {
     SCOPED_TRACE(keys);
@@ -180,7 +181,7 @@ TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
         keys);
     ASSERT_TRUE(run.returned);
     EXPECT_EQ(RowText(23), "  Saving changes.  Thanks for using this product.");
-    EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], keys[0] == 'G' ? 250 : 100);
+    EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], keys.substr(0, 6) == "GB250\r" ? 250 : 100);
   }
 }
 

@@ -25,6 +25,10 @@ inline const std::string PgDn = ScanKey(ScanPgDn);
 inline const std::string Insert = ScanKey(ScanInsert);
 inline const std::string Delete = ScanKey(ScanDelete);
 inline const std::string HangUp = ScanKey(ScanHangUp);
+// A bracketed paste of the text, as the terminal backend gives it.
+inline std::string Paste(const std::string& text) {
+  return ScanKey(ScanPasteStart) + text + ScanKey(ScanPasteEnd);
+}
 // Alt-1 .. Alt-0 (n 1 .. 10) and F1 .. F10.
 inline std::string Alt(int n) { return ScanKey(uint8_t(ScanAlt1 + n - 1)); }
 inline std::string F(int n) { return ScanKey(uint8_t(ScanF1 + n - 1)); }

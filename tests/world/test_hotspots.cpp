@@ -60,6 +60,28 @@ TEST_F(HotSpotTest, SlotChoice) {
   }
 }
 
+TEST_F(HotSpotTest, AHangUpAddsNoNewSpotAndKeepsWhatAnOldOneConfirmed) {
+  // A new spot: an X typed into its first field, or its fields confirmed
+  // up to the map, then the connection drops. The slot stays free.
+  for (const std::string& keys : {"X" + HangUp, "30\r19\r5" + HangUp}) {
+    SCOPED_TRACE(keys);
+    std::memset(CurrentScreen.hotSpots, 0, sizeof CurrentScreen.hotSpots);
+    Place(1, 3, 4);
+    std::memset(Slot(2).reserved, 0x33, sizeof Slot(2).reserved);
+    const MapScreen before = CurrentScreen;
+    ClearHeadlessKeys();
+    Keys(keys);
+    EXPECT_TRUE(EditHotSpotAt(12, 7));
+    EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+  }
+  // An existing spot keeps the fields confirmed before the drop.
+  ClearHeadlessKeys();
+  Keys("30\r19" + HangUp);
+  EXPECT_TRUE(EditHotSpotAt(3, 4));
+  EXPECT_EQ(Slot(1).x, 30);
+  EXPECT_EQ(Slot(1).y, 4);
+}
+
 TEST_F(HotSpotTest, TypedValuesAreStoredInTheirWidths) {
   Place(1, 3, 4);
   std::memset(Slot(1).reserved, 0x33, sizeof Slot(1).reserved);
