@@ -158,10 +158,11 @@ bool RootUsable() {
   State.root = standard ? "/tmp/dosemu2_" + std::to_string(getuid()) : std::string(chosen);
   struct stat st;
   if (lstat(State.root.c_str(), &st) != 0) {
-    if (errno != ENOENT) return NoteUnusable(std::strerror(errno)), false;
+    if (errno != ENOENT) return NoteUnusable(std::string("it cannot be read: ") + std::strerror(errno)), false;
     if (mkdir(State.root.c_str(), 0755) != 0 && errno != EEXIST)
-      return NoteUnusable(std::string("cannot be made: ") + std::strerror(errno)), false;
-    if (lstat(State.root.c_str(), &st) != 0) return NoteUnusable(std::strerror(errno)), false;
+      return NoteUnusable(std::string("it cannot be made: ") + std::strerror(errno)), false;
+    if (lstat(State.root.c_str(), &st) != 0)
+      return NoteUnusable(std::string("it cannot be read: ") + std::strerror(errno)), false;
   }
   if (S_ISLNK(st.st_mode)) return NoteUnusable("it is a symbolic link"), false;
   if (!S_ISDIR(st.st_mode)) return NoteUnusable("it is not a directory"), false;

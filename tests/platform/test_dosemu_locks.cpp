@@ -305,19 +305,25 @@ TEST_F(NodeLockTest, AMutexHeldPastTheWaitIsAShareConflict) {
 // A run whose lock root cannot be used works on and says so once, after
 // the end of the run, on standard error.
 TEST_F(NodeLockTest, AnUnusableRootIsWorkedWithoutAndNamedOnce) {
+  enum Make { File, OtherOwner, InMissingDir };
   struct Case {
+    Make make;
     const char* why;
-    bool needsRoot;
-  } cases[] = {{"it is not a directory", false}, {"it belongs to another user", true}};
+  } cases[] = {{File, "it is not a directory"},
+               {OtherOwner, "it belongs to another user"},
+               {InMissingDir, "it cannot be made: No such file or directory"}};
   for (const Case& c : cases) {
-    if (c.needsRoot && geteuid() != 0) continue;
+    if (c.make == OtherOwner && geteuid() != 0) continue;  // chown needs root
     RemoveTempDir(dir);
     SetUp();
-    if (c.needsRoot) {
+    if (c.make == OtherOwner) {
       mkdir(root.c_str(), 0755);
       ASSERT_EQ(chown(root.c_str(), 65534, 65534), 0);
-    } else {
+    } else if (c.make == File) {
       WriteText(root, "");
+    } else {
+      root = dir + "missing/locks";
+      setenv("VALE_DOSEMU2_ROOT", root.c_str(), 1);
     }
     const std::string err = dir + "stderr";
     const std::string cmd = HolderTool() + " '" + game + "TRADER.DAT' 11 0 2>'" + err + "'";
