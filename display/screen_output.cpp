@@ -422,6 +422,43 @@ namespace {
   }
 }
 
+// A clear from a known frame: the attribute the cleared cells take, then the
+// clear; every cell is known afterwards where the clear fills the
+// background, and none elsewhere.
+void StartClearedFrame(const OutputCapabilities& caps, SentFrame& sent, std::string& out) {
+  char* p = RowBytes;
+  SetAttr(p, sent, 0x07, caps.colours);
+  Put(p, "\x1b[2J");
+  Flush(p, out);
+  sent.notice.clear();
+  if (caps.clearFillsAttribute || caps.colours == ColourMode::Monochrome) {
+    for (auto& row : sent.cells)
+      for (Cell& c : row) c = Cell{' ', 0x07};
+  } else {
+    sent.valid = false;
+  }
+}
+
+// The rows marked in `changed` (of those shown), top to bottom. A row
+// written to but the same as the terminal shows it is passed over by the
+// compare of its first and last differing cells.
+void RenderRows(const ConsoleState& console, const OutputCapabilities& caps, uint32_t changed,
+                int shownRows, int shownColumns, bool eraseToEnd, bool drawAll, SentFrame& sent,
+                std::string& out) {
+  for (uint32_t rowsLeft = changed; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
+    const int y = std::countr_zero(rowsLeft) + 1;
+    if (y > shownRows) break;
+    RenderRow(console, caps, y, shownColumns, eraseToEnd, drawAll, sent, out);
+  }
+}
+
+// From this many changed rows on, a frame is also worked out from a clear.
+constexpr int ClearWorthRows = ScreenRows / 2;
+// The frame from a clear, beside the one sent (not on the stack: the cells
+// of a frame).
+SentFrame ClearedFrame;
+std::string ClearedBytes;
+
 // The notice on the last row of a terminal too small for the screen.
 [[gnu::noinline]] void DrawSmallNotice(char*& p, int columns, int rows, int shownRows,
                                        bool drawAll, SentFrame& sent) {
@@ -454,12 +491,26 @@ void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int colu
 #ifndef NDEBUG
   CheckUnchangedRows(console, sent, changed, shownRows, shownColumns);
 #endif
-  // A row written to but the same as the terminal shows it is passed over
-  // by the compare of its first and last differing cells.
-  for (uint32_t rowsLeft = changed; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
-    const int y = std::countr_zero(rowsLeft) + 1;
-    if (y > shownRows) break;
-    RenderRow(console, caps, y, shownColumns, columns <= ScreenColumns, drawAll, sent, out);
+  const bool eraseToEnd = columns <= ScreenColumns;
+  if (!drawAll && std::popcount(changed) >= ClearWorthRows) {
+    // A frame that changes most rows (a switch of screens): the rows as
+    // they differ, or a clear and the cells that are not blank, whichever
+    // comes to fewer bytes.
+    ClearedFrame = sent;
+    ClearedBytes.clear();
+    const size_t mark = out.size();
+    RenderRows(console, caps, changed, shownRows, shownColumns, eraseToEnd, false, sent, out);
+    StartClearedFrame(caps, ClearedFrame, ClearedBytes);
+    RenderRows(console, caps, AllRows, shownRows, shownColumns, eraseToEnd, !ClearedFrame.valid,
+               ClearedFrame, ClearedBytes);
+    if (ClearedBytes.size() < out.size() - mark) {
+      out.resize(mark);
+      out += ClearedBytes;
+      sent = ClearedFrame;
+      drawAll = true;  // the notice went with the clear
+    }
+  } else {
+    RenderRows(console, caps, changed, shownRows, shownColumns, eraseToEnd, drawAll, sent, out);
   }
   // Rows the terminal is too small to show are drawn in full once it is
   // large enough: a new size starts from a clear screen.

@@ -461,6 +461,35 @@ TEST_F(OutputTest, BlanksDifferOnlyByBackground) {
   EXPECT_EQ(Frame(), "\x1b[1G\x1b[42m\x1b[K");  // after column 80 the column is not known
 }
 
+// A frame that changes most rows goes out as a clear and the cells that are
+// not blank when that is shorter than erasing and rewriting row by row, and
+// row by row when that is shorter.
+TEST_F(OutputTest, AScreenSwitchTakesTheCheaperOfAClearAndTheRows) {
+  caps.clearFillsAttribute = true;
+  Console.cursorShape = CursorShape::Hidden;
+  Console.attr = 0x07;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 40; ++x) ConsolePutCell(x, y, Cell{'#', 0x07});
+  Frame();
+  // The next screen is blank but for one word: a clear and the word.
+  ConsoleClearScreen();
+  for (int x = 1; x <= 3; ++x) ConsolePutCell(x, 1, Cell{uint8_t("abc"[x - 1]), 0x07});
+  EXPECT_EQ(Frame(), "\x1b[2J\x1b[1Habc");
+  // One cell more on every row: the rows are cheaper than a clear.
+  for (int y = 1; y <= 25; ++y) ConsolePutCell(10, y, Cell{'x', 0x07});
+  std::string rows = Frame();
+  EXPECT_EQ(rows.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(rows.size(), 25u * 8);
+  // Where a clear leaves the terminal's own colours, a screen of colour is
+  // sent row by row.
+  caps.clearFillsAttribute = false;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) ConsolePutCell(x, y, Cell{' ', 0x17});
+  Frame();
+  for (int y = 1; y <= 25; ++y) ConsolePutCell(1, y, Cell{'y', 0x17});
+  EXPECT_EQ(Frame().find("\x1b[2J"), std::string::npos);
+}
+
 // A small terminal of its own: the sequences the output may use (CUP, CHA,
 // CUU/CUD/CUF/CUB, SGR, EL, ECH, ED 2, the private modes and DECSCUSR,
 // which it passes over) and UTF-8 glyphs one column wide, with autowrap
