@@ -158,18 +158,21 @@ void SetAttr(char*& p, SentFrame& sent, uint8_t attr, ColourMode mode) {
 // symbols of the control range (smileys, card suits, arrows, the house) have
 // emoji forms that some terminals draw two columns wide, so the next cell is
 // reached by a column move. Box lines, blocks, letters and signs are one
-// column on every terminal outside the East Asian wide setting.
-bool WidthUncertain(uint8_t ch, CharacterSet charset) {
-  return charset == CharacterSet::Utf8 && ch != 0 && (ch < 0x20 || ch == 0x7F);
+// column on every terminal outside the East Asian wide setting. A terminal
+// that answered the glyph probe with one column for each needs no moves.
+bool ControlGlyph(uint8_t ch) { return ch != 0 && (ch < 0x20 || ch == 0x7F); }
+
+bool WidthUncertain(uint8_t ch, const OutputCapabilities& caps) {
+  return caps.charset == CharacterSet::Utf8 && !caps.controlGlyphsNarrow && ControlGlyph(ch);
 }
 
 // Writes one glyph at the terminal cursor (which the caller has placed).
 void PutGlyph(char*& p, SentFrame& sent, uint8_t ch, int x, int lastColumn,
-              CharacterSet charset) {
-  Put(p, GlyphIn(ch, charset));
+              const OutputCapabilities& caps) {
+  Put(p, GlyphIn(ch, caps.charset));
   // In the last column the cursor position depends on the terminal's margin
   // rules.
-  if (WidthUncertain(ch, charset) || x >= lastColumn)
+  if (WidthUncertain(ch, caps) || x >= lastColumn)
     sent.cursorX = 0;
   else
     sent.cursorX = x + 1;
@@ -307,7 +310,7 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
     // A blank needs only the right background.
     if (!BlankGlyph(w.ch) || sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
       SetAttr(p, sent, w.attr, caps.colours);
-    PutGlyph(p, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps.charset);
+    PutGlyph(p, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps);
     have[x - 1] = w;
     ++x;
   }
@@ -386,6 +389,20 @@ std::string Sgr(uint8_t attr, ColourMode mode, bool terminalDefaults) {
 }  // namespace
 
 std::string AttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, false); }
+
+namespace {
+constexpr int ProbeGlyphs = 32;  // 01h to 1Fh and 7Fh
+}
+
+std::string GlyphWidthProbe() {
+  std::string probe = "\x1b[H";
+  for (int ch = 1; ch < 0x80; ++ch)
+    if (ControlGlyph(uint8_t(ch))) probe += GlyphIn(uint8_t(ch), CharacterSet::Utf8);
+  probe += "\x1b[6n";
+  return probe;
+}
+
+bool GlyphProbeSaysNarrow(int row, int column) { return row == 1 && column == ProbeGlyphs + 1; }
 
 std::string StreamAttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, true); }
 

@@ -341,6 +341,24 @@ TEST_F(OutputTest, ASymbolOfTheControlRangeIsFollowedByAColumnMove) {
   const uint8_t text[] = {'a', 0xC9, 0xCD, 0x03, 'b'};
   for (int i = 0; i < 5; ++i) ConsolePutCell(10 + i, 3, Cell{text[i], 0x07});
   EXPECT_EQ(Frame(), "\x1b[3;10Ha╔═♥\x1b[14Gb");
+  // A terminal that answered the probe with one column for each needs none.
+  caps.controlGlyphsNarrow = true;
+  for (int i = 0; i < 5; ++i) ConsolePutCell(10 + i, 4, Cell{text[i], 0x07});
+  EXPECT_EQ(Frame(), "\x1b[B\x1b[5Da╔═♥b");
+}
+
+// The probe draws the 32 glyphs of the control range from the top left
+// corner and asks where the cursor is: column 33 on row 1 is one column
+// each, and any other answer is not.
+TEST(GlyphProbeTest, AsksAfterTheGlyphsAndTrustsOnlyTheExactAnswer) {
+  std::string probe = GlyphWidthProbe();
+  std::string glyphs;
+  for (int ch = 1; ch < 0x20; ++ch) glyphs += GlyphIn(uint8_t(ch), CharacterSet::Utf8);
+  glyphs += GlyphIn(0x7F, CharacterSet::Utf8);
+  EXPECT_EQ(probe, "\x1b[H" + glyphs + "\x1b[6n");
+  EXPECT_TRUE(GlyphProbeSaysNarrow(1, 33));
+  for (auto [row, column] : {std::pair{1, 65}, {1, 34}, {1, 32}, {2, 33}, {25, 33}, {0, 0}})
+    EXPECT_FALSE(GlyphProbeSaysNarrow(row, column)) << row << "," << column;
 }
 
 TEST_F(OutputTest, ColoursInPcOrderBecomeAnsiOrder) {
