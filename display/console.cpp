@@ -49,6 +49,9 @@ struct BackendState {
   int columns = ScreenColumns, rows = ScreenRows;
   unsigned bellsRung = 0;  // Console.bells when the terminal last beeped
   KeyDecoder decoder;
+  // The glyph probe: 0 not sent, 1 sent (asked once, before the first
+  // frame), 2 answered or given up (a later report changes nothing).
+  int glyphProbe = 0;
   // The frame clock: when the last frame went out or the last key was
   // taken. It is stamped at the first look after either (NotStamped until
   // then), so that a key whose answer is drawn at once asks no clock.
@@ -175,6 +178,14 @@ void QueueDecodedBytes(const uint8_t* bytes, int count) {
   const bool open = decoder.pendingCount > 0;
   DecodeKeyBytes(decoder, bytes, size_t(count), open ? TerminalMillis() : 0, Backend.keys);
   if (!open && decoder.pendingCount > 0) decoder.pendingSince = TerminalMillis();
+  if (decoder.reportColumn != 0) {
+    if (Backend.glyphProbe == 1) {
+      Backend.output.controlGlyphsNarrow =
+          GlyphProbeSaysNarrow(decoder.reportRow, decoder.reportColumn);
+      Backend.glyphProbe = 2;
+    }
+    decoder.reportRow = decoder.reportColumn = 0;
+  }
 }
 
 bool KeyWaiting() { return Backend.keyRead < Backend.keys.size(); }
@@ -220,6 +231,21 @@ void PollTerminal(int timeoutMs) {
     QueueDecodedBytes(buffer, got);
   else if (Backend.decoder.pendingCount > 0)
     DecodeKeyTimeout(Backend.decoder, TerminalMillis(), Backend.keys);
+}
+
+// Before the terminal goes to a child program or back to the shell, the
+// answer to the glyph probe, if it is still out, is given a little time to
+// come, so that it reaches this program and not the next reader of the
+// terminal. Frames never wait for it.
+constexpr int GlyphProbeAnswerWaitMs = 200;
+
+void CollectGlyphProbeAnswer() {
+  if (Backend.glyphProbe != 1) return;
+  const int64_t until = TerminalMillis() + GlyphProbeAnswerWaitMs;
+  for (int64_t now = TerminalMillis(); Backend.glyphProbe == 1 && now < until && !HangUpPending();
+       now = TerminalMillis())
+    PollTerminal(int(until - now));
+  Backend.glyphProbe = 2;
 }
 
 [[noreturn]] void HeadlessOutOfKeys() {
@@ -345,6 +371,7 @@ void StopConsole() {
       StreamFlush();
       break;
     case ConsoleBackend::Terminal: {
+      CollectGlyphProbeAnswer();
       std::string lines = ScreenAsLines(Console, &Backend.output.colours, Backend.charset);
       if (!Backend.alternateScreen) {
         // The screen stays as drawn (a terminal without an alternate
@@ -372,6 +399,7 @@ void StopConsole() {
 void ConsoleSuspend() {
   if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
   ConsolePresent();
+  CollectGlyphProbeAnswer();
   TerminalSuspend();
   Backend.suspended = true;
 }
@@ -661,6 +689,13 @@ void ConsolePresent() {
   }
   std::string& out = Backend.out;
   out.clear();
+  // The widths of the control-range glyphs are asked once, before the
+  // first frame, whose clear covers the probe.
+  if (Backend.glyphProbe == 0 && !Backend.sent.valid &&
+      Backend.output.charset == CharacterSet::Utf8) {
+    out += GlyphWidthProbe();
+    Backend.glyphProbe = 1;
+  }
   RenderFrame(Console, Backend.output, Backend.columns, Backend.rows, Backend.sent, out);
   if (Console.bells != Backend.bellsRung) {
     out += '\a';

@@ -104,6 +104,16 @@ struct Cp437Reverse {
 // The parsers below return how many pending bytes the sequence takes, or 0
 // when it is not complete yet.
 
+// A cursor position report, ESC [ row ; column R, is an answer and no key.
+// xterm's F3 with a modifier ends in R as well, but no modifier is above
+// 16: a column above that is always a report.
+bool TakeCursorReport(KeyDecoder& d, uint8_t final, int count, const int* params) {
+  if (final != 'R' || count != 2 || params[1] <= 16) return false;
+  d.reportRow = params[0];
+  d.reportColumn = params[1];
+  return true;
+}
+
 // Sequence after ESC [ : parameters, intermediates and a final byte.
 int ParseCsi(KeyDecoder& d, std::string& keys) {
   // Linux console function keys: ESC [ [ A .. ESC [ [ E.
@@ -153,6 +163,7 @@ int ParseCsi(KeyDecoder& d, std::string& keys) {
     return used;
   }
   if (d.inPaste) return used;  // pasted text never acts as a key sequence
+  if (TakeCursorReport(d, final, count, params)) return used;
   if (final == '~' || final == '$') {
     int scan = TildeKeyScan(any ? params[0] : 0, modifier);
     if (scan >= 0) Extended(keys, scan);

@@ -19,6 +19,9 @@ struct KeyDecoder {
   // become its bytes), CP437 bytes as they are, or nothing (ASCII).
   CharacterSet charset = CharacterSet::Utf8;
   int64_t pendingSince = 0;  // arrival time of its first byte
+  // The last cursor position report (the answer to DSR 6), taken out of
+  // the keys; 0 when none came since it was read.
+  int reportRow = 0, reportColumn = 0;
   uint8_t pending[64];  // an unfinished escape sequence or UTF-8 character
 };
 

@@ -158,18 +158,21 @@ void SetAttr(char*& p, SentFrame& sent, uint8_t attr, ColourMode mode) {
 // symbols of the control range (smileys, card suits, arrows, the house) have
 // emoji forms that some terminals draw two columns wide, so the next cell is
 // reached by a column move. Box lines, blocks, letters and signs are one
-// column on every terminal outside the East Asian wide setting.
-bool WidthUncertain(uint8_t ch, CharacterSet charset) {
-  return charset == CharacterSet::Utf8 && ch != 0 && (ch < 0x20 || ch == 0x7F);
+// column on every terminal outside the East Asian wide setting. A terminal
+// that answered the glyph probe with one column for each needs no moves.
+bool ControlGlyph(uint8_t ch) { return ch != 0 && (ch < 0x20 || ch == 0x7F); }
+
+bool WidthUncertain(uint8_t ch, const OutputCapabilities& caps) {
+  return caps.charset == CharacterSet::Utf8 && !caps.controlGlyphsNarrow && ControlGlyph(ch);
 }
 
 // Writes one glyph at the terminal cursor (which the caller has placed).
 void PutGlyph(char*& p, SentFrame& sent, uint8_t ch, int x, int lastColumn,
-              CharacterSet charset) {
-  Put(p, GlyphIn(ch, charset));
+              const OutputCapabilities& caps) {
+  Put(p, GlyphIn(ch, caps.charset));
   // In the last column the cursor position depends on the terminal's margin
   // rules.
-  if (WidthUncertain(ch, charset) || x >= lastColumn)
+  if (WidthUncertain(ch, caps) || x >= lastColumn)
     sent.cursorX = 0;
   else
     sent.cursorX = x + 1;
@@ -307,7 +310,7 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
     // A blank needs only the right background.
     if (!BlankGlyph(w.ch) || sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
       SetAttr(p, sent, w.attr, caps.colours);
-    PutGlyph(p, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps.charset);
+    PutGlyph(p, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps);
     have[x - 1] = w;
     ++x;
   }
@@ -387,6 +390,20 @@ std::string Sgr(uint8_t attr, ColourMode mode, bool terminalDefaults) {
 
 std::string AttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, false); }
 
+namespace {
+constexpr int ProbeGlyphs = 32;  // 01h to 1Fh and 7Fh
+}
+
+std::string GlyphWidthProbe() {
+  std::string probe = "\x1b[H";
+  for (int ch = 1; ch < 0x80; ++ch)
+    if (ControlGlyph(uint8_t(ch))) probe += GlyphIn(uint8_t(ch), CharacterSet::Utf8);
+  probe += "\x1b[6n";
+  return probe;
+}
+
+bool GlyphProbeSaysNarrow(int row, int column) { return row == 1 && column == ProbeGlyphs + 1; }
+
 std::string StreamAttributeSgr(uint8_t attr, ColourMode mode) { return Sgr(attr, mode, true); }
 
 void ForgetSentFrame(SentFrame& sent) {
@@ -422,6 +439,43 @@ namespace {
   }
 }
 
+// A clear from a known frame: the attribute the cleared cells take, then the
+// clear; every cell is known afterwards where the clear fills the
+// background, and none elsewhere.
+void StartClearedFrame(const OutputCapabilities& caps, SentFrame& sent, std::string& out) {
+  char* p = RowBytes;
+  SetAttr(p, sent, 0x07, caps.colours);
+  Put(p, "\x1b[2J");
+  Flush(p, out);
+  sent.notice.clear();
+  if (caps.clearFillsAttribute || caps.colours == ColourMode::Monochrome) {
+    for (auto& row : sent.cells)
+      for (Cell& c : row) c = Cell{' ', 0x07};
+  } else {
+    sent.valid = false;
+  }
+}
+
+// The rows marked in `changed` (of those shown), top to bottom. A row
+// written to but the same as the terminal shows it is passed over by the
+// compare of its first and last differing cells.
+void RenderRows(const ConsoleState& console, const OutputCapabilities& caps, uint32_t changed,
+                int shownRows, int shownColumns, bool eraseToEnd, bool drawAll, SentFrame& sent,
+                std::string& out) {
+  for (uint32_t rowsLeft = changed; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
+    const int y = std::countr_zero(rowsLeft) + 1;
+    if (y > shownRows) break;
+    RenderRow(console, caps, y, shownColumns, eraseToEnd, drawAll, sent, out);
+  }
+}
+
+// From this many changed rows on, a frame is also worked out from a clear.
+constexpr int ClearWorthRows = ScreenRows / 2;
+// The frame from a clear, beside the one sent (not on the stack: the cells
+// of a frame).
+SentFrame ClearedFrame;
+std::string ClearedBytes;
+
 // The notice on the last row of a terminal too small for the screen.
 [[gnu::noinline]] void DrawSmallNotice(char*& p, int columns, int rows, int shownRows,
                                        bool drawAll, SentFrame& sent) {
@@ -454,12 +508,26 @@ void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int colu
 #ifndef NDEBUG
   CheckUnchangedRows(console, sent, changed, shownRows, shownColumns);
 #endif
-  // A row written to but the same as the terminal shows it is passed over
-  // by the compare of its first and last differing cells.
-  for (uint32_t rowsLeft = changed; rowsLeft != 0; rowsLeft &= rowsLeft - 1) {
-    const int y = std::countr_zero(rowsLeft) + 1;
-    if (y > shownRows) break;
-    RenderRow(console, caps, y, shownColumns, columns <= ScreenColumns, drawAll, sent, out);
+  const bool eraseToEnd = columns <= ScreenColumns;
+  if (!drawAll && std::popcount(changed) >= ClearWorthRows) {
+    // A frame that changes most rows (a switch of screens): the rows as
+    // they differ, or a clear and the cells that are not blank, whichever
+    // comes to fewer bytes.
+    ClearedFrame = sent;
+    ClearedBytes.clear();
+    const size_t mark = out.size();
+    RenderRows(console, caps, changed, shownRows, shownColumns, eraseToEnd, false, sent, out);
+    StartClearedFrame(caps, ClearedFrame, ClearedBytes);
+    RenderRows(console, caps, AllRows, shownRows, shownColumns, eraseToEnd, !ClearedFrame.valid,
+               ClearedFrame, ClearedBytes);
+    if (ClearedBytes.size() < out.size() - mark) {
+      out.resize(mark);
+      out += ClearedBytes;
+      sent = ClearedFrame;
+      drawAll = true;  // the notice went with the clear
+    }
+  } else {
+    RenderRows(console, caps, changed, shownRows, shownColumns, eraseToEnd, drawAll, sent, out);
   }
   // Rows the terminal is too small to show are drawn in full once it is
   // large enough: a new size starts from a clear screen.

@@ -19,6 +19,9 @@ struct OutputCapabilities {
   bool cursorStyle = false;      // DECSCUSR
   bool clearFillsAttribute = false;  // a clear or an erase in the current SGR gives exactly those cells
   bool eraseCharacters = false;      // ECH: CSI n X
+  // The terminal answered the glyph probe: it draws every glyph of the
+  // control range (smileys, suits, arrows) one column wide.
+  bool controlGlyphsNarrow = false;
   CharacterSet charset = CharacterSet::Utf8;
 };
 
@@ -54,6 +57,17 @@ void ForgetSentFrame(SentFrame& sent);
 // 80 x 25 shows the part that fits and a notice on its last row.
 void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int columns, int rows,
                  SentFrame& sent, std::string& out);
+
+// The probe of the widths of the control-range glyphs in UTF-8: they go
+// out from the top left corner, and a cursor position report (DSR 6) is
+// asked for after them. It goes before a frame that starts from a clear,
+// which covers them however wide they are drawn. The program never waits
+// for the answer: until it comes each of those glyphs is followed by a
+// column move, as when it never comes.
+std::string GlyphWidthProbe();
+// Whether the terminal's answer (row, column) says that every glyph of the
+// probe took one column; any other answer keeps the column moves.
+bool GlyphProbeSaysNarrow(int row, int column);
 
 // The SGR sequence for a PC attribute (complete: resets what it does not set).
 std::string AttributeSgr(uint8_t attr, ColourMode mode);

@@ -409,8 +409,46 @@ bool ParseTerminfo(const uint8_t* data, size_t size, TerminalCapabilities& caps)
   return true;
 }
 
+namespace {
+
+TerminalCapabilities LookUpTerminal(const char* term);
+
+// The environment an answer depends on, end to end.
+std::string CapabilitiesKey(const char* term) {
+  std::string key = term ? term : "";
+  for (const char* var : {"VALE_CHARSET", "LC_ALL", "LC_CTYPE", "LANG", "TERMINFO", "HOME",
+                          "TERMINFO_DIRS"}) {
+    key += '\0';
+    if (const char* v = std::getenv(var)) key += v;
+  }
+  return key;
+}
+
+// The start asks once whether the terminal can be used and again to set it
+// up: the second time costs no file.
+struct CapabilitiesMemo {
+  bool known = false;
+  std::string key;
+  TerminalCapabilities caps;
+};
+CapabilitiesMemo LastCapabilities;
+
+}  // namespace
+
 TerminalCapabilities ReadTerminalCapabilities(const char* term) {
   if (!term) term = std::getenv("TERM");
+  std::string key = CapabilitiesKey(term);
+  if (!LastCapabilities.known || LastCapabilities.key != key) {
+    LastCapabilities.caps = LookUpTerminal(term);
+    LastCapabilities.key = std::move(key);
+    LastCapabilities.known = true;
+  }
+  return LastCapabilities.caps;
+}
+
+namespace {
+
+TerminalCapabilities LookUpTerminal(const char* term) {
   TerminalCapabilities caps;  // plain ANSI terminal
   caps.charset = ReadCharacterSet();
   if (!term || !*term || std::strchr(term, '/') || std::strstr(term, "..")) return caps;
@@ -449,6 +487,8 @@ TerminalCapabilities ReadTerminalCapabilities(const char* term) {
   }
   return caps;
 }
+
+}  // namespace
 
 bool TerminalOpen() {
   if (Tty.open) return true;

@@ -36,7 +36,8 @@ bool ParseTerminfo(const uint8_t* data, size_t size, TerminalCapabilities& caps)
 // the usual terminfo directories, and the character set with
 // ReadCharacterSet. Without an entry (or with TERM unset) the result is a
 // plain ANSI terminal of eight colours; "dumb" gives a monochrome one that
-// cannot address the cursor.
+// cannot address the cursor. The last answer is kept: asked again with the
+// same environment, it is given without reading the files again.
 TerminalCapabilities ReadTerminalCapabilities(const char* term);
 
 // Opens the controlling terminal (standard input and output when both are

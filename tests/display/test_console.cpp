@@ -362,6 +362,24 @@ TEST_F(OutputTest, ASymbolOfTheControlRangeIsFollowedByAColumnMove) {
   const uint8_t text[] = {'a', 0xC9, 0xCD, 0x03, 'b'};
   for (int i = 0; i < 5; ++i) ConsolePutCell(10 + i, 3, Cell{text[i], 0x07});
   EXPECT_EQ(Frame(), "\x1b[3;10Ha╔═♥\x1b[14Gb");
+  // A terminal that answered the probe with one column for each needs none.
+  caps.controlGlyphsNarrow = true;
+  for (int i = 0; i < 5; ++i) ConsolePutCell(10 + i, 4, Cell{text[i], 0x07});
+  EXPECT_EQ(Frame(), "\x1b[B\x1b[5Da╔═♥b");
+}
+
+// The probe draws the 32 glyphs of the control range from the top left
+// corner and asks where the cursor is: column 33 on row 1 is one column
+// each, and any other answer is not.
+TEST(GlyphProbeTest, AsksAfterTheGlyphsAndTrustsOnlyTheExactAnswer) {
+  std::string probe = GlyphWidthProbe();
+  std::string glyphs;
+  for (int ch = 1; ch < 0x20; ++ch) glyphs += GlyphIn(uint8_t(ch), CharacterSet::Utf8);
+  glyphs += GlyphIn(0x7F, CharacterSet::Utf8);
+  EXPECT_EQ(probe, "\x1b[H" + glyphs + "\x1b[6n");
+  EXPECT_TRUE(GlyphProbeSaysNarrow(1, 33));
+  for (auto [row, column] : {std::pair{1, 65}, {1, 34}, {1, 32}, {2, 33}, {25, 33}, {0, 0}})
+    EXPECT_FALSE(GlyphProbeSaysNarrow(row, column)) << row << "," << column;
 }
 
 TEST_F(OutputTest, ColoursInPcOrderBecomeAnsiOrder) {
@@ -494,6 +512,35 @@ TEST_F(OutputTest, BlanksDifferOnlyByBackground) {
   Console.attr = 0x2E;
   ConsoleClearToEndOfLine();
   EXPECT_EQ(Frame(), "\x1b[1G\x1b[42m\x1b[K");  // after column 80 the column is not known
+}
+
+// A frame that changes most rows goes out as a clear and the cells that are
+// not blank when that is shorter than erasing and rewriting row by row, and
+// row by row when that is shorter.
+TEST_F(OutputTest, AScreenSwitchTakesTheCheaperOfAClearAndTheRows) {
+  caps.clearFillsAttribute = true;
+  Console.cursorShape = CursorShape::Hidden;
+  Console.attr = 0x07;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 40; ++x) ConsolePutCell(x, y, Cell{'#', 0x07});
+  Frame();
+  // The next screen is blank but for one word: a clear and the word.
+  ConsoleClearScreen();
+  for (int x = 1; x <= 3; ++x) ConsolePutCell(x, 1, Cell{uint8_t("abc"[x - 1]), 0x07});
+  EXPECT_EQ(Frame(), "\x1b[2J\x1b[1Habc");
+  // One cell more on every row: the rows are cheaper than a clear.
+  for (int y = 1; y <= 25; ++y) ConsolePutCell(10, y, Cell{'x', 0x07});
+  std::string rows = Frame();
+  EXPECT_EQ(rows.find("\x1b[2J"), std::string::npos);
+  EXPECT_LT(rows.size(), 25u * 8);
+  // Where a clear leaves the terminal's own colours, a screen of colour is
+  // sent row by row.
+  caps.clearFillsAttribute = false;
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x) ConsolePutCell(x, y, Cell{' ', 0x17});
+  Frame();
+  for (int y = 1; y <= 25; ++y) ConsolePutCell(1, y, Cell{'y', 0x17});
+  EXPECT_EQ(Frame().find("\x1b[2J"), std::string::npos);
 }
 
 // A small terminal of its own: the sequences the output may use (CUP, CHA,

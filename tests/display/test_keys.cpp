@@ -269,6 +269,25 @@ TEST(KeyDecoderTest, EndOfAPasteSplitByASlowLinkStillEndsIt) {
   EXPECT_EQ(keys, P("a") + Ext(72));
 }
 
+// A cursor position report among the keys is taken out of them and kept
+// for the program; F3 with a modifier, which ends in R as well, stays a key.
+TEST(KeyDecoderTest, CursorPositionReportIsNoKey) {
+  KeyDecoder d;
+  std::string keys;
+  const std::string bytes = "a\x1b[1;33Rb\x1b[1;2R";
+  DecodeKeyBytes(d, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0, keys);
+  EXPECT_EQ(keys, "ab" + Ext(86));  // Shift-F3
+  EXPECT_EQ(d.reportRow, 1);
+  EXPECT_EQ(d.reportColumn, 33);
+  // Split over reads as a slow link splits it.
+  d = KeyDecoder{};
+  keys.clear();
+  for (char c : std::string("\x1b[2;65R"))
+    DecodeKeyBytes(d, reinterpret_cast<const uint8_t*>(&c), 1, 0, keys);
+  EXPECT_EQ(keys, "");
+  EXPECT_EQ(d.reportColumn, 65);
+}
+
 TEST(KeyDecoderTest, OverlongSequenceIsDroppedWithoutHarm) {
   std::string bytes = "\x1b[" + std::string(500, '1') + "~x";
   EXPECT_EQ(Decode(bytes), std::string(500 - 62, '1') + "~x");

@@ -4,6 +4,7 @@ the speed of long output, and the terminal restored on every way out."""
 
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -159,6 +160,45 @@ class BytesOnTheWire(unittest.TestCase):
         self.assertEqual(code, 0, out)  # no raw control byte besides the bell
         self.assertRegex(out, r"(?m)^start +\d+ bytes, 1 bell$")
         self.assertIn("exit code 0", out)
+
+
+class GlyphProbe(unittest.TestCase):
+    """Before its first frame the program draws the glyphs of the control
+    range on the alternate screen and asks where the cursor is; the clear
+    of that frame covers them. The answer is no key."""
+
+    def test_the_probe_comes_before_the_clear_and_its_answer_is_no_key(self):
+        master, slave = os.openpty()
+        p = subprocess.Popen(demo("keys"), stdin=slave, stdout=slave,
+                             stderr=subprocess.DEVNULL, start_new_session=True,
+                             env=dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8",
+                                      LC_ALL="C.UTF-8"))
+        os.close(slave)
+
+        def read_for(seconds):
+            out, end = b"", time.monotonic() + seconds
+            while time.monotonic() < end:
+                r, _, _ = select.select([master], [], [], 0.05)
+                if r:
+                    out += os.read(master, 65536)
+            return out
+        try:
+            first = read_for(1.0)
+            probe = first.find(b"\x1b[6n")
+            self.assertGreater(probe, first.find(b"\x1b[?1049h"), first)
+            self.assertLess(probe, first.find(b"\x1b[2J"), first)
+            self.assertIn("\u263a\u263b\u2665".encode(), first[:probe])
+            os.write(master, b"\x1b[1;33Ra")
+            after = read_for(0.5).decode("utf-8", "replace")
+            self.assertIn("key 97", after)
+            self.assertNotIn("key 0", after)
+            os.write(master, b"\x18")
+            self.assertEqual(p.wait(timeout=5), 0)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            os.close(master)
 
 
 class LongOutput(unittest.TestCase):

@@ -4,17 +4,27 @@
   tools/bench/bench.py [--build DIR] [--quick] [--runs N] [--json FILE]
                        [--compare OLD.json] [--only NAME,...]
 
-  terminal bytes  a 35-step session in the game options editor (and the main
+  terminal bytes  a session through each editor (game options, world map,
+                  screen editor, player pages, node setup, each from the main
                   menu) on xterm-256color, screen and linux, against a lower
                   bound worked out from the screens that an independent
                   terminal emulator (pyte) sees: the glyphs of the changed
                   cells, the cheapest cursor moves, colour changes and erases
                   the terminal has. A second run redraws the screen in full
                   after every step; both must leave the same cells.
+  peers           the first frame and the bytes per arrow key of the main
+                  menu against their bound, beside the same menu written on
+                  ncurses and on termbox (tools/bench/peer_*.c), which must
+                  show the same cells after every key.
   cpu per key     V2CFG's main menu, Down again and again on a pseudo-terminal,
-                  CPU time of the process per key, against a raw-mode echo
-                  program (tools/bench/rawecho.c) on a pseudo-terminal set up
-                  the same way, one key to each in turn.
+                  CPU time of the process per key, against an echo program
+                  that polls the terminal and a signal pipe
+                  (tools/bench/pollecho.c); the raw-mode echo
+                  (tools/bench/rawecho.c) and the two peers beside it, each on
+                  a pseudo-terminal set up the same way, one key to each in
+                  turn.
+  start-up        from the fork to the first whole frame of the main menu
+                  (tools/bench/startup.c), against the termbox menu.
   text display    screendump --text of a 1 MB and a 20 MB text file, against a
                   C loop with the same cell model (tools/bench/textref.c).
   MODINST         installing a module of 1,000 screen lines, against dd
@@ -28,9 +38,10 @@ Each timed figure is the median of several runs, taken in turn with its
 anchor. The table goes to standard output and the same figures as JSON to
 --json (default: BUILD/bench.json). --quick runs small sizes once, to prove
 that the suite works; then only the deterministic figures (terminal bytes
-against their bound, and the screens) can fail it. Exit code 1 when a
-terminal-bytes ratio is above 1.15, a screen differs or a full run misses
-MODINST's targets, 0 otherwise; the other times never fail a run.
+against their bound, and the screens) can fail it, and its time figures
+are shown as informational. Exit code 1 when a terminal-bytes ratio is
+above its limit, a screen differs or a full run misses MODINST's targets,
+0 otherwise; the other times never fail a run.
 """
 
 import argparse
@@ -78,6 +89,13 @@ class Pty:
         self.proc = subprocess.Popen(argv, cwd=cwd, env=env, stdin=slave, stdout=slave,
                                      stderr=slave, start_new_session=True, preexec_fn=ctty)
         os.close(slave)
+        self.app_cursor = False  # the program asked for ESC O cursor keys (DECCKM)
+
+    def _seen(self, chunk):
+        on, off = chunk.rfind(b"\x1b[?1h"), chunk.rfind(b"\x1b[?1l")
+        if on != off:
+            self.app_cursor = on > off
+        return chunk
 
     def read_quiet(self, settle, limit=10.0, first=0.0):
         """What arrives until the output has been quiet for `settle` seconds
@@ -93,7 +111,7 @@ class Pty:
             if not r:
                 return out
             try:
-                chunk = os.read(self.master, 65536)
+                chunk = self._seen(os.read(self.master, 65536))
             except OSError:
                 return out
             if not chunk:
@@ -108,13 +126,21 @@ class Pty:
             r, _, _ = select.select([self.master], [], [], 0.05)
             if r:
                 try:
-                    out += os.read(self.master, 65536)
+                    out += self._seen(os.read(self.master, 65536))
                 except OSError:
                     break
         return out
 
     def send(self, data):
         os.write(self.master, data)
+
+    def key(self, k):
+        """A key as the terminal sends it: cursor keys as ESC O in the
+        application mode the program may have asked for."""
+        data = key_bytes(k)
+        if self.app_cursor and k in ("Up", "Down", "Right", "Left"):
+            data = b"\x1bO" + data[2:]
+        self.send(data)
 
     def cpu_ns(self):
         with open("/proc/%d/schedstat" % self.proc.pid) as f:
@@ -316,20 +342,59 @@ def lower_bound(before, after, erase):
 
 
 def setup_bytes(data):
-    """Bytes of mode settings that no cell shows: DEC private modes and the
-    cursor style. Counted on both sides of the ratio."""
-    return sum(len(m) for m in re.findall(rb"\x1b\[\?[0-9;]*[hl]|\x1b\[[0-9]* q", data))
+    """Bytes that no cell shows, counted on both sides of the ratio: DEC
+    private modes, the cursor style, and the probe of the glyph widths (a
+    position, the glyphs it measures and the cursor position report it asks
+    for, which the first frame's clear covers)."""
+    modes = sum(len(m) for m in re.findall(rb"\x1b\[\?[0-9;]*[hl]|\x1b\[[0-9]* q", data))
+    probe = sum(len(m) for m in re.findall(rb"\x1b\[H[^\x1b]*\x1b\[6n", data))
+    return modes + probe
+
+
+class Screen(pyte.Screen):
+    """A pyte screen that keeps the answers the terminal gives (the cursor
+    position report), for the bench to send back as a terminal does, and
+    reads SGR 90-97 as a terminal does: bright colours of their own. (pyte
+    sets a bold with them, which stays for the colours that follow.)"""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.answers = ""
+
+    def write_process_input(self, data):
+        self.answers += data
+
+    def select_graphic_rendition(self, *attrs, private=False):
+        rest = []
+        for a in attrs:
+            if 90 <= a <= 97:
+                if rest:
+                    super().select_graphic_rendition(*rest)
+                    rest = []
+                self.cursor.attrs = self.cursor.attrs._replace(fg="bright" + ColourNames[a - 90])
+            else:
+                rest.append(a)
+        if rest or not attrs:
+            super().select_graphic_rendition(*rest)
 
 
 def new_screen():
     """A pyte screen of 80 x 25. Its rows keep only the cells written to, and
     a clear reaches only those; every cell is taken once so that a clear
     reaches all of them, as on a terminal."""
-    screen = pyte.Screen(80, 25)
+    screen = Screen(80, 25)
     for y in range(25):
         for x in range(80):
             screen.buffer[y][x] = screen.default_char
     return screen
+
+
+def feed(pty, stream, data):
+    """The bytes into the emulator, and what it answers back to the program."""
+    stream.feed(data)
+    if stream.listener.answers:
+        pty.send(stream.listener.answers.encode())
+        stream.listener.answers = ""
 
 
 def screens_differ(a, b):
@@ -342,10 +407,32 @@ def screens_differ(a, b):
     return out
 
 
+# The sessions of the byte figures: each starts and ends in the main menu.
 OptionsSession = (["G", "Down", "Down", "Up", "Up", "A"] + list("/usr/bin/vi") +
                   ["Enter", "B", "2", "5", "0", "Enter", "E", "E", "D", "3", "0", "Esc",
                    "Down", "Down", "Esc", "Down", "Down", "Up"])
 assert len(OptionsSession) == 35
+# The world map: moves, T (a block's visibility) and S (the names shown).
+WorldSession = (["W"] + ["Right"] * 5 + ["Down"] * 4 + ["Left", "Left", "Up", "T", "Right",
+                "T", "T", "S", "Right", "Right", "Down", "Left", "Up", "S", "Q"])
+# The screen editor on block 1 (a new screen): moves, drawing forest (a
+# control-range glyph), grass, water and rocks, a line of text.
+ScreenEditorSession = (["W", "Enter", "Enter"] +
+                       ["f", "Right", "f", "Right", "g", "Right", "w", "Right", "r", "Right",
+                        "f", "Down", "f", "Left", "f", "Left", "g", "Down", "w", "Down",
+                        "Right", "Right", "f", "Right", "f", "Up", "Up", "Left", "Esc"] +
+                       list("Hi there") + ["Esc", "Down", "Down", "f", "Right", "f", "q", "Q"])
+# 100 steps through the player pages (they wrap round).
+PlayerSession = ["U"] + ["]"] * 100 + ["Q"]
+# The node setup: its pages (a page past the last node makes one, after a
+# [MORE] prompt) and line edits.
+NodeSession = (["S", "Enter", "]", "]", "Enter", "[", "2", "BS", "BS", "BS"] + list("Net") +
+               ["Enter", "4", "BS", "BS"] + list("D:\\DOOR") + ["Enter", "]", "]", "Enter", "[",
+               "Q"])
+Sessions = [("options", OptionsSession), ("world map", WorldSession),
+            ("screen editor", ScreenEditorSession), ("player pages", PlayerSession),
+            ("node setup", NodeSession)]
+SessionLimit, AllSessionsLimit = 1.05, 1.03
 
 
 def game_dir(build, root):
@@ -361,107 +448,246 @@ def has_flag(term, cap):
     return re.search(rb"(?m)^\t" + cap.encode() + rb",", r.stdout) is not None
 
 
-def bytes_session(build, term, keys, redraw_each_step, settle):
+def bytes_session(argv, cwd, term, keys, redraw_each_step, settle):
     """Per step: the bytes sent, and the screen pyte sees after them."""
-    with tempfile.TemporaryDirectory() as root:
-        d = game_dir(build, root)
-        p = Pty([os.path.join(d, "V2CFG")], d, term)
-        screen = new_screen()
-        stream = pyte.ByteStream(screen)
-        steps = []
-        try:
-            first = p.read_quiet(settle, first=5.0)
-            stream.feed(first)
-            steps.append(("start", first, snapshot(screen), None))
-            for k in keys:
-                p.send(key_bytes(k))
-                data = p.read_quiet(settle, first=1.0)
-                stream.feed(data)
-                snap = snapshot(screen)
-                full = None
-                if redraw_each_step:
-                    os.killpg(p.proc.pid, signal.SIGWINCH)
-                    stream.feed(p.read_quiet(settle, first=1.0))
-                    full = snapshot(screen)
-                steps.append((k, data, snap, full))
-        finally:
-            p.close()
+    p = Pty(argv, cwd, term)
+    screen = new_screen()
+    stream = pyte.ByteStream(screen)
+    steps = []
+    try:
+        first = p.read_quiet(settle, first=5.0)
+        feed(p, stream, first)
+        steps.append(("start", first, snapshot(screen), None))
+        for k in keys:
+            p.key(k)
+            data = p.read_quiet(settle, first=1.0)
+            feed(p, stream, data)
+            snap = snapshot(screen)
+            full = None
+            if redraw_each_step:
+                os.killpg(p.proc.pid, signal.SIGWINCH)
+                feed(p, stream, p.read_quiet(settle, first=1.0))
+                full = snapshot(screen)
+            steps.append((k, data, snap, full))
+    finally:
+        p.close()
     return steps
+
+
+def start_screen(erase):
+    """The screen before the first frame: the first frame starts with one
+    clear, in black where the erase fills the background, else in the
+    terminal's own colours."""
+    clear = b"\x1b[40m\x1b[2J" if erase else b"\x1b[2J"
+    blank = new_screen()
+    pyte.ByteStream(blank).feed(clear)
+    before = snapshot(blank)
+    before["cursor"] = (0, 0)
+    before["hidden"] = False
+    return before, len(clear)
+
+
+def steps_bound(steps, erase):
+    """Per step: the bytes sent and their bound."""
+    before, clear = start_screen(erase)
+    out = []
+    for name, data, snap, _ in steps:
+        b = lower_bound(before, snap, erase) + setup_bytes(data)
+        if name == "start":
+            b += clear
+        out.append((len(data), b))
+        before = snap
+    return out
+
+
+def add_bytes(results, name, sent, bound, limit, failures, peers=None, unit="bytes"):
+    ratio = sent / bound if bound else 0
+    row = {"name": name, "figure": round(sent, 2), "anchor": round(bound, 2), "unit": unit,
+           "ratio": round(ratio, 3), "limit": limit}
+    if peers:
+        row["peers"] = peers
+    results.append(row)
+    if ratio > limit:
+        failures.append("%s: %.3f x the bound" % (name, ratio))
 
 
 def bench_bytes(build, quick, results, failures):
     settle = 0.08
-    for term in ("xterm-256color", "screen", "linux"):
-        erase = has_flag(term, "bce")
-        steps = bytes_session(build, term, OptionsSession, False, settle)
-        # The first frame starts with one clear: in black where the erase
-        # fills the background, else in the terminal's own colours.
-        clear = b"\x1b[40m\x1b[2J" if erase else b"\x1b[2J"
-        blank = new_screen()
-        pyte.ByteStream(blank).feed(clear)
-        before = snapshot(blank)
-        before["cursor"] = (0, 0)
-        before["hidden"] = False
-        sent = bound = 0
-        for name, data, snap, _ in steps:
-            b = lower_bound(before, snap, erase) + setup_bytes(data)
-            if name == "start":
-                b += len(clear)
-            sent += len(data)
-            bound += b
-            before = snap
-        ratio = sent / bound if bound else 0
-        results.append({"name": "terminal bytes, options session, " + term, "figure": sent,
-                        "anchor": bound, "unit": "bytes", "ratio": round(ratio, 3),
-                        "limit": BytesLimit})
-        if ratio > BytesLimit:
-            failures.append("terminal bytes on %s: %.3f x the bound" % (term, ratio))
-        # the same session, the screen drawn again in full after each step
-        check = bytes_session(build, term, OptionsSession[:8] if quick else OptionsSession,
-                              True, settle)
-        for name, _, snap, full in check[1:]:
-            diff = screens_differ(snap, full)
-            if diff:
-                failures.append("screen on %s after %s differs from its full redraw at %s" %
-                                (term, name, diff[:3]))
-                break
+    with tempfile.TemporaryDirectory() as root:
+        for term in ("xterm-256color", "screen", "linux"):
+            erase = has_flag(term, "bce")
+            all_sent = all_bound = 0
+            for label, keys in Sessions:
+                d = game_dir(build, os.path.join(root, term + label))
+                steps = bytes_session([os.path.join(d, "V2CFG")], d, term, keys, False, settle)
+                per = steps_bound(steps, erase)
+                sent, bound = sum(s for s, _ in per), sum(b for _, b in per)
+                all_sent += sent
+                all_bound += bound
+                add_bytes(results, "terminal bytes, %s session, %s" % (label, term), sent, bound,
+                          SessionLimit, failures)
+                # the same session, the screen drawn again in full after each step
+                d = game_dir(build, os.path.join(root, term + label + " redrawn"))
+                check = bytes_session([os.path.join(d, "V2CFG")], d, term,
+                                      keys[:8] if quick else keys, True, settle)
+                for name, _, snap, full in check[1:]:
+                    diff = screens_differ(snap, full)
+                    if diff:
+                        failures.append("screen on %s in the %s session after %s differs from "
+                                        "its full redraw at %s" % (term, label, name, diff[:3]))
+                        break
+            add_bytes(results, "terminal bytes, all sessions, " + term, all_sent, all_bound,
+                      AllSessionsLimit, failures)
+
+
+# -- the peers: the main menu on ncurses and on termbox ------------------------
+
+Peers = ("ncurses", "termbox")
+MenuKeys = ["Down"] * 9 + ["Up"] * 3
+
+
+def peer_cell(ch):
+    """A cell as a terminal shows it, bright colours however they were asked
+    for (SGR 90-97, or bold with 30-37)."""
+    if ch.data in (" ", ""):
+        return ("blank", ch.fg if ch.reverse else ch.bg)
+    fg = ch.fg
+    if ch.bold and fg in ColourNames:
+        fg = "bright" + fg
+    return (ch.data, fg, ch.bg, ch.reverse)
+
+
+def menu_run(argv, cwd, term, settle=0.08):
+    """The main menu of a program: the bytes of its first frame and of each
+    key of MenuKeys, and the cells after each."""
+    p = Pty(argv, cwd, term)
+    screen = new_screen()
+    stream = pyte.ByteStream(screen)
+
+    def cells():
+        return [[peer_cell(screen.buffer[y][x]) for x in range(80)] for y in range(25)]
+    try:
+        first = p.read_quiet(settle, first=5.0)
+        feed(p, stream, first)
+        out = [(first, cells(), snapshot(screen))]
+        for k in MenuKeys:
+            p.key(k)
+            data = p.read_quiet(settle, first=1.0)
+            feed(p, stream, data)
+            out.append((data, cells(), snapshot(screen)))
+    finally:
+        p.close()
+    return out
+
+
+def bench_peers(build, tools, results, failures):
+    """First frame and bytes per arrow key of V2CFG's main menu beside the
+    same menu on ncurses and on termbox, each against its bound; the three
+    must show the same cells after every key."""
+    with tempfile.TemporaryDirectory() as root:
+        d = game_dir(build, root)
+        programs = [("V2CFG", [os.path.join(d, "V2CFG")])] + \
+            [(n, [os.path.join(tools, "peer_" + n)]) for n in Peers]
+        for term in ("xterm-256color", "screen", "linux"):
+            erase = has_flag(term, "bce")
+            runs = {name: menu_run(argv, d, term) for name, argv in programs}
+            for name in Peers:
+                for i, ((_, mine, _), (_, theirs, _)) in enumerate(zip(runs["V2CFG"], runs[name])):
+                    diff = [(x + 1, y + 1, mine[y][x], theirs[y][x]) for y in range(25)
+                            for x in range(80) if mine[y][x] != theirs[y][x]]
+                    if diff:
+                        failures.append("the %s menu on %s shows other cells than V2CFG's "
+                                        "after %d keys: %s" % (name, term, i, diff[:3]))
+                        break
+            figures = {}
+            for name, run in runs.items():
+                before, clear = start_screen(erase)
+                per = []
+                for i, (data, _, snap) in enumerate(run):
+                    b = lower_bound(before, snap, erase) + setup_bytes(data) + (clear if i == 0 else 0)
+                    per.append((len(data), b))
+                    before = snap
+                keys = per[1:]
+                figures[name] = (per[0], (sum(s for s, _ in keys) / len(keys),
+                                          sum(b for _, b in keys) / len(keys)))
+            (fs, fb), (ks, kb) = figures["V2CFG"]
+            add_bytes(results, "first frame of the main menu, " + term, fs, fb, BytesLimit,
+                      failures, {n: figures[n][0][0] for n in Peers})
+            add_bytes(results, "bytes per arrow key, main menu, " + term, ks, kb, BytesLimit,
+                      failures, {n: round(figures[n][1][0], 2) for n in Peers}, "B/key")
 
 
 # -- CPU per key --------------------------------------------------------------
 
 def bench_cpu(build, tools, quick, runs, results):
-    """Both programs on their own pseudo-terminal at once, one key to each in
-    turn, so that both meet the same load of a shared machine; the CPU time
-    each spends on its keys, per key. The median of the runs' ratios."""
+    """V2CFG, the two echo programs and the two peers each on a
+    pseudo-terminal of its own at once, one key to each in turn, so that all
+    meet the same load of a shared machine; the CPU time each spends on its
+    keys, per key. The anchor is the echo program that polls for signals as
+    well; the raw echo stays beside it. The median of the runs."""
     count = 40 if quick else 300
-    ratios, figures, anchors = [], [], []
+    names = ["V2CFG", "pollecho", "rawecho"] + list(Peers)
+    per = {n: [] for n in names}
+    ratios = []
     with tempfile.TemporaryDirectory() as root:
         d = game_dir(build, root)
+        argv = {"V2CFG": [os.path.join(d, "V2CFG")]}
+        argv.update({n: [os.path.join(tools, n)] for n in ("pollecho", "rawecho")})
+        argv.update({n: [os.path.join(tools, "peer_" + n)] for n in Peers})
         for _ in range(runs):
-            p = Pty([os.path.join(d, "V2CFG")], d, "xterm-256color")
-            e = Pty([os.path.join(tools, "rawecho")], d, "xterm-256color")
+            progs = {}
             try:
-                p.read_until(b"(Q)uit")
-                e.read_until(b"ready")
-                p.read_quiet(0.2)
-                e.read_quiet(0.05)
-                spent = {p: 0, e: 0}
+                for n in names:
+                    progs[n] = Pty(argv[n], d, "xterm-256color")
+                for n, p in progs.items():
+                    p.read_until(b"ready" if n.endswith("echo") else b"Save")
+                    p.read_quiet(0.2)
+                spent = {n: 0 for n in names}
                 for _ in range(count):
-                    for prog in (p, e):
+                    for n in names:
+                        prog = progs[n]
                         before = prog.cpu_ns()
-                        prog.send(KEYS["Down"])
+                        prog.key("Down")
                         prog.read_quiet(0.004)  # the answer, then a little quiet
-                        spent[prog] += prog.cpu_ns() - before
-                f, a = spent[p] / count / 1000.0, spent[e] / count / 1000.0
-                figures.append(f)
-                anchors.append(a)
-                ratios.append(f / a)
+                        spent[n] += prog.cpu_ns() - before
+                for n in names:
+                    per[n].append(spent[n] / count / 1000.0)
+                ratios.append(spent["V2CFG"] / spent["pollecho"])
             finally:
-                p.close()
-                e.close()
-    results.append({"name": "CPU per key, main menu Down", "figure": round(statistics.median(figures), 1),
-                    "anchor": round(statistics.median(anchors), 1), "unit": "us",
-                    "ratio": round(statistics.median(ratios), 3), "limit": 1.15})
+                for p in progs.values():
+                    p.close()
+    med = {n: round(statistics.median(v), 1) for n, v in per.items()}
+    results.append({"name": "CPU per key, main menu Down", "figure": med["V2CFG"],
+                    "anchor": med["pollecho"], "unit": "us",
+                    "ratio": round(statistics.median(ratios), 3), "limit": 1.05,
+                    "peers": {n: med[n] for n in Peers},
+                    "note": "raw echo %.1f us" % med["rawecho"]})
+
+
+# -- start-up -------------------------------------------------------------------
+
+def bench_startup(build, tools, quick, runs, results):
+    """From the fork to the last byte of the first whole frame of the main
+    menu (tools/bench/startup.c), V2CFG against the termbox menu, in turn;
+    the ncurses menu beside them."""
+    n = 5 if quick else 10 * runs
+    times = {"V2CFG": [], "termbox": [], "ncurses": []}
+    with tempfile.TemporaryDirectory() as root:
+        d = game_dir(build, root)
+        argv = {"V2CFG": os.path.join(d, "V2CFG"), "termbox": os.path.join(tools, "peer_termbox"),
+                "ncurses": os.path.join(tools, "peer_ncurses")}
+        for _ in range(n):
+            for name, prog in argv.items():
+                r = subprocess.run([os.path.join(tools, "startup"), "xterm-256color", prog],
+                                   cwd=d, stdout=subprocess.PIPE, check=True)
+                times[name].append(float(r.stdout) / 1000.0)
+    med = {k: statistics.median(v) for k, v in times.items()}
+    ratio = statistics.median([a / b for a, b in zip(times["V2CFG"], times["termbox"])])
+    results.append({"name": "start-up to the first whole frame", "figure": round(med["V2CFG"], 2),
+                    "anchor": round(med["termbox"], 2), "unit": "ms", "ratio": round(ratio, 3),
+                    "limit": 1.1, "peers": {"ncurses": round(med["ncurses"], 2),
+                                            "termbox": round(med["termbox"], 2)},
+                    "note": "anchor: the termbox menu"})
 
 
 # -- timed commands ------------------------------------------------------------
@@ -629,21 +855,32 @@ def bench_clearon(build, quick, runs, results, work):
 # -- the suite -------------------------------------------------------------------
 
 def build_tools(out):
-    for name in ("textref", "rawecho"):
+    libs = {"peer_ncurses": ["-lncursesw"], "peer_termbox": ["-ltermbox"]}
+    for name in ("textref", "rawecho", "pollecho", "startup", "peer_ncurses", "peer_termbox"):
         subprocess.run(["cc", "-O2", "-o", os.path.join(out, name),
-                        os.path.join(HERE, name + ".c")], check=True)
+                        os.path.join(HERE, name + ".c")] + libs.get(name, []), check=True)
 
 
-def print_table(results, old):
-    print("%-44s %12s %12s %7s %6s%s" % ("figure", "value", "anchor", "ratio", "limit",
-                                         "   before" if old else ""))
+TimeUnits = ("ms", "us")
+
+
+def print_table(results, old, quick):
+    print("%-48s %15s %15s %7s %6s %10s %10s%s" % (
+        "figure", "value", "anchor", "ratio", "limit", "ncurses", "termbox",
+        "   before" if old else ""))
     for r in results:
         prev = ""
         if old and r["name"] in old:
             prev = "   %.3f" % old[r["name"]]["ratio"]
-        print("%-44s %9s %-2s %9s %-2s %7.3f %6.2f%s" % (r["name"], r["figure"], r["unit"],
-                                                       r["anchor"], r["unit"], r["ratio"],
-                                                       r["limit"], prev))
+        peers = r.get("peers", {})
+        limit = "%6.2f" % r["limit"] if r.get("judged", True) else "%6s" % "-"
+        note = r.get("note", "")
+        if not r.get("judged", True):
+            note = (note + "; " if note else "") + "informational: not judged in a quick run"
+        print("%-48s %9s %-5s %9s %-5s %7.3f %s %10s %10s%s%s" % (
+            r["name"], r["figure"], r["unit"], r["anchor"], r["unit"], r["ratio"], limit,
+            peers.get("ncurses", ""), peers.get("termbox", ""), prev,
+            "   (" + note + ")" if note else ""))
 
 
 def main():
@@ -653,7 +890,7 @@ def main():
     ap.add_argument("--runs", type=int, default=0)
     ap.add_argument("--json")
     ap.add_argument("--compare")
-    ap.add_argument("--only", default="bytes,cpu,text,modinst,clearon")
+    ap.add_argument("--only", default="bytes,peers,cpu,startup,text,modinst,clearon")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     runs = args.runs or (1 if args.quick else 5)
@@ -665,18 +902,28 @@ def main():
         build_tools(tools)
         if "bytes" in only:
             bench_bytes(build, args.quick, results, failures)
+        if "peers" in only:
+            bench_peers(build, tools, results, failures)
         if "cpu" in only:
             bench_cpu(build, tools, args.quick, runs, results)
+        if "startup" in only:
+            bench_startup(build, tools, args.quick, runs, results)
         if "text" in only:
             bench_text(build, tools, args.quick, runs, results, work)
         if "modinst" in only:
             bench_modinst(build, args.quick, runs, results, failures, work)
         if "clearon" in only:
             bench_clearon(build, args.quick, runs, results, work)
+    if args.quick:
+        # Small sizes and one run: the times show that the suite works, and
+        # say nothing of the program.
+        for r in results:
+            if r["unit"] in TimeUnits:
+                r["judged"] = False
     old = None
     if args.compare:
         old = {r["name"]: r for r in json.load(open(args.compare))["results"]}
-    print_table(results, old)
+    print_table(results, old, args.quick)
     out = args.json or os.path.join(build, "bench.json")
     with open(out, "w") as f:
         json.dump({"quick": args.quick, "runs": runs, "results": results,
