@@ -10,6 +10,8 @@ namespace {
 
 ExitHook Hook = nullptr;
 const char* ProgramName = "";
+int CauseNumber = 0;
+std::string Cause;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -57,6 +59,11 @@ void Halt(int code) {
 
 void SetProgramName(const char* name) { ProgramName = name; }
 
+void NoteRuntimeErrorCause(int n, const std::string& text) {
+  CauseNumber = text.empty() ? 0 : n;
+  Cause = text;
+}
+
 void RuntimeError(int n) { RuntimeErrorExit(n, n); }
 
 void RuntimeErrorExit(int n, int exitCode) {
@@ -74,6 +81,8 @@ void RuntimeErrorExit(int n, int exitCode) {
   if (reason) {
     std::fprintf(stderr, "%s%s%s%s (DOS error 5, access denied)\n", ProgramName, *ProgramName ? ": " : "",
                  name.c_str(), reason);
+  } else if (n == CauseNumber && !Cause.empty()) {
+    std::fprintf(stderr, "%s%s%s\n", ProgramName, *ProgramName ? ": " : "", Cause.c_str());
   }
   std::fflush(stderr);
   std::exit(exitCode);

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // Every way out of a program goes through here, so that the terminal is
 // restored and what the sysop must read stays visible after the end.
 
@@ -20,6 +21,11 @@ void SetExitHook(ExitHook hook);
 [[noreturn]] void RuntimeError(int n);
 // The same report, ending with another exit code.
 [[noreturn]] void RuntimeErrorExit(int n, int exitCode);
+// What went wrong with which file, for the report of error n: printed as the
+// line after "Runtime error N" when the report that follows is of the same
+// number ("V2CFG: GAME.DAT is 1,000 bytes, shorter than one record ...").
+// An empty text clears it.
+void NoteRuntimeErrorCause(int n, const std::string& text);
 
 // The program's name for the line after the report ("V2CFG").
 void SetProgramName(const char* name);

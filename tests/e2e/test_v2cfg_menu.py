@@ -138,6 +138,7 @@ def main():
             screen = s.text()
             check(code == 100, "exit code %d" % code, screen)
             check("Runtime error 100" in screen, "run-time error report", screen)
+            check("V2CFG: GAME.DAT is 5 bytes, shorter than one record" in screen, "the file and its size", screen)
             check(s.terminal_sane(), "terminal mode restored")
         check(open(os.path.join(game, "GAME.DAT"), "rb").read() == b"short", "GAME.DAT left alone")
     print("ok")

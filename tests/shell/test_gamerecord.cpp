@@ -150,16 +150,18 @@ TEST_F(GameRecordTest, ShortFilesStopWithDiskReadError) {
     const char* name;
     size_t size;
     void (*load)();
+    const char* why;  // the line after the report names the file and its size
   } cases[] = {
-      {"GAME.DAT", 0, LoadGameRecord},
-      {"GAME.DAT", 2221, LoadGameRecord},
-      {"ITEMS.DAT", 204, LoadItemTable},
-      {"ITEMS.DAT", 20195, LoadItemTable},
+      {"GAME.DAT", 0, LoadGameRecord, "GAME.DAT is 0 bytes, shorter than one record \\(2,222 bytes\\)"},
+      {"GAME.DAT", 1000, LoadGameRecord, "GAME.DAT is 1,000 bytes, shorter than one record \\(2,222 bytes\\)"},
+      {"GAME.DAT", 2221, LoadGameRecord, "GAME.DAT is 2,221 bytes"},
+      {"ITEMS.DAT", 204, LoadItemTable, "ITEMS.DAT is 204 bytes, shorter than one record \\(20,196 bytes\\)"},
+      {"ITEMS.DAT", 20195, LoadItemTable, "ITEMS.DAT is 20,195 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size));
     WriteBytes(Path(c.name), Bytes(c.size, 0x41));
-    EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(100), "Runtime error 100");
+    EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(100), std::string("Runtime error 100\n(.*: )?") + c.why);
     EXPECT_EQ(ReadBytes(Path(c.name)), Bytes(c.size, 0x41));  // left as it was
   }
 }
