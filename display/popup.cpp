@@ -159,6 +159,22 @@ void ClosePopup() {
   DropTop();
 }
 
+void OpenLineBox(std::string_view text) {
+  text = text.substr(0, size_t(LineBoxWidth));
+  const int width = int(text.size());
+  // The frame stands two columns left of the text and one right of it.
+  const int left = (ScreenColumns - (width + 4)) / 2 + 3;
+  OpenPopup(left, 12, 1, width, 15, 0, 4, "", 1);
+  ConsoleGotoXY(left, 12);
+  ConsoleWriteText(text);
+}
+
+void ShowNotice(std::string_view text) {
+  OpenLineBox(text);
+  ReadKeyPair();  // the whole key, so an arrow leaves no scan code behind
+  ClosePopup();
+}
+
 void ClearPopupStack() {
   while (PopupStack != nullptr) DropTop();
 }
