@@ -75,9 +75,10 @@ void ForceReference(int b) {
   WriteCodes("`0Force block to reference physical map record ");
   const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
   // The block's entry of the map: a number that does not fit its 16 bits is
-  // refused by the store and the block keeps its reference.
+  // refused with a notice and the block keeps its reference.
   FieldRef entry = VALE_FIELD(WorldRecord, blockMap[0]);
   entry.offset += uint32_t(sizeof(World.blockMap[0])) * uint32_t(b - 1);
+  if (!NumberTextFits(entry, typed)) return;
   ChangeWorld([&] { return StoreNumberText(&World, entry, typed); });
 }
 

@@ -82,7 +82,7 @@ TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
        [](PlayerRecord& p) { p.longVars[0].set(-77); p.bank.set(2000000000); p.longVars[9].set(99999); }},
       {"position", "H79\rI20\rJ32767\rQ",
        [](PlayerRecord& p) { p.x.set(79); p.y.set(20); p.mapNumber.set(32767); }},
-      {"map number above 16 bits is refused", "J40000\rQ", [](PlayerRecord&) {}},
+      {"map number above 16 bits is refused", "J40000\r Q", [](PlayerRecord&) {}},
       {"text that is no number stores 0", "Cabc\rQ", [](PlayerRecord& p) { p.gold.set(0); }},
       {"deleted 2 and sex 2 toggle to 0 and 1", "KNQ",
        [](PlayerRecord& p) { p.deleted.set(0); p.sex.set(1); }},
@@ -138,7 +138,7 @@ TEST_F(PlayerEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) 
   WriteTrader(Path("TRADER.DAT"), players);
   Edit("J\rH\rL\rC\r" "E1\r\r\r" "G2\r\r\r" "Q");
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
-  Edit("O99,999,999,999\rD3000000000\rQ");
+  Edit("O99,999,999,999\r D3000000000\r Q");
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
 }
 

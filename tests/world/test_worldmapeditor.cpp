@@ -100,7 +100,7 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
   struct Case { std::string keys; int16_t stored; };
   const Case cases[] = {
       {"F5000\rQ", 5000}, {"F-3\rQ", -3},    {"F3\rQ", 3},
-      {"F99999\rQ", 3},   // beyond 16 bits: refused, the reference stays
+      {"F99999\r Q", 3},   // beyond 16 bits: refused with a notice, the reference stays
       {"F-9999\rQ", -9999}, {"F3\rQ", 3}, {"Fabc\rQ", 0},   {"f2\x1bq", 0},  // Escape keeps the old text, which is 0
   };
   for (const Case& c : cases) {
@@ -112,7 +112,7 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
   // file over it.
   struct stat before {}, after {};
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &before), 0);
-  Run("F40000\rQ");
+  Run("F40000\r Q");
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   // Enter on a number beyond MapRecordLimit gives the block a new screen.
