@@ -18,7 +18,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-const char* RefusalText(DosRefusalKind kind) {
+void RunHookOnce() {
+  ExitHook hook = Hook;
+  Hook = nullptr;  // a failure inside the hook must not run it again
+  if (hook) hook();
+}
+
+}  // namespace
+
+const char* DosRefusalText(DosRefusalKind kind) {
   switch (kind) {
     case DosRefusalKind::Share: return " is held by another program";
     case DosRefusalKind::Updating: return " is being updated by another program";
@@ -31,14 +39,6 @@ const char* RefusalText(DosRefusalKind kind) {
     default: return nullptr;
   }
 }
-
-void RunHookOnce() {
-  ExitHook hook = Hook;
-  Hook = nullptr;  // a failure inside the hook must not run it again
-  if (hook) hook();
-}
-
-}  // namespace
 
 void SetExitHook(ExitHook hook) {
   // Also on a plain return from main or a direct exit(): the terminal must
@@ -77,7 +77,7 @@ void RuntimeErrorExit(int n, int exitCode) {
     std::exit(1);
   }
   std::fprintf(stderr, "Runtime error %d\n", n);
-  const char* reason = n == 5 ? RefusalText(why.kind) : nullptr;
+  const char* reason = n == 5 ? DosRefusalText(why.kind) : nullptr;
   if (reason) {
     std::fprintf(stderr, "%s%s%s%s (DOS error 5, access denied)\n", ProgramName, *ProgramName ? ": " : "",
                  name.c_str(), reason);

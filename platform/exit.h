@@ -1,5 +1,7 @@
 #pragma once
 #include <string>
+
+#include "platform/dosfile.h"
 // Every way out of a program goes through here, so that the terminal is
 // restored and what the sysop must read stays visible after the end.
 
@@ -26,6 +28,10 @@ void SetExitHook(ExitHook hook);
 // number ("V2CFG: GAME.DAT is 1,000 bytes, shorter than one record ...").
 // An empty text clears it.
 void NoteRuntimeErrorCause(int n, const std::string& text);
+
+// Why an open was refused with error 5, as the end of a line that begins with
+// the file's name (" is a directory"); nullptr for a kind without a text.
+const char* DosRefusalText(DosRefusalKind kind);
 
 // The program's name for the line after the report ("V2CFG").
 void SetProgramName(const char* name);

@@ -107,7 +107,9 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
   });
 }
 
-// E. False when the name was emptied: the map is drawn again.
+// E. False when the name was emptied: the map is drawn again. A block
+// without a screen, or a file that cannot be written, is said on the
+// command line until a key, and the editor goes on.
 bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Save/append this map to what file? ");
@@ -115,9 +117,18 @@ bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   if (ExtractFilePath.empty()) return false;
   const int16_t m = MapOf(b);
-  if (!ScreenInMapFile(m)) return false;  // nothing to extract
+  if (!ScreenInMapFile(m)) {
+    ShowFileProblem(m == 0 ? std::string("This block has no map: nothing to extract.")
+                           : "Map " + FormatInt(m) + " is not in MAP.DAT: nothing to extract.");
+    return true;
+  }
   ReadMapScreen(m);
-  const int32_t n = AppendScreenToFile(ExtractFilePath);
+  int32_t n = 0;
+  const int rc = AppendScreenToFile(ExtractFilePath, n);
+  if (rc != 0) {
+    ShowFileProblem(FileProblemText(ExtractFilePath, rc));
+    return true;
+  }
   WriteCodes("  `%MAP ADDED AS RECORD " + FormatInt(n) + ". `2(press a key)");
   ReadKeyPair();
   return true;
