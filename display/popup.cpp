@@ -90,7 +90,7 @@ void OpenPopup(int left, int top, int height, int width, int foreground, int /*i
   std::string_view t = title.substr(0, 30);
 
   if (!SaveRectangle(x - 2, y - 1, h + 3, w + 5)) {
-    ConsoleLineEnd();
+    ConsoleStartCleanLine();
     ConsoleWriteText("Program out of memory");
     ConsoleLineEnd();
     Halt(1);
