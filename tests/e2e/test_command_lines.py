@@ -1,7 +1,7 @@
 """The command lines of V2CFG, MODINST and CLEARON: --help, --version and
 usage errors touch nothing; V2CFG finds its game directory from GAMEDIR, from
-the path it was started by (a link not followed) or, found through PATH, from
-the current directory; closed, full or broken standard descriptors never put
+the path it was started by (a link not followed) when that directory holds
+GAME.DAT, or else from the current directory; closed, full or broken standard descriptors never put
 text into a data file or stop a save; cmake --install and the man pages; a
 build without GoogleTest.
 
@@ -216,20 +216,45 @@ def test_game_directory_argument():
 def test_symlinked_program_works_on_its_directory():
     bin_before = sorted(os.listdir(BIN))
     with temp_dir() as root:
-        game = os.path.join(root, "game")
+        game = make_game(os.path.join(root, "game"))
         elsewhere = os.path.join(root, "elsewhere")
-        os.mkdir(game)
         os.mkdir(elsewhere)
         os.symlink(prog("V2CFG"), os.path.join(game, "V2CFG"))
-        # Started as ../game/V2CFG from elsewhere: a new game in game/.
+        # Started as ../game/V2CFG from elsewhere: edits the game in game/.
         with Session(["../game/V2CFG"], cwd=elsewhere) as s:
-            create_and_quit(s)
-        expect_eq(sorted(os.listdir(game)), ["GAME.DAT", "ITEMS.DAT", "V2CFG"], "files in game/")
+            edit_poll_time(s, 420)
+        expect_eq(poll_time(game), 420, "option B saved beside the link")
         expect_eq(os.listdir(elsewhere), [], "files in the current directory")
         # Started as ./V2CFG inside it: edits that game.
         with Session(["./V2CFG"], cwd=game) as s:
-            edit_poll_time(s, 420)
-        expect_eq(poll_time(game), 420, "option B saved beside the link")
+            edit_poll_time(s, 430)
+        expect_eq(poll_time(game), 430, "option B saved beside the link")
+    expect_eq(sorted(os.listdir(BIN)), bin_before, "files beside the binary")
+
+
+def test_started_by_the_path_of_a_folder_without_a_game_works_on_the_current_directory():
+    # /usr/local/bin/V2CFG, or ../build/bin/V2CFG from inside a game: the
+    # program's folder holds no GAME.DAT, so the current directory is the
+    # game, and a first run names the directory it settled on.
+    bin_before = sorted(os.listdir(BIN))
+    with temp_dir() as root:
+        game = make_game(os.path.join(root, "game"))
+        with Session([os.path.relpath(prog("V2CFG"), game)], cwd=game) as s:
+            edit_poll_time(s, 440)
+        expect_eq(poll_time(game), 440, "option B saved in the current directory")
+        fresh = os.path.join(root, "fresh")
+        os.mkdir(fresh)
+        with Session([prog("V2CFG")], cwd=fresh) as s:
+            s.wait_for("** CREATING THE GAME.DAT FILE **")
+            s.wait_for("in " + os.path.realpath(fresh), row=4)
+            s.wait_for("[MORE]")
+            s.send_text(" ")
+            s.wait_for("Creating ITEMS.DAT file from scratch.")
+            s.send_text(" ")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            expect_eq(s.wait_exit(), 0)
+        expect_eq(sorted(os.listdir(fresh)), ["GAME.DAT", "ITEMS.DAT"], "files in the current directory")
     expect_eq(sorted(os.listdir(BIN)), bin_before, "files beside the binary")
 
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "common/share.h"
 #include "display/chooser.h"
@@ -51,12 +52,14 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(20196, 0));
   EXPECT_EQ(BytesOf(&Game, sizeof Game), DefaultBytes());
 
-  // The GAME.DAT screen, then the ITEMS.DAT line below it; both prompts erased.
-  const char* expected[] = {
+  // The GAME.DAT screen, naming the directory, then the ITEMS.DAT line
+  // below it; both prompts erased.
+  const std::string in = "  in " + std::filesystem::canonical(dir).string();
+  const std::string expected[] = {
       "",
       "",
       "  ** CREATING THE GAME.DAT FILE **",
-      "",
+      in,
       "  Done.  You can now play locally by typing VALE2 from dos, for",
       "  BBS setup check the (S)etup nodes option in this program, then have",
       "  your BBS \"CALL VALE2 <NODE NUM>\" to run that configuration!",
