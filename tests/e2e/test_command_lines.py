@@ -381,6 +381,33 @@ def test_install_puts_programs_and_man_pages_in_place():
             expect_eq(sorted(os.listdir(game)), ["GAME.DAT", "ITEMS.DAT"], "game created in GAMEDIR")
 
 
+def test_debian_package_installs_the_programs_and_their_pages():
+    # cpack -G DEB from the build tree (here into a scratch directory), then
+    # the package unpacked into a scratch root: the programs run from there.
+    build = os.path.dirname(BIN)
+    with temp_dir() as scratch:
+        out = os.path.join(scratch, "out")
+        r = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
+                            "-B", out], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(r.returncode == 0, "cpack: %s" % r.stdout.decode())
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        expect_eq(len(debs), 1, "one package: %r" % debs)
+        deb = os.path.join(out, debs[0])
+        info = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+                              stdout=subprocess.PIPE, check=True).stdout.decode()
+        check("Package: vale2-tools" in info and "Version: 1.00" in info, info)
+        check(re.search(r"(?m)^Depends: .*libc6 \(>= [0-9.]+\)", info), "libc6 declared: " + info)
+        files = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE, check=True).stdout.decode()
+        root = os.path.join(scratch, "root")
+        subprocess.run(["dpkg", "-x", deb, root], check=True)
+        for name in PROGRAMS:
+            check("./usr/bin/%s\n" % name in files and "./usr/share/man/man1/%s.1" % name in files,
+                  name + " and its page in the package:\n" + files)
+            code, out_text, _ = run([os.path.join(root, "usr", "bin", name), "--version"], cwd=scratch)
+            expect_eq((code, out_text), (0, name.encode() + b" 1.00\n"), "unpacked " + name)
+            check(os.path.isfile(os.path.join(root, "usr", "share", "man", "man1", name + ".1")), name + ".1")
+
+
 def test_configures_without_googletest():
     # A machine without GoogleTest still builds the programs: the tests are
     # left out with a one-line notice.
