@@ -289,6 +289,12 @@ int SaveRetry(const std::function<int()>& attempt) {
   return rc;
 }
 
+int NamedFileRetry(const std::function<int()>& attempt) {
+  int rc = AccessRetry(attempt);
+  if (SaveWait == SaveWaitKind::UntilFreeOrEscape && WorthWaiting(rc)) WaitOnScreen(attempt, rc);
+  return rc;
+}
+
 UpdateGuard::UpdateGuard(const std::string& file) {
   result = DosTryUpdateLock(file, lock);
   if (result != DosAccessDenied || LastRefusal.kind != DosRefusalKind::Updating) return;

@@ -36,7 +36,7 @@ int AppendScreenToFile(const std::string& file, int32_t& n) {
   // another program holds denying reads is there and is waited for (a save
   // of V2CFG waits until it is free), never taken for a missing one and
   // created anew over its screens.
-  int rc = SaveRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  int rc = NamedFileRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   if (rc == DosFileNotFound) {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
@@ -45,7 +45,7 @@ int AppendScreenToFile(const std::string& file, int32_t& n) {
   // A cut record at the end is overwritten; a failed write leaves the file
   // at its old size.
   int64_t record = 0;
-  rc = SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, record); });
+  rc = NamedFileRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, record); });
   const int closeRc = DosClose(f);
   if (rc != 0) return rc;
   n = int32_t(record);

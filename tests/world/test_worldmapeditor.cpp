@@ -214,6 +214,19 @@ TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
                Run("EOUT.DAT\r")),
               ::testing::ExitedWithCode(86), "^headless console: no key left");
   EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
+  // Escape during the wait gives up this write, not the program: it says
+  // why on the command line and waits for a key there (the wait took the
+  // keys typed meanwhile, so the script ends at it).
+  Holder longer(Path("OUT.DAT"), DosWriteDenyAll, 30000);
+  ASSERT_TRUE(longer.Held());
+  UseVirtualClock({2026, 12, 22, 12, 0, 0, 0});
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, "EOUT.DAT\r\x1b");
+  SetSaveWait(SaveWaitKind::RetryOnly);
+  UseRealClock();
+  ASSERT_FALSE(run.waits.empty());
+  EXPECT_EQ(run.waits.back().Row(24), "  OUT.DAT is held by another program (press a key)");
+  EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
 }
 
 TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
