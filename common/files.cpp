@@ -171,6 +171,7 @@ bool CheckFileError(int32_t window, int32_t code, std::string_view name) {
   }
   std::string message = "  `bERROR`8 `%" + FormatInt(code) + " `9with file `!" + std::string(name) +
                         " `9" + DosErrorText(int16_t(code));
+  ConsoleStartCleanLine();
   ConsoleLineEnd();
   ConsoleWriteText(StripCodes(message));
   ConsoleLineEnd();

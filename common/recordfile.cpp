@@ -1,10 +1,34 @@
 #include "common/recordfile.h"
 
+#include <cstdint>
 #include <system_error>
 
 #include "common/share.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
+#include "text/text.h"
+
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A short read names the file and its size, for the run-time error report.
+int ShortRead(DosFile& f, int64_t n, uint32_t size) {
+  int64_t bytes = 0;
+  if (DosFileSize(f, bytes) == 0 && bytes <= INT32_MAX) {
+    const std::string sized = BaseName(f.path) + " is " + FormatCommas(int32_t(bytes)) + " bytes, ";
+    NoteRuntimeErrorCause(DiskReadError, n == 1 ? sized + "shorter than one record (" +
+                                                      FormatCommas(int32_t(size)) + " bytes)"
+                                                : sized + "too short for record " + FormatCommas(int32_t(n)) +
+                                                      " of " + FormatCommas(int32_t(size)) + " bytes");
+  }
+  return DiskReadError;
+}
+
+}  // namespace
 
 int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count) {
   if (n < 1) return DiskReadError;
@@ -14,7 +38,7 @@ int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t c
   uint32_t got = 0;
   rc = DosRead(f, records, bytes, got);
   if (rc != 0) return rc;
-  return got == bytes ? 0 : DiskReadError;
+  return got == bytes ? 0 : ShortRead(f, n, size);
 }
 
 int WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count) {

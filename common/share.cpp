@@ -227,15 +227,13 @@ std::string BaseName(const std::string& path) {
 // sysop pressed Escape.
 bool WaitOnScreen(const std::function<int()>& attempt, int& rc) {
   const bool update = LastRefusal.kind == DosRefusalKind::Updating;
-  std::string text = BaseName(LastRefusal.path) +
-                     (update ? " is being updated by another program." : " is held by another program.") +
-                     "  Waiting... (Esc gives up)";
-  if (text.size() > 72) text.resize(72);
-  const int width = int(text.size());
-  const int left = (ScreenColumns - (width + 4)) / 2 + 3;
-  OpenPopup(left, 12, 1, width, 15, 0, 4, "", 1);
-  ConsoleGotoXY(left, 12);
-  ConsoleWriteText(text);
+  const std::string rest = std::string(update ? " is being updated by another program." : " is held by another program.") +
+                           "  Waiting... (Esc gives up)";
+  // The whole line is shown: a name too long for the box keeps its end.
+  std::string name = BaseName(LastRefusal.path);
+  const size_t room = size_t(LineBoxWidth) - rest.size();
+  if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+  OpenLineBox(name + rest);
   bool gaveUp = false;
   bool hungUp = false;  // a dropped connection keeps waiting: the save loses nothing
   while (WorthWaiting(rc)) {
@@ -288,6 +286,12 @@ int SaveRetry(const std::function<int()>& attempt) {
   int rc = AccessRetry(attempt);
   if (SaveWait == SaveWaitKind::UntilFreeOrEscape && WorthWaiting(rc) && !WaitOnScreen(attempt, rc))
     RuntimeErrorExit(5, 1);
+  return rc;
+}
+
+int NamedFileRetry(const std::function<int()>& attempt) {
+  int rc = AccessRetry(attempt);
+  if (SaveWait == SaveWaitKind::UntilFreeOrEscape && WorthWaiting(rc)) WaitOnScreen(attempt, rc);
   return rc;
 }
 

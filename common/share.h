@@ -99,6 +99,10 @@ void StartStreamProgram(bool cp437);
 enum class SaveWaitKind : uint8_t { RetryOnly, UntilFreeOrEscape };
 void SetSaveWait(SaveWaitKind kind);
 int SaveRetry(const std::function<int()>& attempt);
+// The same wait for a file the sysop named himself (an extract file):
+// Escape gives up that write alone and returns the error 5, so that the
+// editor says so and goes on.
+int NamedFileRetry(const std::function<int()>& attempt);
 
 // The update lock of a file (the file layer's marker B+4): held by our
 // programs for every read-modify-write of WORLD.DAT and of 3rdparty.dat,

@@ -1,5 +1,6 @@
 #include "display/console.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -497,6 +498,37 @@ void ConsoleWriteText(std::string_view text) {
 void ConsoleLineEnd() {
   ConsoleWriteChar(13);
   ConsoleWriteChar(10);
+}
+
+void ConsoleStartCleanLine() {
+  SetForeground(7);
+  SetBackground(0);
+  if (Console.backend == ConsoleBackend::Stream) {
+    if (Console.cursorX != Console.windowLeft) ConsoleLineEnd();
+    return;
+  }
+  int last = Console.windowTop - 1;
+  for (int y = Console.windowTop; y <= Console.windowBottom; ++y) {
+    for (int x = Console.windowLeft; x <= Console.windowRight; ++x) {
+      const Cell c = Console.cells[y - 1][x - 1];
+      const bool blank = (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && (c.attr & 0x70) == 0;
+      if (!blank) {
+        last = y;
+        break;
+      }
+    }
+  }
+  // Never above where the output stands: the lines go on downwards.
+  const int from = Console.cursorX == Console.windowLeft ? Console.cursorY : Console.cursorY + 1;
+  const int row = std::max(from, last + 1);
+  if (row <= Console.windowBottom) {
+    Console.cursorX = Console.windowLeft;
+    Console.cursorY = row;
+  } else {
+    Console.cursorX = Console.windowLeft;
+    Console.cursorY = Console.windowBottom;
+    ConsoleLineEnd();  // the window scrolls up one row
+  }
 }
 
 void ConsoleClearScreen() {

@@ -91,6 +91,12 @@ void ConsoleWriteText(std::string_view text);  // each byte through ConsoleWrite
 // glyph (none of BEL, BS, LF, CR): written a row at a time.
 void ConsoleWriteGlyphs(const uint8_t* text, size_t count);
 void ConsoleLineEnd();                          // CR then LF
+// Where the lines of a halt begin: column 1 of the first row, from the
+// cursor's on, below every row of the window that shows anything (scrolling
+// the window when there is none), in light grey on black, so they never mix
+// with what the screen held. A stream only ends a line it is in the middle
+// of.
+void ConsoleStartCleanLine();
 void ConsoleClearScreen();
 void ConsoleClearToEndOfLine();
 void ConsoleGotoXY(int column, int row);        // ignored outside the window

@@ -244,7 +244,7 @@ std::string InputNumberText(int column, int row, int maxLength, int background, 
       EditField(column, row, maxLength, maxLength, background, foreground, FormatInt(initial), true);
   std::string& s = r.field.text;
   TrimTrailing(s);
-  if (s.empty()) s = "0";
+  if (s.empty()) s.push_back('0');
   CursorOff();
   ConsoleGotoXY(r.field.x, r.field.y);
   SetBackground(r.background);

@@ -90,7 +90,7 @@ void OpenPopup(int left, int top, int height, int width, int foreground, int /*i
   std::string_view t = title.substr(0, 30);
 
   if (!SaveRectangle(x - 2, y - 1, h + 3, w + 5)) {
-    ConsoleLineEnd();
+    ConsoleStartCleanLine();
     ConsoleWriteText("Program out of memory");
     ConsoleLineEnd();
     Halt(1);
@@ -157,6 +157,22 @@ void ClosePopup() {
     }
   }
   DropTop();
+}
+
+void OpenLineBox(std::string_view text) {
+  text = text.substr(0, size_t(LineBoxWidth));
+  const int width = int(text.size());
+  // The frame stands two columns left of the text and one right of it.
+  const int left = (ScreenColumns - (width + 4)) / 2 + 3;
+  OpenPopup(left, 12, 1, width, 15, 0, 4, "", 1);
+  ConsoleGotoXY(left, 12);
+  ConsoleWriteText(text);
+}
+
+void ShowNotice(std::string_view text) {
+  OpenLineBox(text);
+  ReadKeyPair();  // the whole key, so an arrow leaves no scan code behind
+  ClosePopup();
 }
 
 void ClearPopupStack() {

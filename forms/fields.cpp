@@ -1,9 +1,11 @@
 #include "forms/fields.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "display/console.h"
+#include "display/popup.h"
 #include "text/text.h"
 
 namespace {
@@ -93,14 +95,61 @@ bool NumberBeyond32Bits(std::string_view text) {
   return !ConvertInt32(text, value);
 }
 
-bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
-  // A number too big for 32 bits does not fit any field: refused like any
-  // value that does not fit, instead of storing the 0 that ParseNumber
-  // gives. ParseNumber takes commas and minus signs anywhere.
+namespace {
+
+// A number too big for 32 bits does not fit any field: refused like any
+// value that does not fit, instead of taken as the 0 that ParseNumber
+// gives. ParseNumber takes commas and minus signs anywhere.
+bool TypedBeyond32Bits(std::string_view typed) {
   std::string digits;
   for (char c : typed)
     if (c != ',' && c != '-') digits.push_back(c);
-  if (NumberBeyond32Bits(digits)) return false;
+  return NumberBeyond32Bits(digits);
+}
+
+void LowestAndHighest(FieldType type, int64_t& low, int64_t& high) {
+  switch (type) {
+    case FieldType::S8: low = INT8_MIN, high = INT8_MAX; return;
+    case FieldType::U8: low = 0, high = UINT8_MAX; return;
+    case FieldType::S16: low = INT16_MIN, high = INT16_MAX; return;
+    case FieldType::U16: low = 0, high = UINT16_MAX; return;
+    case FieldType::S32: low = INT32_MIN, high = INT32_MAX; return;
+    case FieldType::U32: low = 0, high = UINT32_MAX; return;
+    case FieldType::Text: low = high = 0; return;
+  }
+}
+
+bool FitsOrSays(FieldRef field, bool fits, std::string_view shown) {
+  if (fits) return true;
+  int64_t low = 0, high = 0;
+  LowestAndHighest(field.type, low, high);
+  const size_t from = shown.find_first_not_of(' ');
+  shown = from == std::string_view::npos ? std::string_view() : shown.substr(from);
+  ShowNotice(std::string(shown) + " does not fit: " + std::to_string(low) + " to " + std::to_string(high) + ".");
+  return false;
+}
+
+}  // namespace
+
+bool NumberFits(FieldRef field, int64_t value) {
+  int64_t low = 0, high = 0;
+  LowestAndHighest(field.type, low, high);
+  return FitsOrSays(field, value >= low && value <= high, std::to_string(value));
+}
+
+bool NumberTextFits(FieldRef field, std::string_view typed) {
+  int64_t low = 0, high = 0;
+  LowestAndHighest(field.type, low, high);
+  bool fits = !TypedBeyond32Bits(typed);
+  if (fits) {
+    const int64_t value = ParseNumber(typed);
+    fits = value >= low && value <= high;
+  }
+  return FitsOrSays(field, fits, typed);
+}
+
+bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
+  if (TypedBeyond32Bits(typed)) return false;
   return StoreNumber(record, field, ParseNumber(typed));
 }
 

@@ -69,6 +69,12 @@ bool StoreNumber(void* record, FieldRef field, int64_t value);
 // What the sysop typed as text: ParseNumber (commas dropped, anything
 // unreadable is 0), then StoreNumber; a number beyond 32 bits is refused.
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed);
+// Whether a value the sysop typed fits the field; when it does not, a notice
+// says so until the next key ("256 does not fit: 0 to 255.") and the caller
+// stores nothing. The text form reads the number as StoreNumberText does and
+// shows it as typed.
+bool NumberFits(FieldRef field, int64_t value);
+bool NumberTextFits(FieldRef field, std::string_view typed);
 // True when the text is written as a decimal or "$" hexadecimal number
 // (leading spaces, one sign) that lies beyond 32 bits, which the number
 // readers give as 0: such a number is refused, not stored as 0.

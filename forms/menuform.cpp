@@ -77,15 +77,18 @@ MenuFollow ApplyMenuEntry(const MenuForm& form, int index, void* record, RecordP
       break;
     case MenuChange::NumberText: {
       const std::string offered = FormatNumber(LoadNumber(record, e.field), e.editFormat);
-      StoreNumberText(record, e.field,
-                      InputField(e.column, row, OfferedWidth(e.width, e.column, offered), bg, fg, offered));
+      const std::string typed =
+          InputField(e.column, row, OfferedWidth(e.width, e.column, offered), bg, fg, offered);
+      // The value offered is kept as stored (-2,147,483,648 reads back as 0).
+      if (typed != offered && NumberTextFits(e.field, typed)) StoreNumberText(record, e.field, typed);
       break;
     }
     case MenuChange::NumberField: {
       const int32_t offered = ClampedNumber(record, e.field);
       const int32_t typed =
           InputNumber(e.column, row, OfferedWidth(e.width, e.column, FormatInt(offered)), bg, fg, offered);
-      if (typed != offered) StoreNumber(record, e.field, typed);  // the value offered is kept as stored
+      // The value offered is kept as stored.
+      if (typed != offered && NumberFits(e.field, typed)) StoreNumber(record, e.field, typed);
       break;
     }
     case MenuChange::Toggle:

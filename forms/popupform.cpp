@@ -23,7 +23,7 @@ void EditField(const PopupForm& form, const PopupField& f, void* record) {
       // Left as offered, a number longer than the field keeps its value
       // instead of becoming its first digits.
       if (LeftAsOfferedCut(offered, typed, size_t(f.width))) break;
-      StoreNumberText(record, f.field, typed);
+      if (typed != offered && NumberTextFits(f.field, typed)) StoreNumberText(record, f.field, typed);
       break;
     }
     case PopupEdit::Custom: {

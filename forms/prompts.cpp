@@ -40,9 +40,13 @@ int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int backgroun
   const std::string text = InputNumberText(0, 0, width, background, foreground, old);
   int32_t typed = 0;
   if (!ConvertInt32(text, typed)) {
-    if (NumberBeyond32Bits(text)) return old;  // refused: the old value stays
+    if (NumberBeyond32Bits(text)) {
+      NumberTextFits(field, text);  // refused, and said so: the old value stays
+      return old;
+    }
     typed = 0;  // not a number
   }
-  if (typed != old) StoreNumber(record, field, typed);  // the value offered is kept as stored
+  // The value offered is kept as stored.
+  if (typed != old && NumberFits(field, typed)) StoreNumber(record, field, typed);
   return typed;
 }

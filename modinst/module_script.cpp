@@ -11,6 +11,7 @@
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "text/text.h"
+#include "display/console.h"
 #include "display/writer.h"
 #include "platform/doserrors.h"
 #include "platform/dosfile.h"
@@ -285,6 +286,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     WriteLineCodes("  `2Adding screen `0" + b + "`2 with record `0" + rText + "`2 from`0 " + from + "`2.");
     if (run.mapRecords + run.appended >= LastRecordNumber) {
       // The map file is full: nothing has been written yet.
+      ConsoleStartCleanLine();
       WriteLineCodes("An error occurred writing the map file!");
       WriteLineCodes("Halting!!!");
       Halt(1);
@@ -394,6 +396,7 @@ void AddCopiesToBackup(ScriptRun& run) {
 [[noreturn]] void MapWriteFailed(DosFile& f, int64_t size) {
   DosTruncate(f, size);  // no appended record stays cut short
   DosClose(f);
+  ConsoleStartCleanLine();
   WriteLineCodes("An error occurred writing the map file!");
   WriteLineCodes("Halting!!!");
   Halt(1);
@@ -413,6 +416,7 @@ void WriteMapRecords(ScriptRun& run) {
   // meanwhile was changed by a program outside it, and is left alone.
   if (size / MapScreenSize != run.mapRecords && run.appended > 0) {
     DosClose(f);
+    ConsoleStartCleanLine();
     WriteLineCodes("An error occurred writing the map file!");
     WriteLineCodes("Halting!!!");
     Halt(1);
@@ -479,6 +483,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   // Nothing is created before MAP.DAT is known to be there: an install that
   // stopped after making its backup would make the next run an uninstall.
   if (!Opened(run.map, true).exists) {
+    ConsoleStartCleanLine();
     WriteLineCodes("MAP.DAT not found!");
     WriteLineCodes("Halting!");
     Halt(1);

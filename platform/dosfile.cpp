@@ -754,7 +754,7 @@ int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name
   DosFindClose(st);
   std::string dir = DirectoryOf(pattern);
   std::string resolvedDir = dir.empty() ? dir : ResolveName(dir.substr(0, dir.size() - 1)) + "/";
-  if (dir == "/") resolvedDir = "/";
+  if (dir == "/") resolvedDir = dir;
   DIR* d = opendir(resolvedDir.empty() ? "." : resolvedDir.c_str());
   if (!d) {
     int err = DosErrorFromErrno(errno);

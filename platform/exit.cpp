@@ -11,24 +11,12 @@ namespace {
 ExitHook Hook = nullptr;
 const char* ProgramName = "";
 std::string Notice;
+int CauseNumber = 0;
+std::string Cause;
 
 std::string BaseName(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-const char* RefusalText(DosRefusalKind kind) {
-  switch (kind) {
-    case DosRefusalKind::Share: return " is held by another program";
-    case DosRefusalKind::Updating: return " is being updated by another program";
-    case DosRefusalKind::Directory: return " is a directory";
-    case DosRefusalKind::Fifo: return " is a FIFO";
-    case DosRefusalKind::Device: return " is a device";
-    case DosRefusalKind::Socket: return " is a socket";
-    case DosRefusalKind::NoPermission: return ": permission denied";
-    case DosRefusalKind::Exists: return " already exists";
-    default: return nullptr;
-  }
 }
 
 void RunHookOnce() {
@@ -55,6 +43,20 @@ void RegisterAtExit() {
 
 }  // namespace
 
+const char* DosRefusalText(DosRefusalKind kind) {
+  switch (kind) {
+    case DosRefusalKind::Share: return " is held by another program";
+    case DosRefusalKind::Updating: return " is being updated by another program";
+    case DosRefusalKind::Directory: return " is a directory";
+    case DosRefusalKind::Fifo: return " is a FIFO";
+    case DosRefusalKind::Device: return " is a device";
+    case DosRefusalKind::Socket: return " is a socket";
+    case DosRefusalKind::NoPermission: return ": permission denied";
+    case DosRefusalKind::Exists: return " already exists";
+    default: return nullptr;
+  }
+}
+
 void SetExitHook(ExitHook hook) {
   RegisterAtExit();
   Hook = hook;
@@ -73,6 +75,11 @@ void Halt(int code) {
 
 void SetProgramName(const char* name) { ProgramName = name; }
 
+void NoteRuntimeErrorCause(int n, const std::string& text) {
+  CauseNumber = text.empty() ? 0 : n;
+  Cause = text;
+}
+
 void RuntimeError(int n) { RuntimeErrorExit(n, n); }
 
 void RuntimeErrorExit(int n, int exitCode) {
@@ -86,10 +93,12 @@ void RuntimeErrorExit(int n, int exitCode) {
     std::exit(1);
   }
   std::fprintf(stderr, "Runtime error %d\n", n);
-  const char* reason = n == 5 ? RefusalText(why.kind) : nullptr;
+  const char* reason = n == 5 ? DosRefusalText(why.kind) : nullptr;
   if (reason) {
     std::fprintf(stderr, "%s%s%s%s (DOS error 5, access denied)\n", ProgramName, *ProgramName ? ": " : "",
                  name.c_str(), reason);
+  } else if (n == CauseNumber && !Cause.empty()) {
+    std::fprintf(stderr, "%s%s%s\n", ProgramName, *ProgramName ? ": " : "", Cause.c_str());
   }
   std::fflush(stderr);
   std::exit(exitCode);

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "platform/dosfile.h"
 // Every way out of a program goes through here, so that the terminal is
 // restored and what the sysop must read stays visible after the end.
 
@@ -27,6 +28,15 @@ void SetExitNotice(const std::string& line);
 [[noreturn]] void RuntimeError(int n);
 // The same report, ending with another exit code.
 [[noreturn]] void RuntimeErrorExit(int n, int exitCode);
+// What went wrong with which file, for the report of error n: printed as the
+// line after "Runtime error N" when the report that follows is of the same
+// number ("V2CFG: GAME.DAT is 1,000 bytes, shorter than one record ...").
+// An empty text clears it.
+void NoteRuntimeErrorCause(int n, const std::string& text);
+
+// Why an open was refused with error 5, as the end of a line that begins with
+// the file's name (" is a directory"); nullptr for a kind without a text.
+const char* DosRefusalText(DosRefusalKind kind);
 
 // The program's name for the line after the report ("V2CFG").
 void SetProgramName(const char* name);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/dosfile.h"
+
 void PrepareStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
@@ -30,7 +32,16 @@ std::string ProgramDirectory(const std::string& gameDir, const std::string& star
   if (!gameDir.empty()) return gameDir.back() == '/' ? gameDir : gameDir + "/";
   const size_t slash = startedAs.rfind('/');
   if (slash == std::string::npos) return std::string();
-  return startedAs.substr(0, slash + 1);
+  const std::string dir = startedAs.substr(0, slash + 1);
+  return DosNameTaken(dir + "GAME.DAT") ? dir : std::string();
+}
+
+std::string DirectoryShownAs(const std::string& dir) {
+  std::error_code ec;
+  const std::filesystem::path shown =
+      std::filesystem::canonical(dir.empty() ? std::filesystem::current_path(ec) : std::filesystem::path(dir), ec);
+  if (ec) return dir;
+  return shown.string();
 }
 
 std::string CheckGameDirectory(const std::string& path) {

@@ -18,10 +18,17 @@ bool StandardStreamsAreTerminals();
 // V2CFG's program directory, ending in "/", or empty for the current
 // directory. gameDir (empty when none was given) names it. Otherwise it is
 // the directory of the path the program was started by (argv[0]) as typed,
-// so that a symbolic link placed in a game directory works on that
-// directory; a bare name was found through PATH, whose folders are shared
-// program folders, so it means the current directory.
+// when that directory holds GAME.DAT, so that a copy or a symbolic link
+// placed in a game directory works on that directory; a program started by
+// its full path from a folder of programs (/usr/local/bin/V2CFG,
+// ../build/bin/V2CFG), or found through PATH, works on the current
+// directory.
 std::string ProgramDirectory(const std::string& gameDir, const std::string& startedAs);
+
+// The directory as the sysop should read it: absolute, links resolved, no
+// "/" at the end; dir is "" for the current directory. dir as given when it
+// cannot be resolved.
+std::string DirectoryShownAs(const std::string& dir);
 
 // Empty when path names an existing directory (symbolic links followed, as
 // the sysop named it); else why not, as "PATH: no such directory" or

@@ -6,6 +6,7 @@
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "display/chooser.h"
+#include "display/console.h"
 #include "display/writer.h"
 #include "platform/doserrors.h"
 #include "platform/dosfile.h"
@@ -16,6 +17,7 @@
 namespace {
 
 [[noreturn]] void StopReadError(DosFile& f) {
+  ConsoleStartCleanLine();
   WriteLineCodes("An error occurred reading UPDATE.TMP!");
   WriteLineCodes("Halting!!!");
   DosClose(f);

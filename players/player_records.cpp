@@ -34,18 +34,21 @@ void ShowLine(MessageStyle style, const std::string& line) {
 std::string TraderPath() { return GameFile("TRADER.DAT"); }
 
 [[noreturn]] void StopNotFound(MessageStyle style) {
+  ConsoleStartCleanLine();
   ShowLine(style, "TRADER.DAT not found!");
   ShowLine(style, "Halting!");
   Halt(1);
 }
 
 [[noreturn]] void StopReadError(MessageStyle style) {
+  ConsoleStartCleanLine();
   ShowLine(style, "An error occurred reading TRADER.DAT!");
   ShowLine(style, "Halting!!!");
   Halt(1);
 }
 
 [[noreturn]] void StopWriteError(int code, int16_t n) {
+  ConsoleStartCleanLine();
   WriteLineCodes("An error (" + FormatInt(code) + ") occurred writing TRADER.DAT!");
   WriteLineCodes("Was writing to account " + FormatInt(n) + " Halting!!!");
   Halt(1);

@@ -49,16 +49,19 @@ std::string AccountNumberText(void*) {
 // The handle, then the marks of a player who is in the game now, whose
 // own changes a later write of this record would overwrite. Line A stops
 // short of the last column: a longer line would run onto the next row and
-// push every line below off the row of its bar and its field.
+// push every line below off the row of its bar and its field. Every mark
+// stays on the line; the handle shown is shortened to make room (the
+// stored one is not touched).
 std::string HandleAndMarks(void* record) {
   const PlayerRecord& p = PlayerOf(record);
-  std::string text = p.handle.get();
-  if (p.busy.get() == 1) text += "  `2(`4busy`2)";
-  if (p.battling == 1) text += "  `2(`4battling/giving item`2)";
-  if (p.onNow == 1) text += "  `2(`4on now`2)";
+  std::string marks;
+  if (p.busy.get() == 1) marks += "  `2(`4busy`2)";
+  if (p.battling == 1) marks += "  `2(`4battling/giving item`2)";
+  if (p.onNow == 1) marks += "  `2(`4on now`2)";
   constexpr int16_t LabelWidth = 26;  // "  (A) Game Name         : "
-  CutToVisible(text, ScreenColumns - 1 - LabelWidth);
-  return text;
+  std::string handle = p.handle.get();
+  CutToVisible(handle, int16_t(ScreenColumns - 1 - LabelWidth - int(StripCodes(marks).size())));
+  return handle + marks;
 }
 
 std::string StatusText(void* record) { return PlayerOf(record).deleted.get() == 1 ? "`bDELETED" : "Active"; }

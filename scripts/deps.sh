@@ -3,7 +3,7 @@
 # is missing. Usage: scripts/deps.sh [build|test]
 set -euo pipefail
 want=(cmake g++ make)
-[ "${1:-build}" = test ] && want+=(libgtest-dev tmux python3 ncurses-base ncurses-term groff-base clang libclang-rt-14-dev strace python3-pyte libncurses-dev libtermbox-dev)
+[ "${1:-build}" = test ] && want+=(libgtest-dev tmux python3 ncurses-base ncurses-term groff-base clang libclang-rt-14-dev strace python3-pyte libncurses-dev libtermbox-dev dpkg-dev)
 missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -8,7 +8,9 @@
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
+#include "display/console.h"
 #include "platform/exit.h"
+#include "platform/program.h"
 #include "common/recordfile.h"
 
 GameRecord Game;
@@ -48,6 +50,10 @@ void LoadGameRecord() {
     return;
   }
   WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");
+  // The line under the title names the directory it settled on, so that a
+  // wrong one is seen at once.
+  WriteCodes("  `2in `%");
+  ConsoleWriteText(DirectoryShownAs(GameDir));  // raw: a name may hold a backtick
   WriteLineCodes("");
   WaitHundredths(40);
   DefaultGameRecord();

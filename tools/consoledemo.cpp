@@ -93,8 +93,12 @@ int Keys() {
   for (;;) {
     int k = ReadKey();
     if (k == 24 || HangUpPending()) break;  // Ctrl-X, or the terminal has gone
-    std::string text = "key " + std::to_string(k);
-    if (k == 0) text += " " + std::to_string(ReadKey());
+    std::string text = "key ";
+    text += std::to_string(k);
+    if (k == 0) {
+      text += ' ';
+      text += std::to_string(ReadKey());
+    }
     WriteLineCodes("`2" + text);
   }
   Closing("  `0done");

@@ -8,6 +8,7 @@
 #include "common/gamedir.h"
 #include "common/share.h"
 #include "text/text.h"
+#include "display/console.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
@@ -134,11 +135,13 @@ int16_t AppendMapScreen(MissingFile missing) {
   AppendStep step = AppendStep::Open;
   const int rc = AppendToMapFile(path, record, step);
   if (rc != 0 && step == AppendStep::Open && rc != DosAccessDenied) {
+    ConsoleStartCleanLine();
     WriteLineCodes("MAP.DAT not found!");
     WriteLineCodes("Halting!");
     Halt(1);
   }
   if (rc != 0 && step == AppendStep::Write) {
+    ConsoleStartCleanLine();
     WriteLineCodes("An error occurred writing the map file!");
     WriteLineCodes("Halting!!!");
     Halt(1);

@@ -1,5 +1,6 @@
 #include "world/screeneditor.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -254,16 +255,28 @@ GridFollow EditRef(GridEditor& g) {
 }
 
 // L: a screen of another file (or of MAP.DAT itself) replaces the current
-// one. A file or record that is not there imports nothing.
+// one. A file that cannot be read, or a record it does not hold, imports
+// nothing and is said on the command line until a key.
 GridFollow ImportScreen(GridEditor&) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Load map record from what file? ");
   MapFilePath = FieldFileName(MapFilePath, AskText(40, MapFilePath, 1, 15, MaxPathLength), 40);
-  MoveCursor(3, 24);
-  WriteCodes("`2`r0Ok, fine - what is the physical record # of the map to load? ");
-  const int32_t n = AskNumber(5, 0, 1, 15);
-  // Record numbers are 16-bit signed; a number beyond them names no record.
-  if (n > 0 && n <= INT16_MAX && !MapRecordMissing(MapFilePath, n)) ReadMapScreenFrom(MapFilePath, int16_t(n));
+  int64_t records = 0;
+  std::string problem = ScreenFileProblem(MapFilePath, records);
+  if (problem.empty()) {
+    MoveCursor(3, 24);
+    WriteCodes("`2`r0Ok, fine - what is the physical record # of the map to load? ");
+    const int32_t n = AskNumber(5, 0, 1, 15);
+    // Record numbers are 16-bit signed; a number beyond them names no record.
+    if (n > INT16_MAX)
+      problem = FormatInt(n) + " does not fit: 1 to 32767.";
+    else if (n > records)
+      problem = "That file holds " + FormatCommas(int32_t(std::min<int64_t>(records, INT32_MAX))) +
+                (records == 1 ? " map" : " maps") + "; there is no record " + FormatInt(n) + ".";
+    else if (n > 0)
+      ReadMapScreenFrom(MapFilePath, int16_t(n));
+  }
+  if (!problem.empty()) ShowFileProblem(problem);
   DrawMapScreen();
   return GridFollow::EndPass;
 }

@@ -1,11 +1,16 @@
 #include "world/screenfiles.h"
 
+#include "common/files.h"
 #include "common/recordfile.h"
 #include "common/share.h"
+#include "display/chooser.h"
+#include "display/console.h"
+#include "display/writer.h"
 #include "platform/doserrors.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "platform/program.h"
+#include "text/text.h"
 #include "world/mapscreen.h"
 
 bool MapRecordMissing(std::string_view file, int32_t n) {
@@ -25,29 +30,55 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
   return int64_t(n) > records;
 }
 
-int32_t AppendScreenToFile(const std::string& file) {
+int AppendScreenToFile(const std::string& file, int32_t& n) {
   DosFile f;
   // Whether the file is there is decided by the open itself: a file that
   // another program holds denying reads is there and is waited for (a save
   // of V2CFG waits until it is free), never taken for a missing one and
   // created anew over its screens.
-  int rc = SaveRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  int rc = NamedFileRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   if (rc == DosFileNotFound) {
     SetShareMode(WriteDenyAll);
     rc = DosCreate(file, f);
   }
-  if (rc != 0) RuntimeError(rc);
+  if (rc != 0) return rc;
   // A cut record at the end is overwritten; a failed write leaves the file
   // at its old size.
-  int64_t n = 0;
-  rc = SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, n); });
-  if (rc != 0) {
-    DosClose(f);
-    RuntimeError(rc);
-  }
-  rc = DosClose(f);
-  if (rc != 0) RuntimeError(rc);
-  return int32_t(n);
+  int64_t record = 0;
+  rc = NamedFileRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, record); });
+  const int closeRc = DosClose(f);
+  if (rc != 0) return rc;
+  n = int32_t(record);
+  return closeRc;
+}
+
+std::string FileProblemText(const std::string& file, int rc) {
+  const char* why = rc == DosAccessDenied ? DosRefusalText(LastRefusal.kind) : nullptr;
+  if (why) return file + why;
+  return file + ": " + DosErrorText(int16_t(rc));
+}
+
+std::string ScreenFileProblem(const std::string& file, int64_t& records) {
+  records = 0;
+  if (file.empty() || !DosNameTaken(file)) return "That file does not exist.";
+  // A directory, a FIFO or a device is no file of screens; looking at the
+  // name first keeps them from being opened at all.
+  if (!DosNameExists(file)) return file + " is no file of screens.";
+  DosFile f;
+  int rc = AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); });
+  if (rc != 0) return FileProblemText(file, rc);
+  rc = CountRecords(f, MapScreenSize, records);
+  DosClose(f);
+  return rc != 0 ? FileProblemText(file, rc) : std::string();
+}
+
+void ShowFileProblem(const std::string& text) {
+  MoveCursor(3, 24);
+  WriteCodes("`r0`4");
+  ConsoleWriteText(std::string_view(text).substr(0, 62));  // raw: a name may hold a backtick
+  WriteCodes(" `2(press a key)");
+  ConsoleClearToEndOfLine();
+  ReadKeyPair();
 }
 
 std::string ShortestFileName(const std::string& path) {

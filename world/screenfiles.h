@@ -13,12 +13,24 @@
 // retry) gives false, so that reading it reports the error.
 bool MapRecordMissing(std::string_view file, int32_t n);
 
-// Adds CurrentScreen to the file as its next record and returns that
-// record's number (1 for a file that did not exist, which is created).
-// The open of an existing file rides out other nodes with the access retry;
-// a write that fails leaves the file as it was. Every failure ends the
-// program with the run-time error report.
-int32_t AppendScreenToFile(const std::string& file);
+// Adds CurrentScreen to the file as its next record and gives that record's
+// number in n (1 for a file that did not exist, which is created). Returns
+// 0 or the DOS error: a name the sysop typed never ends the program. The
+// open of an existing file rides out other nodes with the access retry; a
+// write that fails leaves the file as it was.
+int AppendScreenToFile(const std::string& file, int32_t& n);
+
+// What the sysop is told when a file he named cannot be used: the name as
+// he typed it and the reason ("x.dat: Path not found", "maps is a
+// directory").
+std::string FileProblemText(const std::string& file, int rc);
+
+// Why a file of screens the sysop named cannot be imported from, or an empty
+// text when it can; records gets its whole records then.
+std::string ScreenFileProblem(const std::string& file, int64_t& records);
+
+// A problem line of the world editors at (3, 24), in red, until the next key.
+void ShowFileProblem(const std::string& text);
 
 // The shortest name that denotes the same file as path from the current
 // directory: path relative to it (the bare name in the directory itself) or

@@ -75,9 +75,10 @@ void ForceReference(int b) {
   WriteCodes("`0Force block to reference physical map record ");
   const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
   // The block's entry of the map: a number that does not fit its 16 bits is
-  // refused by the store and the block keeps its reference.
+  // refused with a notice and the block keeps its reference.
   FieldRef entry = VALE_FIELD(WorldRecord, blockMap[0]);
   entry.offset += uint32_t(sizeof(World.blockMap[0])) * uint32_t(b - 1);
+  if (!NumberTextFits(entry, typed)) return;
   ChangeWorld([&] { return StoreNumberText(&World, entry, typed); });
 }
 
@@ -106,7 +107,9 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
   });
 }
 
-// E. False when the name was emptied: the map is drawn again.
+// E. False when the name was emptied: the map is drawn again. A block
+// without a screen, or a file that cannot be written, is said on the
+// command line until a key, and the editor goes on.
 bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Save/append this map to what file? ");
@@ -114,9 +117,18 @@ bool ExtractScreen(int b) {
   MoveCursor(3, 24);
   if (ExtractFilePath.empty()) return false;
   const int16_t m = MapOf(b);
-  if (!ScreenInMapFile(m)) return false;  // nothing to extract
+  if (!ScreenInMapFile(m)) {
+    ShowFileProblem(m == 0 ? std::string("This block has no map: nothing to extract.")
+                           : "Map " + FormatInt(m) + " is not in MAP.DAT: nothing to extract.");
+    return true;
+  }
   ReadMapScreen(m);
-  const int32_t n = AppendScreenToFile(ExtractFilePath);
+  int32_t n = 0;
+  const int rc = AppendScreenToFile(ExtractFilePath, n);
+  if (rc != 0) {
+    ShowFileProblem(FileProblemText(ExtractFilePath, rc));
+    return true;
+  }
   WriteCodes("  `%MAP ADDED AS RECORD " + FormatInt(n) + ". `2(press a key)");
   ReadKeyPair();
   return true;

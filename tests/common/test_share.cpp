@@ -393,6 +393,46 @@ TEST(SaveRetryTest, InteractiveSaveWaitsWithALineUntilTheFileIsFree) {
   EXPECT_EQ(attempts, 1);
 }
 
+// The wait's box is as wide as its line: the line is shown whole, to its
+// ")", and a name too long for the screen keeps its end.
+TEST(SaveRetryTest, WaitBoxHoldsItsWholeLine) {
+  struct Case {
+    DosRefusalKind kind;
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {DosRefusalKind::Updating, "/bbs/vale/WORLD.DAT",
+       "WORLD.DAT is being updated by another program.  Waiting... (Esc gives up)"},
+      {DosRefusalKind::Share, "/bbs/vale/a_rather_long_extract_file.dat",
+       "...g_extract_file.dat is held by another program.  Waiting... (Esc gives up)"},
+      {DosRefusalKind::Updating, "/bbs/vale/a_rather_long_extract_file.dat",
+       "..._file.dat is being updated by another program.  Waiting... (Esc gives up)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    StartHeadlessConsole();
+    UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
+    SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+    int attempts = 0;
+    std::string row;
+    SaveRetry([&] {
+      if (++attempts == 40) row = ScreenRowText(12);
+      if (attempts < 45) {
+        LastRefusal = DosRefusal{c.kind, c.path};
+        return 5;
+      }
+      return 0;
+    });
+    SetSaveWait(SaveWaitKind::RetryOnly);
+    UseRealClock();
+    const size_t at = row.find(c.line);
+    ASSERT_NE(at, std::string::npos) << row;
+    // Framed on both sides: one blank, then the frame's upright.
+    EXPECT_EQ(row.substr(at + strlen(c.line), 4), " \u2502") << row;
+    EXPECT_EQ(row.substr(at - 4, 4), "\u2502 ") << row;
+  }
+}
+
 // ...or until the sysop presses Escape: only then the run-time error report,
 // with the line that names the file, and exit code 1.
 TEST(SaveRetryDeathTest, EscapeGivesUpWithTheReportAndExitOne) {

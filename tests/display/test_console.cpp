@@ -104,6 +104,42 @@ TEST_F(ConsoleTest, WindowConfinesWritingClearingAndScrolling) {
   EXPECT_EQ(Console.windowLeft, 11);
 }
 
+// A halt's lines start on a row of their own below everything shown, and
+// go on downwards from the cursor; a full screen scrolls to make the row.
+TEST_F(ConsoleTest, CleanLineIsBelowEverythingShown) {
+  struct Case {
+    const char* name;
+    int filledRows;      // rows 1..n hold text
+    int cursorX, cursorY;
+    int column, row;     // where the lines start
+    const char* firstRow;  // row 1 afterwards
+  } cases[] = {
+      {"in the middle of the menu", 12, 3, 9, 1, 13, "row 1"},
+      {"below a blank row the cursor stands on", 3, 1, 6, 1, 6, "row 1"},
+      {"mid-row on a blank row", 3, 5, 6, 1, 7, "row 1"},
+      {"a full screen scrolls", 25, 1, 1, 1, 25, "row 2"},
+      {"the last row taken", 24, 9, 24, 1, 25, "row 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartHeadlessConsole();
+    ConsoleSetWindow(1, 1, ScreenColumns, ScreenRows);
+    for (int r = 1; r <= c.filledRows; ++r) {
+      ConsoleGotoXY(1, r);
+      ConsoleWriteText("row " + std::to_string(r));
+    }
+    SetBackground(1);
+    ConsoleGotoXY(c.cursorX, c.cursorY);
+    ConsoleStartCleanLine();
+    EXPECT_EQ(ConsoleWhereX(), c.column);
+    EXPECT_EQ(ConsoleWhereY(), c.row);
+    EXPECT_EQ(Console.attr, 0x07);
+    EXPECT_EQ(RowText(1), c.firstRow);
+    ConsoleWriteText("Halting!!!");
+    EXPECT_EQ(RowText(c.row), "Halting!!!");
+  }
+}
+
 TEST(ForegroundBackgroundTest, Rules) {
   const struct { uint8_t before; bool foreground; int v; uint8_t after; } cases[] = {
       {0x17, true, 14, 0x1E},   // background kept

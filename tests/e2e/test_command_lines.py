@@ -1,7 +1,7 @@
 """The command lines of V2CFG, MODINST and CLEARON: --help, --version and
 usage errors touch nothing; V2CFG finds its game directory from GAMEDIR, from
-the path it was started by (a link not followed) or, found through PATH, from
-the current directory; closed, full or broken standard descriptors never put
+the path it was started by (a link not followed) when that directory holds
+GAME.DAT, or else from the current directory; closed, full or broken standard descriptors never put
 text into a data file or stop a save; cmake --install and the man pages; a
 build without GoogleTest.
 
@@ -216,20 +216,45 @@ def test_game_directory_argument():
 def test_symlinked_program_works_on_its_directory():
     bin_before = sorted(os.listdir(BIN))
     with temp_dir() as root:
-        game = os.path.join(root, "game")
+        game = make_game(os.path.join(root, "game"))
         elsewhere = os.path.join(root, "elsewhere")
-        os.mkdir(game)
         os.mkdir(elsewhere)
         os.symlink(prog("V2CFG"), os.path.join(game, "V2CFG"))
-        # Started as ../game/V2CFG from elsewhere: a new game in game/.
+        # Started as ../game/V2CFG from elsewhere: edits the game in game/.
         with Session(["../game/V2CFG"], cwd=elsewhere) as s:
-            create_and_quit(s)
-        expect_eq(sorted(os.listdir(game)), ["GAME.DAT", "ITEMS.DAT", "V2CFG"], "files in game/")
+            edit_poll_time(s, 420)
+        expect_eq(poll_time(game), 420, "option B saved beside the link")
         expect_eq(os.listdir(elsewhere), [], "files in the current directory")
         # Started as ./V2CFG inside it: edits that game.
         with Session(["./V2CFG"], cwd=game) as s:
-            edit_poll_time(s, 420)
-        expect_eq(poll_time(game), 420, "option B saved beside the link")
+            edit_poll_time(s, 430)
+        expect_eq(poll_time(game), 430, "option B saved beside the link")
+    expect_eq(sorted(os.listdir(BIN)), bin_before, "files beside the binary")
+
+
+def test_started_by_the_path_of_a_folder_without_a_game_works_on_the_current_directory():
+    # /usr/local/bin/V2CFG, or ../build/bin/V2CFG from inside a game: the
+    # program's folder holds no GAME.DAT, so the current directory is the
+    # game, and a first run names the directory it settled on.
+    bin_before = sorted(os.listdir(BIN))
+    with temp_dir() as root:
+        game = make_game(os.path.join(root, "game"))
+        with Session([os.path.relpath(prog("V2CFG"), game)], cwd=game) as s:
+            edit_poll_time(s, 440)
+        expect_eq(poll_time(game), 440, "option B saved in the current directory")
+        fresh = os.path.join(root, "fresh")
+        os.mkdir(fresh)
+        with Session([prog("V2CFG")], cwd=fresh) as s:
+            s.wait_for("** CREATING THE GAME.DAT FILE **")
+            s.wait_for("in " + os.path.realpath(fresh), row=4)
+            s.wait_for("[MORE]")
+            s.send_text(" ")
+            s.wait_for("Creating ITEMS.DAT file from scratch.")
+            s.send_text(" ")
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("Q")
+            expect_eq(s.wait_exit(), 0)
+        expect_eq(sorted(os.listdir(fresh)), ["GAME.DAT", "ITEMS.DAT"], "files in the current directory")
     expect_eq(sorted(os.listdir(BIN)), bin_before, "files beside the binary")
 
 
@@ -354,6 +379,33 @@ def test_install_puts_programs_and_man_pages_in_place():
             with Session([os.path.join(prefix, "bin", "V2CFG"), game], cwd=prefix) as s:
                 create_and_quit(s)
             expect_eq(sorted(os.listdir(game)), ["GAME.DAT", "ITEMS.DAT"], "game created in GAMEDIR")
+
+
+def test_debian_package_installs_the_programs_and_their_pages():
+    # cpack -G DEB from the build tree (here into a scratch directory), then
+    # the package unpacked into a scratch root: the programs run from there.
+    build = os.path.dirname(BIN)
+    with temp_dir() as scratch:
+        out = os.path.join(scratch, "out")
+        r = subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"),
+                            "-B", out], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        check(r.returncode == 0, "cpack: %s" % r.stdout.decode())
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        expect_eq(len(debs), 1, "one package: %r" % debs)
+        deb = os.path.join(out, debs[0])
+        info = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Version", "Depends"],
+                              stdout=subprocess.PIPE, check=True).stdout.decode()
+        check("Package: vale2-tools" in info and "Version: 1.00" in info, info)
+        check(re.search(r"(?m)^Depends: .*libc6 \(>= [0-9.]+\)", info), "libc6 declared: " + info)
+        files = subprocess.run(["dpkg-deb", "-c", deb], stdout=subprocess.PIPE, check=True).stdout.decode()
+        root = os.path.join(scratch, "root")
+        subprocess.run(["dpkg", "-x", deb, root], check=True)
+        for name in PROGRAMS:
+            check("./usr/bin/%s\n" % name in files and "./usr/share/man/man1/%s.1" % name in files,
+                  name + " and its page in the package:\n" + files)
+            code, out_text, _ = run([os.path.join(root, "usr", "bin", name), "--version"], cwd=scratch)
+            expect_eq((code, out_text), (0, name.encode() + b" 1.00\n"), "unpacked " + name)
+            check(os.path.isfile(os.path.join(root, "usr", "share", "man", "man1", name + ".1")), name + ".1")
 
 
 def test_configures_without_googletest():

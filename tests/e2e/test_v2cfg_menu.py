@@ -43,10 +43,12 @@ def main():
         check(err.decode().count("\n") == 1 and b"terminal" in err, "error line: %r" % err)
         check(os.listdir(game) == ["V2CFG"], "nothing created without a terminal")
 
-        # Started by its path from another directory: the files go beside it.
-        with Session([program], cwd=elsewhere) as s:
+        # Started by its path inside a game directory without GAME.DAT yet:
+        # the files are made there, and the first screen names it.
+        with Session([program], cwd=game) as s:
             screen = s.wait_for("** CREATING THE GAME.DAT FILE **")
             check(s.row(3) == "  ** CREATING THE GAME.DAT FILE **", "title on row 3", screen)
+            check(s.row(4) == "  in " + os.path.realpath(game), "the directory on row 4", screen)
             s.wait_for("[MORE]")
             check(s.pc_attr(3, 3) == 0x0F, "white title")
             s.send_text(" ")
@@ -138,6 +140,7 @@ def main():
             screen = s.text()
             check(code == 100, "exit code %d" % code, screen)
             check("Runtime error 100" in screen, "run-time error report", screen)
+            check("V2CFG: GAME.DAT is 5 bytes, shorter than one record" in screen, "the file and its size", screen)
             check(s.terminal_sane(), "terminal mode restored")
         check(open(os.path.join(game, "GAME.DAT"), "rb").read() == b"short", "GAME.DAT left alone")
     print("ok")

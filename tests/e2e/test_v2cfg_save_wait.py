@@ -54,6 +54,30 @@ def test_quit_waits_for_a_held_game_record():
         held_quit(d, escape=True)
 
 
+def test_halt_lines_stand_whole_on_rows_of_their_own():
+    # TRADER.DAT held past the access retry: the player editor halts, and
+    # its lines stand below the menu, on the screen and after the exit.
+    with temp_dir() as d:
+        subprocess.run([MAKEGAME, d], check=True, stdout=subprocess.DEVNULL)
+        with Session([V2CFG, d], cwd=d) as s:
+            s.wait_for("(Q)uit & Save")
+            holder = subprocess.Popen([SHAREHOLD, "TRADER.DAT", "11", "30"], cwd=d,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+            try:
+                expect_eq(holder.stdout.readline().strip(), b"HELD")
+                s.send_text("u")
+                expect_eq(s.wait_exit(timeout=20), 1)
+                lines = s.text().split("\n")
+                assert "  (D)iagnostics on people playing now" in lines, s.text()
+                assert "An error occurred reading TRADER.DAT!" in lines, s.text()
+                assert "Halting!!!" in lines, s.text()
+                assert lines.index("Halting!!!") > lines.index("  (Q)uit & Save"), s.text()
+                assert s.terminal_sane()
+            finally:
+                holder.kill()
+                holder.wait()
+
+
 def test_directory_named_like_the_game_record():
     with temp_dir() as d:
         os.mkdir(os.path.join(d, "GAME.DAT"))

@@ -273,6 +273,56 @@ def test_a_long_path_is_offered_whole_and_its_tail_edited():
         check(len(read(deep, "OUT.DAT")) == SCREEN, "one screen")
 
 
+def test_typed_names_that_cannot_be_used_never_end_the_program():
+    bin_dir = bin_dir_from_argv()
+    with temp_dir() as root:
+        d = demo_dir(root, bin_dir)
+        with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
+            s.wait_for("VALE II: CONFIGURE 100")
+            s.send_text("G")
+            s.wait_for("VALE II OPTION EDITOR")
+            s.send_text("B250")
+            s.send_keys("Enter")
+            s.wait_for("(B) Milliseconds between each poll: 250", row=6)
+            s.send_text("Q")
+            open_world(s)
+            # E on a block without a screen, then to a name that cannot be made.
+            s.send_text("E")
+            s.wait_for("Save/append this map to what file?", row=24)
+            s.send_keys("Enter")
+            s.wait_for("This block has no map: nothing to extract. (press a key)", row=24)
+            s.send_text(" ")
+            for _ in range(9):
+                s.send_keys("Down")
+            for _ in range(40):
+                s.send_keys("Right")
+            s.wait_for("X:41 Y:10", row=21)
+            s.send_text("E")
+            s.wait_for("Save/append this map to what file?", row=24)
+            for _ in range(40):
+                s.send_keys("BSpace")
+            s.send_text("/nonexistent/x.dat")
+            s.send_keys("Enter")
+            s.wait_for("/nonexistent/x.dat: Path not found (press a key)", row=24)
+            s.send_text(" ")
+            s.wait_for("X:41 Y:10", row=21)
+            # L in the screen editor with a file that is not there.
+            s.send_keys("Enter")
+            s.wait_for("Map editor - ? for help", row=24)
+            s.send_text("L")
+            s.wait_for("Load map record from what file?", row=24)
+            for _ in range(40):
+                s.send_keys("BSpace")
+            s.send_text("/nonexistent/y.dat")
+            s.send_keys("Enter")
+            s.wait_for("That file does not exist. (press a key)", row=24)
+            s.send_text(" ")
+            s.wait_for("Map editor - ? for help", row=24)
+            quit_from_screen_editor(s)
+        game = read(d, "GAME.DAT")
+        check(struct.unpack_from("<i", game, 223)[0] == 250, "the game options edited before were saved")
+
+
 if __name__ == "__main__":
     from vale_e2e import run_tests
     sys.exit(run_tests(globals()))

@@ -108,7 +108,7 @@ TEST_F(MenuFormTest, KeyScriptsChangeTheRecord) {
   } cases[] = {
       {"text field, cut to the record's 10", "AJonathan Quill\r"s, "Jonathan Q", 0, 0, 0, 2},
       {"number field", "B42\r", "start", 42, 0, 0, 2},
-      {"a level that does not fit 16 bits is refused", "B99999\r", "start", 0, 0, 0, 2},
+      {"a level that does not fit 16 bits is refused, with a notice", "B99999\r ", "start", 0, 0, 0, 2},
       {"commas typed into a number text", "C1,234,567\r", "start", 0, 1234567, 0, 2},
       {"toggle twice", "DD", "start", 0, 0, 0, 2},
       {"toggle once", "d", "start", 0, 0, 1, 2},
@@ -129,6 +129,32 @@ TEST_F(MenuFormTest, KeyScriptsChangeTheRecord) {
     EXPECT_EQ(a.gold.get(), c.gold);
     EXPECT_EQ(a.flag, c.flag);
     EXPECT_EQ(a.sex, c.sex);
+  }
+}
+
+// A number that does not fit is refused with a notice over row 12 that
+// stays until the next key, then the form goes on as it was.
+TEST_F(MenuFormTest, NumbersThatDoNotFitAreRefusedWithANotice) {
+  struct {
+    std::string keys;
+    const char* notice;
+  } cases[] = {
+      {"B99999\r", "99999 does not fit: -32768 to 32767."},
+      {"B-40000\r", "-40000 does not fit: -32768 to 32767."},
+      {"C9999999999\r", "9999999999 does not fit: -2147483648 to 2147483647."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Account a{};
+    a.level.set(7);
+    a.gold.set(8);
+    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, c.keys + " \x1b");
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(a.level.get(), 7);
+    EXPECT_EQ(a.gold.get(), 8);
+    const ScreenShot& notice = run.waits[c.keys.size()];
+    EXPECT_NE(notice.Row(12).find(c.notice), std::string::npos) << notice.Row(12);
+    EXPECT_EQ(run.waits.back().Row(12).find("does not fit"), std::string::npos);  // gone after the key
   }
 }
 

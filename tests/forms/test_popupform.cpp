@@ -61,10 +61,12 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
   s.noFighting = 1;
   s.refFile.set("old.ref");
   EditorRun run = RunEditorOnKeys([&] { RunPopupForm(SpotForm, &s); },
-                                  "12\r"s + "40000\r" + "\r" + "y\r");
+                                  "12\r"s + "40000\r" + " " + "\r" + "y\r");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(s.x, 12);
-  EXPECT_EQ(s.warpMap.get(), 0);  // 40000 does not fit 16 bits: refused
+  EXPECT_EQ(s.warpMap.get(), 0);  // 40000 does not fit 16 bits: refused, with a notice
+  EXPECT_NE(run.waits[9].Row(12).find("40000 does not fit: -32768 to 32767."), std::string::npos)
+      << run.waits[9].Row(12);
   EXPECT_EQ(s.refFile.get(), "old.ref");
   EXPECT_EQ(s.noFighting, 0);
   // At the first wait: the box, its lines, the first field in its colours.
@@ -74,9 +76,9 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
   EXPECT_EQ(first.Text(6, 5, 11), "  X: 5     ");
   EXPECT_EQ(first.AttrAt(11, 5), 0x5F);
   EXPECT_EQ(first.cursorX, 11);
-  ASSERT_EQ(run.waits.size(), 12u);  // one wait per key
-  EXPECT_EQ(run.waits[10].cursorY, 10);  // the custom field last, from "N"
-  EXPECT_EQ(run.waits[10].CharAt(14, 10), 'N');
+  ASSERT_EQ(run.waits.size(), 13u);  // one wait per key
+  EXPECT_EQ(run.waits[11].cursorY, 10);  // the custom field last, from "N"
+  EXPECT_EQ(run.waits[11].CharAt(14, 10), 'N');
   EXPECT_EQ(ScreenText(), under);
   EXPECT_EQ(PopupDepth(), 0);
 }

@@ -8,33 +8,51 @@
 #include <cstdlib>
 #include <string>
 
+#include <filesystem>
+
 #include "platform/program.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
 
 TEST(ProgramTest, ProgramDirectory) {
+  // game/ holds GAME.DAT (in another letter case), bin/ only the program.
+  std::string root = MakeTempDir();
+  ASSERT_FALSE(root.empty());
+  std::filesystem::create_directories(root + "game");
+  std::filesystem::create_directories(root + "bin");
+  WriteText(root + "game/game.dat", "");
+  const std::string here = std::filesystem::current_path().string();
+  std::filesystem::current_path(root + "bin");
   struct Case {
-    const char* gameDir;
-    const char* startedAs;
-    const char* dir;
+    std::string gameDir;
+    std::string startedAs;
+    std::string dir;
   };
   const Case cases[] = {
       // A game directory given wins, with "/" added once.
       {"/bbs/vale", "/usr/local/bin/V2CFG", "/bbs/vale/"},
       {"/bbs/vale/", "V2CFG", "/bbs/vale/"},
       {"game", "./V2CFG", "game/"},
-      // Started by a path: its directory as typed, a link not followed.
-      {"", "./V2CFG", "./"},
-      {"", "/bbs/vale/V2CFG", "/bbs/vale/"},
-      {"", "../vale/V2CFG", "../vale/"},
-      {"", "/V2CFG", "/"},
+      // Started by a path: its directory as typed (a link not followed),
+      // when it holds GAME.DAT.
+      {"", "../game/V2CFG", "../game/"},
+      {"", root + "game/V2CFG", root + "game/"},
+      // A folder of programs without GAME.DAT: the current directory.
+      {"", "./V2CFG", ""},
+      {"", root + "bin/V2CFG", ""},
+      {"", "/usr/local/bin/V2CFG", ""},
+      {"", "/V2CFG", ""},
       // A bare name came through PATH: the current directory.
       {"", "V2CFG", ""},
       {"", "", ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ProgramDirectory(c.gameDir, c.startedAs), c.dir) << c.gameDir << " " << c.startedAs;
+  EXPECT_EQ(DirectoryShownAs(""), std::filesystem::canonical(root + "bin").string());
+  EXPECT_EQ(DirectoryShownAs("../game/"), std::filesystem::canonical(root + "game").string());
+  std::filesystem::current_path(here);
+  RemoveTempDir(root);
 }
 
 TEST(ProgramTest, GameDirectoryCheck) {

@@ -124,7 +124,7 @@ TEST_F(ItemEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
   first.weaponStrength.set(-1000);
   first.goldValue.set(INT32_MIN);
   loaded = BytesOf(&ItemTable, sizeof ItemTable);
-  const EditorRun run = RunEditorOnKeys(EditItems, "J\rL\rH\r" "H9999999999\rQ");
+  const EditorRun run = RunEditorOnKeys(EditItems, "J\rL\rH\r" "H9999999999\r Q");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(run.waits[1].Row(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
   EXPECT_EQ(run.end.Row(11), "  (H) Gold value        : -2,147,483,648");

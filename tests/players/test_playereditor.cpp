@@ -66,6 +66,30 @@ TEST_F(PlayerEditorTest, ScreenShowsTheFieldsAndTheMarksOfAPlayerOnNow) {
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
 }
 
+// A handle of the full 25 characters leaves no room for every mark: the
+// handle shown is shortened, every mark stays on the line, and the stored
+// handle is whole.
+TEST_F(PlayerEditorTest, LongHandleIsShortenedSoThatEveryMarkStays) {
+  struct Case { bool busy, battling, onNow; const char* line; };
+  const Case cases[] = {
+      {true, true, true, "  (A) Game Name         : Abcdefghijk  (busy)  (battling/giving item)  (on now)"},
+      {false, true, true, "  (A) Game Name         : Abcdefghijklmnopqrs  (battling/giving item)  (on now)"},
+      {false, false, true, "  (A) Game Name         : Abcdefghijklmnopqrstuvwxy  (on now)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    PlayerRecord& p = players[0];
+    p.handle.set("Abcdefghijklmnopqrstuvwxy");
+    p.busy.set(c.busy);
+    p.battling = c.battling;
+    p.onNow = c.onNow;
+    WriteTrader(Path("TRADER.DAT"), players);
+    Edit("Q");
+    EXPECT_EQ(Row(4), c.line);
+    EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
+  }
+}
+
 // Each script edits account 1 and leaves with Q; the file then holds the
 // three records with exactly that change.
 TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
@@ -82,7 +106,7 @@ TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
        [](PlayerRecord& p) { p.longVars[0].set(-77); p.bank.set(2000000000); p.longVars[9].set(99999); }},
       {"position", "H79\rI20\rJ32767\rQ",
        [](PlayerRecord& p) { p.x.set(79); p.y.set(20); p.mapNumber.set(32767); }},
-      {"map number above 16 bits is refused", "J40000\rQ", [](PlayerRecord&) {}},
+      {"map number above 16 bits is refused", "J40000\r Q", [](PlayerRecord&) {}},
       {"text that is no number stores 0", "Cabc\rQ", [](PlayerRecord& p) { p.gold.set(0); }},
       {"deleted 2 and sex 2 toggle to 0 and 1", "KNQ",
        [](PlayerRecord& p) { p.deleted.set(0); p.sex.set(1); }},
@@ -105,7 +129,8 @@ TEST_F(PlayerEditorTest, EditsReachTheFileWhenTheAccountIsLeft) {
 
 // A player in the game with a long handle and every mark: line A stops
 // short of the last column instead of running onto row 5, so every line
-// below keeps the row of its bar and of its field.
+// below keeps the row of its bar and of its field; the handle gives way to
+// the marks.
 TEST_F(PlayerEditorTest, LineAOfAPlayerInTheGameStaysOnItsRow) {
   PlayerRecord& p = players[1];
   p.handle.set("Bartholomew the Wanderer!");
@@ -117,7 +142,7 @@ TEST_F(PlayerEditorTest, LineAOfAPlayerInTheGameStaysOnItsRow) {
   ASSERT_TRUE(run.returned);
   // Wait 2 is in B's field: B's line, and the bar is off the screen.
   EXPECT_EQ(run.waits[2].Row(4),
-            "  (A) Game Name         : Bartholomew the Wanderer!  (busy)  (battling/giving i");
+            "  (A) Game Name         : Bartholomew  (busy)  (battling/giving item)  (on now)");
   EXPECT_EQ(run.waits[2].Row(5), "  (B) BBS Name          : Alice Jones");
   EXPECT_EQ(run.waits[2].AttrAt(27, 5), 0x1F);
   EXPECT_EQ(run.waits[2].Row(22), "  (Q) Quit");
@@ -138,7 +163,7 @@ TEST_F(PlayerEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) 
   WriteTrader(Path("TRADER.DAT"), players);
   Edit("J\rH\rL\rC\r" "E1\r\r\r" "G2\r\r\r" "Q");
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
-  Edit("O99,999,999,999\rD3000000000\rQ");
+  Edit("O99,999,999,999\r D3000000000\r Q");
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
 }
 

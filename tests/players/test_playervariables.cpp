@@ -63,7 +63,7 @@ TEST_F(PlayerVariablesTest, ByteScreenListsNamedVariablesAndStoresValuesThatFit)
   CurrentPlayer.byteVars[4] = 17;
   CurrentPlayer.byteVars[8] = 3;  // a one-character name is no name: not listed
   // 5 := 200; 5 := 300 is refused; 9 (unnamed) := 255; -1 changes nothing.
-  Run("5\r200\r" "5\r300\r" "9\r255\r" "-1\r" "\r", EditByteVariables);
+  Run("5\r200\r" "5\r300\r " "9\r255\r" "-1\r" "\r", EditByteVariables);
   EXPECT_EQ(CurrentPlayer.byteVars[4], 200);
   EXPECT_EQ(CurrentPlayer.byteVars[8], 255);
   EXPECT_EQ(Row(3), "  Byte variables that are not set to 0...");
@@ -91,7 +91,7 @@ TEST_F(PlayerVariablesTest, LongScreenCutsWideValuesToTenCharacters) {
   // 20 := the largest value; 1 := 2,500,000,000 (beyond 32 bits) is
   // refused, where the number field reads it as 0; 30 := letters reads 0.
   CurrentPlayer.longVars[29].set(77);
-  Run("20\r2147483647\r" "1\r2500000000\r" "30\rabc\r" "\r", EditLongVariables);
+  Run("20\r2147483647\r" "1\r2500000000\r " "30\rabc\r" "\r", EditLongVariables);
   EXPECT_EQ(CurrentPlayer.longVars[19].get(), INT32_MAX);
   EXPECT_EQ(CurrentPlayer.longVars[0].get(), 100000000);
   EXPECT_EQ(CurrentPlayer.longVars[29].get(), 0);
@@ -108,7 +108,7 @@ TEST_F(PlayerVariablesTest, ItemsHeldListsItemsWithAnAmountOtherThanZero) {
   CurrentPlayer.itemsHeld[2].set(-3);  // negative: listed
   CurrentPlayer.itemsHeld[6].set(1200);
   // 10 := 4; 7 := 99999 is refused (16 bits).
-  Run("10\r4\r" "7\r99999\r" "\r", EditItemsHeld);
+  Run("10\r4\r" "7\r99999\r " "\r", EditItemsHeld);
   EXPECT_EQ(CurrentPlayer.itemsHeld[9].get(), 4);
   EXPECT_EQ(CurrentPlayer.itemsHeld[6].get(), 1200);
   EXPECT_EQ(Row(3), "  Items he has...");

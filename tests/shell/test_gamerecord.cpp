@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "common/share.h"
 #include "display/chooser.h"
@@ -51,12 +52,14 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(20196, 0));
   EXPECT_EQ(BytesOf(&Game, sizeof Game), DefaultBytes());
 
-  // The GAME.DAT screen, then the ITEMS.DAT line below it; both prompts erased.
-  const char* expected[] = {
+  // The GAME.DAT screen, naming the directory, then the ITEMS.DAT line
+  // below it; both prompts erased.
+  const std::string in = "  in " + std::filesystem::canonical(dir).string();
+  const std::string expected[] = {
       "",
       "",
       "  ** CREATING THE GAME.DAT FILE **",
-      "",
+      in,
       "  Done.  You can now play locally by typing VALE2 from dos, for",
       "  BBS setup check the (S)etup nodes option in this program, then have",
       "  your BBS \"CALL VALE2 <NODE NUM>\" to run that configuration!",
@@ -150,16 +153,18 @@ TEST_F(GameRecordTest, ShortFilesStopWithDiskReadError) {
     const char* name;
     size_t size;
     void (*load)();
+    const char* why;  // the line after the report names the file and its size
   } cases[] = {
-      {"GAME.DAT", 0, LoadGameRecord},
-      {"GAME.DAT", 2221, LoadGameRecord},
-      {"ITEMS.DAT", 204, LoadItemTable},
-      {"ITEMS.DAT", 20195, LoadItemTable},
+      {"GAME.DAT", 0, LoadGameRecord, "GAME.DAT is 0 bytes, shorter than one record \\(2,222 bytes\\)"},
+      {"GAME.DAT", 1000, LoadGameRecord, "GAME.DAT is 1,000 bytes, shorter than one record \\(2,222 bytes\\)"},
+      {"GAME.DAT", 2221, LoadGameRecord, "GAME.DAT is 2,221 bytes"},
+      {"ITEMS.DAT", 204, LoadItemTable, "ITEMS.DAT is 204 bytes, shorter than one record \\(20,196 bytes\\)"},
+      {"ITEMS.DAT", 20195, LoadItemTable, "ITEMS.DAT is 20,195 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size));
     WriteBytes(Path(c.name), Bytes(c.size, 0x41));
-    EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(100), "Runtime error 100");
+    EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(100), std::string("Runtime error 100\n(.*: )?") + c.why);
     EXPECT_EQ(ReadBytes(Path(c.name)), Bytes(c.size, 0x41));  // left as it was
   }
 }

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "tests/support/editor_run.h"
 #include "tests/world/editor_fixture.h"
 #include "world/hotspots.h"
 #include "world/refeditor.h"
@@ -192,30 +193,38 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
   other.reserved[100] = 7;
   WriteScreens("OTHER.DAT", {Blank(4), other});
   const MapScreen before = CurrentScreen;
-  struct Case { std::string keys; bool imported; };
+  mkfifo(Path("PIPE").c_str(), 0600);
+  // What imports nothing says why on the command line until a key (the
+  // space); a file that cannot be read is said before the record question.
+  struct Case { std::string keys; bool imported; const char* said; };
   const Case cases[] = {
-      {"LOTHER.DAT\r2\rq", true},
-      {"Lother.dat\r2\rq", true},       // DOS names ignore letter case
-      {"LOTHER.DAT\r3\rq", false},      // beyond the file
-      {"LOTHER.DAT\r0\rq", false},
-      {"LOTHER.DAT\r-2\rq", false},
-      {"LOTHER.DAT\r65538\rq", false},  // beyond 16 bits: not record 2
-      {"LMISSING.DAT\r1\rq", false},
-      {"L.\r1\rq", false},              // a directory
-      {"L\r1\rq", false},               // MAP.DAT, which is not there
+      {"LOTHER.DAT\r2\rq", true, nullptr},
+      {"Lother.dat\r2\rq", true, nullptr},  // DOS names ignore letter case
+      {"LOTHER.DAT\r3\r q", false, "That file holds 2 maps; there is no record 3."},
+      {"LOTHER.DAT\r0\rq", false, nullptr},
+      {"LOTHER.DAT\r-2\rq", false, nullptr},
+      {"LOTHER.DAT\r65538\r q", false, "65538 does not fit: 1 to 32767."},  // not record 2
+      {"LMISSING.DAT\r q", false, "That file does not exist."},
+      {"L/nonexistent/x.dat\r q", false, "That file does not exist."},
+      {"L.\r q", false, ". is no file of screens."},  // a directory
+      {"LPIPE\r q", false, "PIPE is no file of screens."},
+      {"L\r q", false, "That file does not exist."},  // MAP.DAT, which is not there
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     CurrentScreen = before;
     MapFilePath = "MAP.DAT";
-    Run(c.keys);
+    const EditorRun run = RunEditorOnKeys([] { EditMapScreen(""); }, c.keys);
+    ASSERT_TRUE(run.returned);
     EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(c.imported ? other : before));
+    if (c.said) {
+      // At the key that ends the message: on row 24, then the screen redrawn.
+      const ScreenShot& at = run.waits[run.waits.size() - 2];
+      EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+      EXPECT_EQ(run.waits.back().Row(24).find(c.said), std::string::npos);
+    }
   }
   EXPECT_EQ(MapFilePath, "MAP.DAT");  // the last name typed stays for the run
-  mkfifo(Path("PIPE").c_str(), 0600);
-  CurrentScreen = before;
-  Run("LPIPE\r1\rq");
-  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
   // A default longer than the 40-character field is taken whole by Enter.
   const std::string deep = "a/" + std::string(30, 'b') + "/" + std::string(20, 'c') + "/OTHER.DAT";
   std::filesystem::create_directories(Path(deep).substr(0, Path(deep).rfind('/')));

@@ -53,7 +53,9 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
     // A node reading the file for a second is waited for.
     Holder node(Path("OUT.DAT"), DosReadDenyNone, 1000);
     ASSERT_TRUE(node.Held());
-    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT")), 2);
+    int32_t n = 0;
+    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT"), n), 0);
+    EXPECT_EQ(n, 2);
   }
   EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 2), BytesOf(Blank(9)));
   {
@@ -61,17 +63,53 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
     // file is there, not missing, and is never created anew over its screens.
     Holder writer(Path("OUT.DAT"), DosWriteDenyAll, 1000);
     ASSERT_TRUE(writer.Held());
-    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT")), 3);
+    int32_t n = 0;
+    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT"), n), 0);
+    EXPECT_EQ(n, 3);
   }
   EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 1), BytesOf(Blank(1)));
   EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 3), BytesOf(Blank(9)));
 
   mkfifo(Path("PIPE").c_str(), 0600);
   std::filesystem::create_directory(Path("DIR"));
-  for (const char* name : {"PIPE", "DIR", "NODIR/OUT.DAT"}) {
-    const ChildResult r = RunChild([&] { AppendScreenToFile(Path(name)); });
-    EXPECT_NE(r.exitCode, 0) << name;
-    EXPECT_NE(r.err.find("Runtime error"), std::string::npos) << name << r.err;
+  // A name that cannot be written gives its error and the line that says
+  // why; the program goes on.
+  struct Case { const char* name; int rc; const char* why; };
+  const Case cases[] = {
+      {"PIPE", 5, "PIPE is a FIFO"},
+      {"DIR", 5, "DIR is a directory"},
+      {"NODIR/OUT.DAT", 3, "NODIR/OUT.DAT: Path not found"},
+  };
+  for (const Case& c : cases) {
+    int32_t n = 0;
+    const int rc = AppendScreenToFile(c.name, n);
+    EXPECT_EQ(rc, c.rc) << c.name;
+    EXPECT_EQ(FileProblemText(c.name, rc), c.why);
+  }
+}
+
+// What L says of the file before it asks for a record.
+TEST_F(ScreenFilesTest, ScreenFileProblems) {
+  WriteScreens("TWO.DAT", {Blank(1), Blank(2)});
+  mkfifo(Path("PIPE").c_str(), 0600);
+  std::filesystem::create_directory(Path("DIR"));
+  WriteBytes(Path("LOCKED.DAT"), Bytes(10, 0));
+  chmod(Path("LOCKED.DAT").c_str(), 0);
+  struct Case { const char* file; const char* problem; int64_t records; };
+  const Case cases[] = {
+      {"TWO.DAT", "", 2},
+      {"two.dat", "", 2},
+      {"NONE.DAT", "That file does not exist.", 0},
+      {"", "That file does not exist.", 0},
+      {"/nonexistent/x.dat", "That file does not exist.", 0},
+      {"PIPE", "PIPE is no file of screens.", 0},
+      {"DIR", "DIR is no file of screens.", 0},
+      {"LOCKED.DAT", geteuid() == 0 ? "" : "LOCKED.DAT: permission denied", 0},
+  };
+  for (const Case& c : cases) {
+    int64_t records = -1;
+    EXPECT_EQ(ScreenFileProblem(c.file, records), c.problem) << c.file;
+    EXPECT_EQ(records, c.records) << c.file;
   }
 }
 

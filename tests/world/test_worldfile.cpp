@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/share.h"
+#include "text/text.h"
 #include "tests/world/world_support.h"
 
 using namespace worldtest;
@@ -118,6 +119,9 @@ TEST_F(WorldFileTest, ShortWorldFileIsARunTimeError) {
     const ChildResult r = RunChild([this] { LoadWorld(missing); });
     EXPECT_EQ(r.exitCode, 100) << size;
     EXPECT_NE(r.err.find("Runtime error 100"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("WORLD.DAT is " + FormatCommas(int32_t(size)) + " bytes, shorter than one record (6,231 bytes)"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   }
 }

@@ -8,6 +8,7 @@
 #include "common/share.h"
 #include "platform/clock.h"
 #include "tests/support/file_holder.h"
+#include "tests/support/editor_run.h"
 #include "tests/world/editor_fixture.h"
 #include "world/worldmapeditor.h"
 
@@ -100,7 +101,7 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
   struct Case { std::string keys; int16_t stored; };
   const Case cases[] = {
       {"F5000\rQ", 5000}, {"F-3\rQ", -3},    {"F3\rQ", 3},
-      {"F99999\rQ", 3},   // beyond 16 bits: refused, the reference stays
+      {"F99999\r Q", 3},   // beyond 16 bits: refused with a notice, the reference stays
       {"F-9999\rQ", -9999}, {"F3\rQ", 3}, {"Fabc\rQ", 0},   {"f2\x1bq", 0},  // Escape keeps the old text, which is 0
   };
   for (const Case& c : cases) {
@@ -112,7 +113,7 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
   // file over it.
   struct stat before {}, after {};
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &before), 0);
-  Run("F40000\rQ");
+  Run("F40000\r Q");
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   // Enter on a number beyond MapRecordLimit gives the block a new screen.
@@ -213,6 +214,19 @@ TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
                Run("EOUT.DAT\r")),
               ::testing::ExitedWithCode(86), "^headless console: no key left");
   EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
+  // Escape during the wait gives up this write, not the program: it says
+  // why on the command line and waits for a key there (the wait took the
+  // keys typed meanwhile, so the script ends at it).
+  Holder longer(Path("OUT.DAT"), DosWriteDenyAll, 30000);
+  ASSERT_TRUE(longer.Held());
+  UseVirtualClock({2026, 12, 22, 12, 0, 0, 0});
+  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, "EOUT.DAT\r\x1b");
+  SetSaveWait(SaveWaitKind::RetryOnly);
+  UseRealClock();
+  ASSERT_FALSE(run.waits.empty());
+  EXPECT_EQ(run.waits.back().Row(24), "  OUT.DAT is held by another program (press a key)");
+  EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
 }
 
 TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
@@ -223,17 +237,53 @@ TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
   w.blockMap[1].set(7);  // beyond MAP.DAT
   w.blockMap[2].set(-2);
   SaveWorldAs(w);
-  const std::string erase(8, '\b');
-  for (const std::string& keys : {"ENONE.DAT\rQ"s, Right + "ENONE.DAT\rQ", Right + Right + "ENONE.DAT\rQ",
-                                  "E\b\rQ"s}) {
-    SCOPED_TRACE(keys);
-    Run(keys);
+  // A block without a screen says so on the command line until a key.
+  struct Case { std::string keys; const char* said; };
+  const Case cases[] = {
+      {"ENONE.DAT\r Q", "This block has no map: nothing to extract."},
+      {Right + "ENONE.DAT\r Q", "Map 7 is not in MAP.DAT: nothing to extract."},
+      {Right + Right + "ENONE.DAT\r Q", "Map -2 is not in MAP.DAT: nothing to extract."},
+      {"E\b\rQ", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, c.keys);
+    ASSERT_TRUE(run.returned);
     EXPECT_FALSE(FileExists(Path("NONE.DAT")));
     EXPECT_FALSE(FileExists(Path("CRAP.DAT")));
-    // The map was drawn again: the prompt is gone from row 24.
-    EXPECT_EQ(RowText(24).substr(0, 12), "  Enter to e");
+    if (c.said) {
+      const ScreenShot& at = run.waits[run.waits.size() - 2];
+      EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+    } else {
+      // The map was drawn again: the prompt is gone from row 24.
+      EXPECT_EQ(RowText(24).substr(0, 12), "  Enter to e");
+    }
   }
   EXPECT_EQ(ExtractFilePath, "");
+}
+
+// A name that cannot be written is said with its reason until a key; the
+// editor goes on, and so does the program.
+TEST_F(WorldMapEditorTest, ExtractToANameThatCannotBeWrittenSaysWhy) {
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  SaveWorldAs(w);
+  std::filesystem::create_directory(Path("DIR"));
+  struct Case { std::string keys; const char* said; };
+  const Case cases[] = {
+      {"E" + std::string(8, '\b') + "/nonexistent/x.dat\r Q", "/nonexistent/x.dat: Path not found"},
+      {"E" + std::string(8, '\b') + "DIR\r Q", "DIR is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, c.keys);
+    ASSERT_TRUE(run.returned);
+    const ScreenShot& at = run.waits[run.waits.size() - 2];
+    EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+    EXPECT_EQ(at.AttrAt(3, 24), 0x04);
+  }
 }
 
 TEST_F(WorldMapEditorTest, LongDefaultNameIsNotCutByTheField) {
