@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/doserrors.h"
 #include "platform/dosemu_locks.h"
@@ -41,6 +43,12 @@
 // Links: a symbolic link is never followed by an open that may write, by a
 // create, a replacement or a delete (the link itself is deleted); such a
 // refusal is error 5 of kind SymbolicLink. Opens for reading follow links.
+//
+// The parts, a file each: dosfile.cpp (handles: open, create, read, write,
+// close), dos_names.cpp (names on disk), share_markers.cpp and
+// compat_registry.cpp (the markers), scratch_files.cpp (temporary files
+// beside a data file), name_changes.cpp (delete, rename, replacement),
+// wildcard_search.cpp, update_lock.cpp and dosemu_locks.cpp.
 //
 // Every function returns 0 or a DOS error number (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied / share conflict, 6 invalid
@@ -157,7 +165,8 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
 struct DosFindState {
   std::string dir;
   std::string pattern;
-  void* handle = nullptr;
+  std::vector<std::string> names;  // the matches, in DOS order
+  size_t next = 0;                 // the next one to give
 };
 int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name);
 int DosFindNext(DosFindState& st, std::string& name);   // 18 when no more

@@ -1,0 +1,39 @@
+#pragma once
+// The descriptor helpers that the parts of the file layer share: refusals
+// with their reason, opening a descriptor, checking it is a data file.
+// Internal to platform/.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dosfile.h"
+
+namespace dosfs {
+
+struct ModeRule;
+
+// Every refusal with error 5 says why, so that only a share conflict is
+// waited for and the others are reported at once.
+int Refuse(DosRefusalKind kind, const std::string& path);
+// The refusal kind of a file that is no regular file.
+DosRefusalKind KindOfMode(mode_t mode);
+// open(2) with O_CLOEXEC, O_NOCTTY and O_NONBLOCK, retried on EINTR.
+int OpenDescriptor(const std::string& path, int flags, mode_t perm = 0);
+// Checks that fd is a regular file and fills dev/ino; error number or 0.
+int CheckRegular(int fd, uint64_t& dev, uint64_t& ino, const std::string& path);
+// True while the name still names the file open on fd. A file replaced by
+// rename between our open and our markers is a file being saved: the open
+// is refused like one that met the saver's markers, and the retry opens the
+// new file.
+bool StillNamed(const std::string& path, uint64_t dev, uint64_t ino);
+// Fills an open handle (and counts a compat open of this process).
+void FillHandle(DosFile& f, int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path);
+// Error 3 instead of 2 when the directory of a missing name is missing too.
+int NotFoundError(const std::string& path, int err);
+// fsync of the directory that holds path, so a new name is on the disk.
+void SyncDirectoryOf(const std::string& path);
+// 0666 less the umask.
+mode_t DefaultFileMode();
+
+}  // namespace dosfs
