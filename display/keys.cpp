@@ -332,21 +332,6 @@ int Cp437FromCodePoint(uint32_t codePoint) {
 
 void DecodeKeyBytes(KeyDecoder& d, const uint8_t* bytes, size_t count, int64_t nowMs,
                     std::string& keys) {
-  // A key typed on its own arrives whole in one read: a printable character
-  // or a cursor key. It is taken as it stands, without the walk below (the
-  // same keys; a key costs what it touches).
-  if (d.pendingCount == 0 && !d.inPaste) {
-    if (count == 1 && bytes[0] >= 32 && bytes[0] < 127) {
-      keys += char(bytes[0]);
-      return;
-    }
-    if (count == 3 && bytes[0] == KeyEscape && (bytes[1] == '[' || bytes[1] == 'O')) {
-      if (int scan = LetterKeyScan(bytes[2]); scan >= 0) {
-        Extended(keys, scan);
-        return;
-      }
-    }
-  }
   // An ESC that waited past the timeout before these bytes came was the
   // Escape key on its own, not the start of a sequence.
   if (count > 0) DecodeKeyTimeout(d, nowMs, keys);

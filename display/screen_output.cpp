@@ -10,23 +10,10 @@ namespace {
 // PC colour order is blue-green-red from bit 0; ANSI order is red-green-blue.
 int AnsiColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
-// The bytes of a row of a frame go into a plain buffer and reach the
-// caller's string in one append: a key's frame touches little code. A row
-// is at most 80 cells of a move (8 bytes), an SGR (14) and a glyph (3), or
-// an erase in their place; the notice and the cursor (under 100 bytes)
-// come after it, from the start of the buffer again.
-constexpr size_t RowBytesMax = 4096;
-static_assert(ScreenColumns * (8 + 16 + 4) + 256 <= RowBytesMax, "room for a row's bytes");
-char RowBytes[RowBytesMax];
-
-void Put(char*& p, const char* s) {
-  while (*s) *p++ = *s++;
-}
-
-void Flush(char* p, std::string& out) { out.append(RowBytes, size_t(p - RowBytes)); }
+void Put(std::string& out, const char* s) { out += s; }
 
 // A count or a position (never negative) in decimal.
-void AppendNumber(char*& p, int n) {
+void AppendNumber(std::string& out, int n) {
   char digits[10];
   int k = 0;
   unsigned v = n < 0 ? 0u : unsigned(n);
@@ -34,25 +21,17 @@ void AppendNumber(char*& p, int n) {
     digits[k++] = char('0' + v % 10);
     v /= 10;
   } while (v != 0);
-  while (k > 0) *p++ = digits[--k];
-}
-
-// The same for a string being built (an SGR sequence).
-void AppendNumber(std::string& out, int n) {
-  char digits[10];
-  char* p = digits;
-  AppendNumber(p, n);
-  out.append(digits, size_t(p - digits));
+  while (k > 0) out += digits[--k];
 }
 
 int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 // CUF, CUB, CUU, CUD or ECH by n (n = 1 needs no number).
-void RelativeMove(char*& p, int n, char final) {
-  *p++ = '\x1b';
-  *p++ = '[';
-  if (n != 1) AppendNumber(p, n);
-  *p++ = final;
+void RelativeMove(std::string& out, int n, char final) {
+  out += '\x1b';
+  out += '[';
+  if (n != 1) AppendNumber(out, n);
+  out += final;
 }
 
 int RelativeCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
@@ -61,7 +40,7 @@ int RelativeCost(int n) { return n == 1 ? 3 : 3 + Digits(n); }
 // the terminal): a full position, or the rows by CUU/CUD (or none) and then
 // the column by CHA or CUF/CUB (or none), whichever is shorter (the steps
 // on a tie); x or y of 0 in `sent` is a position not known.
-void MoveTo(char*& p, SentFrame& sent, int x, int y) {
+void MoveTo(std::string& out, SentFrame& sent, int x, int y) {
   const int fromX = sent.cursorX, fromY = sent.cursorY;
   if (fromX == x && fromY == y) return;
   sent.cursorX = x;
@@ -74,25 +53,25 @@ void MoveTo(char*& p, SentFrame& sent, int x, int y) {
   const bool relativeColumn = fromX != 0 && dx != 0 && RelativeCost(dx) < 3 + Digits(x);
   const int columnCost = dx == 0 ? 0 : relativeColumn ? RelativeCost(dx) : 3 + Digits(x);
   if (fromY == 0 || (dy == 0 ? 0 : RelativeCost(dy)) + columnCost > full) {
-    *p++ = '\x1b';
-    *p++ = '[';
-    AppendNumber(p, y);
+    out += '\x1b';
+    out += '[';
+    AppendNumber(out, y);
     if (x != 1) {
-      *p++ = ';';
-      AppendNumber(p, x);
+      out += ';';
+      AppendNumber(out, x);
     }
-    *p++ = 'H';
+    out += 'H';
     return;
   }
-  if (dy != 0) RelativeMove(p, dy, fromY > y ? 'A' : 'B');
+  if (dy != 0) RelativeMove(out, dy, fromY > y ? 'A' : 'B');
   if (dx == 0) return;
   if (relativeColumn) {
-    RelativeMove(p, dx, fromX > x ? 'D' : 'C');
+    RelativeMove(out, dx, fromX > x ? 'D' : 'C');
   } else {
-    *p++ = '\x1b';
-    *p++ = '[';
-    AppendNumber(p, x);
-    *p++ = 'G';
+    out += '\x1b';
+    out += '[';
+    AppendNumber(out, x);
+    out += 'G';
   }
 }
 
@@ -130,7 +109,7 @@ void AddParameter(std::string& s, int n) {
 
 // The shorter of the parameters that change (from an attribute the terminal
 // is known to have) and the complete sequence.
-void SetAttr(char*& p, SentFrame& sent, uint8_t attr, ColourMode mode) {
+void SetAttr(std::string& out, SentFrame& sent, uint8_t attr, ColourMode mode) {
   if (sent.attr == attr) return;
   std::string full = AttributeSgr(attr, mode);
   if (sent.attr >= 0) {
@@ -150,7 +129,7 @@ void SetAttr(char*& p, SentFrame& sent, uint8_t attr, ColourMode mode) {
     change += 'm';
     if (change.size() < full.size()) full.swap(change);
   }
-  Put(p, full.c_str());
+  Put(out, full.c_str());
   sent.attr = attr;
 }
 
@@ -167,9 +146,9 @@ bool WidthUncertain(uint8_t ch, const OutputCapabilities& caps) {
 }
 
 // Writes one glyph at the terminal cursor (which the caller has placed).
-void PutGlyph(char*& p, SentFrame& sent, uint8_t ch, int x, int lastColumn,
+void PutGlyph(std::string& out, SentFrame& sent, uint8_t ch, int x, int lastColumn,
               const OutputCapabilities& caps) {
-  Put(p, GlyphIn(ch, caps.charset));
+  Put(out, GlyphIn(ch, caps.charset));
   // In the last column the cursor position depends on the terminal's margin
   // rules.
   if (WidthUncertain(ch, caps) || x >= lastColumn)
@@ -255,7 +234,6 @@ int LastDifference(const Cell* a, const Cell* b, int columns) {
 void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int y,
                int shownColumns, bool eraseToEnd, bool drawAll, SentFrame& sent,
                std::string& out) {
-  char* p = RowBytes;
   const Cell* want = console.cells[y - 1];
   Cell* have = sent.cells[y - 1];
   const bool canErase = caps.clearFillsAttribute && caps.colours != ColourMode::Monochrome;
@@ -293,28 +271,27 @@ void RenderRow(const ConsoleState& console, const OutputCapabilities& caps, int 
       const int spaces = lastChanged - x + 1;
       const int erase = toEnd ? 3 : caps.eraseCharacters ? RelativeCost(length) + 3 : 1 << 20;
       if (erase < spaces) {
-        MoveTo(p, sent, x, y);
+        MoveTo(out, sent, x, y);
         if (sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
-          SetAttr(p, sent, w.attr, caps.colours);
+          SetAttr(out, sent, w.attr, caps.colours);
         if (toEnd) {
-          Put(p, "\x1b[K");
+          Put(out, "\x1b[K");
         } else {
-          RelativeMove(p, length, 'X');
+          RelativeMove(out, length, 'X');
         }
         for (int k = x; k < end; ++k) have[k - 1] = want[k - 1];
         x = end;
         continue;
       }
     }
-    MoveTo(p, sent, x, y);
+    MoveTo(out, sent, x, y);
     // A blank needs only the right background.
     if (!BlankGlyph(w.ch) || sent.attr < 0 || (sent.attr & 0x70) != (w.attr & 0x70))
-      SetAttr(p, sent, w.attr, caps.colours);
-    PutGlyph(p, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps);
+      SetAttr(out, sent, w.attr, caps.colours);
+    PutGlyph(out, sent, BlankGlyph(w.ch) ? uint8_t(' ') : w.ch, x, shownColumns, caps);
     have[x - 1] = w;
     ++x;
   }
-  Flush(p, out);
 }
 
 bool BlankCell(const Cell& c) { return BlankGlyph(c.ch) && (c.attr & 0x70) == 0; }
@@ -423,7 +400,7 @@ namespace {
 // whose normal attribute is the default) the cleared terminal holds light
 // grey spaces on black, and only other cells need sending; elsewhere every
 // cell is sent.
-[[gnu::noinline]] void StartFullFrame(const OutputCapabilities& caps, int columns, int rows,
+void StartFullFrame(const OutputCapabilities& caps, int columns, int rows,
                                       SentFrame& sent, std::string& out) {
   out += AttributeSgr(0x07, caps.colours);
   out += "\x1b[2J";
@@ -443,10 +420,8 @@ namespace {
 // clear; every cell is known afterwards where the clear fills the
 // background, and none elsewhere.
 void StartClearedFrame(const OutputCapabilities& caps, SentFrame& sent, std::string& out) {
-  char* p = RowBytes;
-  SetAttr(p, sent, 0x07, caps.colours);
-  Put(p, "\x1b[2J");
-  Flush(p, out);
+  SetAttr(out, sent, 0x07, caps.colours);
+  Put(out, "\x1b[2J");
   sent.notice.clear();
   if (caps.clearFillsAttribute || caps.colours == ColourMode::Monochrome) {
     for (auto& row : sent.cells)
@@ -477,13 +452,13 @@ SentFrame ClearedFrame;
 std::string ClearedBytes;
 
 // The notice on the last row of a terminal too small for the screen.
-[[gnu::noinline]] void DrawSmallNotice(char*& p, int columns, int rows, int shownRows,
+void DrawSmallNotice(std::string& out, int columns, int rows, int shownRows,
                                        bool drawAll, SentFrame& sent) {
   std::string notice = SmallNotice(columns, rows);
   if (!drawAll && notice == sent.notice) return;
-  MoveTo(p, sent, 1, shownRows + 1);
-  Put(p, "\x1b[0;7m");
-  Put(p, notice.c_str());
+  MoveTo(out, sent, 1, shownRows + 1);
+  Put(out, "\x1b[0;7m");
+  Put(out, notice.c_str());
   sent.attr = -1;
   sent.cursorX = 0;
   sent.notice = notice;
@@ -533,25 +508,23 @@ void RenderFrame(ConsoleState& console, const OutputCapabilities& caps, int colu
   // large enough: a new size starts from a clear screen.
   console.changedRows = 0;
 
-  char* p = RowBytes;
-  if (small) DrawSmallNotice(p, columns, rows, shownRows, drawAll, sent);
+  if (small) DrawSmallNotice(out, columns, rows, shownRows, drawAll, sent);
   sent.valid = true;
 
   // The cursor: hidden while the program hides it or the screen does not fit.
   bool wantVisible = console.cursorShape != CursorShape::Hidden && !small;
   if (wantVisible) {
-    MoveTo(p, sent, console.cursorX, console.cursorY);
+    MoveTo(out, sent, console.cursorX, console.cursorY);
     int shape = console.cursorShape == CursorShape::Block ? 2 : 4;
     if (caps.cursorStyle && sent.cursorShape != shape) {
-      Put(p, shape == 2 ? "\x1b[2 q" : "\x1b[4 q");
+      Put(out, shape == 2 ? "\x1b[2 q" : "\x1b[4 q");
       sent.cursorShape = shape;
     }
   }
   if (caps.cursorVisibility && sent.cursorVisible != int(wantVisible)) {
-    Put(p, wantVisible ? "\x1b[?25h" : "\x1b[?25l");
+    Put(out, wantVisible ? "\x1b[?25h" : "\x1b[?25l");
     sent.cursorVisible = int(wantVisible);
   }
-  if (p != RowBytes) Flush(p, out);
 }
 
 std::string ScreenAsLines(const ConsoleState& console, const ColourMode* mode,

@@ -42,7 +42,7 @@ struct SentFrame {
   int cursorVisible = -1;        // -1 unknown, 0 hidden, 1 shown
   int cursorShape = -1;          // last DECSCUSR shape sent; -1 unknown
   std::string notice;         // the too-small notice on screen, if any
-  Cell cells[ScreenRows][ScreenColumns];  // after the rest, which every frame reads
+  Cell cells[ScreenRows][ScreenColumns];  // what the terminal shows
 };
 
 // Nothing of what the terminal shows is known any more (it was cleared or
