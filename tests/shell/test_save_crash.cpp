@@ -152,7 +152,9 @@ class SaveCrashTest : public GameDirTest {
     for (const char* call : calls) {
       for (const char* action : {"signal=KILL", "error=ENOSPC", "error=EIO"}) {
         const int keptOld = Sweep(test, file, oldContent, newBytes, call, action);
-        if (std::string(call) == "write") EXPECT_GT(keptOld, 0) << action << ": no write was ever hit";
+        if (std::string(call) == "write") {
+          EXPECT_GT(keptOld, 0) << action << ": no write was ever hit";
+        }
       }
     }
   }
