@@ -71,6 +71,28 @@ int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n) {
   return rc;
 }
 
+int CreateWholeFile(const std::string& name, const void* data, uint32_t size) {
+  DosFile temp;
+  int rc = DosCreateTemp(name, temp);
+  if (rc != 0) return rc;
+  const std::string tempName = temp.path;
+  uint32_t written = 0;
+  rc = DosWrite(temp, data, size, written);
+  if (rc == 0 && written < size) rc = DiskWriteError;
+  if (rc == 0) rc = DosFlush(temp);
+  const int closed = DosClose(temp);
+  if (rc == 0) rc = closed;
+  // A rename that never replaces: a file another program made meanwhile
+  // under the name keeps its content.
+  if (rc == 0) rc = DosRename(tempName, name);
+  if (rc != 0) {
+    const DosRefusal refusal = LastRefusal;  // why, for the caller
+    DosDelete(tempName);
+    LastRefusal = refusal;
+  }
+  return rc;
+}
+
 int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   DosFile f;
   int rc = DosOpen(name, FileSharing.shareMode, f);

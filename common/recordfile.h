@@ -26,6 +26,13 @@ int CountRecords(DosFile& f, uint32_t size, int64_t& count);
 // end) and gives its number. A failed write leaves the file at its old size.
 int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n);
 
+// Creates a file that is not there yet holding `size` bytes, so that it
+// appears only whole: written beside the name, flushed, and renamed to it
+// only while the name is still free. 0; 5 (refusal kind Exists) when a file
+// of that name appeared meanwhile, which is left alone; or the DOS error of
+// a step. On any failure nothing is left behind.
+int CreateWholeFile(const std::string& name, const void* data, uint32_t size);
+
 // Opens an existing file with the share mode in force, reads its first
 // `size` bytes into `record` and closes it. Returns 0, the DOS error of the
 // open, read or close, or DiskReadError when the file is shorter.

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/share.h"
 #include "common/textfile.h"
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
 #include "forms/pager.h"
+#include "platform/dosfile.h"
 #include "players/items.h"
 #include "text/text.h"
 
@@ -95,15 +97,28 @@ const MenuForm ItemForm = {
 
 void WriteItemList() {
   WriteCodes("`r0`c  `2Create item list and saving as ITEMS.TXT...");
-  DeleteIfExists(ItemListName);
+  std::string list;
   for (int i = 1; i <= ItemCount; ++i) {
     const ItemRecord& it = ItemTable.items[i - 1];
     const std::string name = it.name.get();
     if (name.size() < 2) continue;
-    AppendTextLine("  #" + FormatCommas(i) + " " + name + "  (cost: " + FormatCommas(it.goldValue.get()) + ")",
-                   ItemListName);
+    list += "  #" + FormatCommas(i) + " " + name + "  (cost: " + FormatCommas(it.goldValue.get()) + ")\r\n";
+  }
+  // The new list is written beside the old one and renamed over it, so a
+  // crash or a full disk leaves the old list whole. A list of no items is
+  // no file. A node holding the list is waited for with the access retry
+  // only: the sysop's edits of the table are still to be saved.
+  int rc = 0;
+  if (list.empty()) {
+    DeleteIfExists(ItemListName);
+  } else {
+    rc = AccessRetry([&] { return DosReplaceFile(ItemListName, list.data(), list.size()); });
   }
   WriteLineCodes("");
+  if (rc != 0) {
+    WriteLineCodes("  `4ITEMS.TXT could not be written: error " + FormatInt(rc) + ", " + DosErrorText(int16_t(rc)) + ".");
+    WriteLineCodes("  `4The list on disk is unchanged.");
+  }
   WriteLineCodes("");
   ShowTextFile(ItemListName, true);
   MorePause();

@@ -5,6 +5,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
+#include "common/record_merge.h"
 #include "common/recordfile.h"
 #include "common/share.h"
 #include "text/text.h"
@@ -82,14 +83,34 @@ int ReadTraderRecord(int16_t n, PlayerRecord& rec, bool& opened) {
   return code;
 }
 
-int WriteTraderRecord(int16_t n, const PlayerRecord& rec, bool& opened) {
+// The fields of a player record, each merged as one value; the bytes the
+// game owns are merged byte by byte (the editor never changes them).
+#define PLAYER_FIELD(member, count) \
+  MergeField{uint32_t(offsetof(PlayerRecord, member)), uint32_t(sizeof(PlayerRecord::member) / (count)), (count)}
+constexpr MergeField PlayerFields[] = {
+    PLAYER_FIELD(handle, 1),    PLAYER_FIELD(bbsName, 1),   PLAYER_FIELD(gold, 1),      PLAYER_FIELD(bank, 1),
+    PLAYER_FIELD(sex, 1),       PLAYER_FIELD(onNow, 1),     PLAYER_FIELD(battling, 1),  PLAYER_FIELD(dead, 1),
+    PLAYER_FIELD(busy, 1),      PLAYER_FIELD(deleted, 1),   PLAYER_FIELD(mapNumber, 1), PLAYER_FIELD(x, 1),
+    PLAYER_FIELD(y, 1),         PLAYER_FIELD(itemsHeld, 99), PLAYER_FIELD(longVars, 99), PLAYER_FIELD(byteVars, 99),
+};
+#undef PLAYER_FIELD
+
+// Writes rec as record n, or, with asRead, only the fields rec changed
+// against asRead over the record as it is on disk, read under the same
+// write open; rec then becomes what was written.
+int WriteTraderRecord(int16_t n, PlayerRecord& rec, const PlayerRecord* asRead, bool& opened) {
   DosFile f;
   // A save: in V2CFG it goes on waiting for a held file past the retry.
   const std::string path = TraderPath();
   int code = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   opened = code == 0;
   if (code != 0) return code;
-  code = SaveRetry([&] { return WriteRecordAt(f, n, &rec, PlayerRecordSize); });
+  PlayerRecord merged;
+  code = SaveRetry([&] {
+    return asRead ? WriteMergedRecordAt(f, n, asRead, &rec, &merged, PlayerRecordSize, PlayerFields)
+                  : WriteRecordAt(f, n, &rec, PlayerRecordSize);
+  });
+  if (code == 0 && asRead) rec = merged;
   // A close that fails may have lost the record on its way to the disk.
   const int closed = DosClose(f);
   return code != 0 ? code : closed;
@@ -138,12 +159,20 @@ void ReadPlayer(int16_t n) {
   CurrentPlayer = rec;
 }
 
-void WritePlayer(int16_t n) {
+namespace {
+
+void WriteCurrentPlayer(int16_t n, const PlayerRecord* asRead) {
   bool opened = false;
-  const int code = WriteTraderRecord(n, CurrentPlayer, opened);
+  const int code = WriteTraderRecord(n, CurrentPlayer, asRead, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Codes);
   if (code != 0) StopWriteError(code, n);
 }
+
+}  // namespace
+
+void WritePlayer(int16_t n) { WriteCurrentPlayer(n, nullptr); }
+
+void WritePlayerEdits(int16_t n, const PlayerRecord& asRead) { WriteCurrentPlayer(n, &asRead); }
 
 void ScanPlayers() {
   const std::string path = TraderPath();

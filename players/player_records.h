@@ -82,4 +82,10 @@ PlayerSummaryEntry PlayerSummaryFor(int16_t n);
 // their messages.
 void ReadPlayer(int16_t n);   // record n into CurrentPlayer (ReadDenyWrite)
 void WritePlayer(int16_t n);  // CurrentPlayer as record n (WriteDenyAll); never creates
+// The sysop's edits of record n: under one WriteDenyAll open, record n is
+// read as it is now, the fields in which CurrentPlayer differs from asRead
+// (what the editor read) are put over it, and the result is written and
+// becomes CurrentPlayer. What a node or CLEARON wrote meanwhile to the
+// other fields stays; a field both changed ends as the sysop set it.
+void WritePlayerEdits(int16_t n, const PlayerRecord& asRead);
 void ScanPlayers();           // PlayerCount and PlayerSummary (ReadDenyNone)

@@ -23,7 +23,7 @@ void ReadPlayerForEdit(int16_t n) {
 
 bool WritePlayerIfChanged(int16_t n) {
   if (std::memcmp(&CurrentPlayer, &PlayerAsRead, sizeof CurrentPlayer) == 0) return false;
-  WritePlayer(n);
+  WritePlayerEdits(n, PlayerAsRead);
   PlayerAsRead = CurrentPlayer;
   return true;
 }

@@ -21,6 +21,7 @@ bool SearchMatches(std::string_view field, std::string_view text);
 extern PlayerRecord PlayerAsRead;
 // ReadPlayer(n), remembering what was read.
 void ReadPlayerForEdit(int16_t n);
-// WritePlayer(n) when CurrentPlayer differs from what was read; false when
-// there was nothing to write.
+// WritePlayerEdits(n, PlayerAsRead) when CurrentPlayer differs from what
+// was read, then both hold the record as written; false when there was
+// nothing to write.
 bool WritePlayerIfChanged(int16_t n);

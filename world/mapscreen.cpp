@@ -48,8 +48,8 @@ void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
 
 // V2CFG's first screen: MAP.DAT is created holding CurrentScreen alone.
 // `created` stays false, and nothing is created, when the name turns out to
-// be held by another process (it exists after all); the caller then appends
-// as usual. 0 or the DOS error of the create, write or close.
+// be held by another process or made meanwhile (it exists after all); the
+// caller then appends as usual. 0 or the DOS error of the create.
 int CreateMapFile(const std::string& path, bool& created) {
   created = false;
   SetShareMode(WriteDenyAll);
@@ -57,13 +57,10 @@ int CreateMapFile(const std::string& path, bool& created) {
   int rc = DosOpen(path, DosReadDenyNone, probe);
   if (rc == 0) DosClose(probe);
   if (rc == 0 || rc == DosAccessDenied) return 0;
-  DosFile f;
-  rc = DosCreate(path, f);
-  if (rc == DosAccessDenied) return 0;
-  if (rc != 0) return rc;
-  rc = WriteRecord(f, 1);
-  const int closed = DosClose(f);
-  if (rc == 0) rc = closed;
+  // The file appears only whole, holding its first screen; one that
+  // another program made meanwhile is appended to instead.
+  rc = CreateWholeFile(path, &CurrentScreen, MapScreenSize);
+  if (rc == DosAccessDenied && LastRefusal.kind == DosRefusalKind::Exists) return 0;
   created = rc == 0;
   return rc;
 }

@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartHeadlessConsole();
     ready = true;
   }
-  // Scripts of a few hundred lines say all there is to say; longer ones
-  // only make every run slower.
-  if (size > 4096) return 0;
+  // Scripts of a hundred lines say all there is to say; longer ones only
+  // make every run slower.
+  if (size > 2048) return 0;
 
   const MapScreen map[3] = {Named("Map 1"), Named("Map 2"), Named("Map 3")};
   WriteFile("MAP.DAT", map, sizeof map);

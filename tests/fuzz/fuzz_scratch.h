@@ -1,8 +1,14 @@
 #pragma once
 // The scratch directory of a fuzz target: made once per process and removed
-// when the process ends. It lies in memory (/dev/shm) where there is one, so
-// the flushes of the crash-safe saves cost nothing and an input runs in
-// microseconds; else in TMPDIR or /tmp.
+// when the process ends, the one game directory every input of the target
+// works in. It lies in VALE_FUZZ_DIR when that is set, else in memory
+// (/dev/shm) where there is one, else in TMPDIR or /tmp.
+//
+// The crash-safe saves flush each file they write and its directory. What a
+// target fuzzes is what the programs read and write, not whether it reaches
+// the disk, so in a fuzz target a flush does nothing: on a disk the flushes
+// would be most of every run. (This header is included once per target: the
+// two definitions below take the place of the C library's.)
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+extern "C" int fsync(int) { return 0; }
+extern "C" int fdatasync(int) { return 0; }
 
 namespace fuzzscratch {
 
@@ -30,7 +39,8 @@ inline void RemoveDir() {
 // The directory, ending in "/"; `tag` names it.
 inline const std::string& ScratchDir(const char* tag) {
   if (!Dir().empty()) return Dir();
-  const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+  const char* base = std::getenv("VALE_FUZZ_DIR");
+  if (!base || !*base) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vale_fuzz_" + tag + "_XXXXXX";
   if (!mkdtemp(tmpl.data())) abort();
   Dir() = tmpl + "/";

@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(t);
   }
   GameDir = dir;
+  // A few screens of records say all there is to say: every record takes
+  // the same path, and more of them only make each run slower.
+  if (size > 1024) size = 1024;
   FILE* f = std::fopen((dir + "UPDATE.TMP").c_str(), "wb");
   if (!f) abort();
   if (size && std::fwrite(data, 1, size, f) != size) abort();

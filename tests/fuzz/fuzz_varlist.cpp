@@ -12,13 +12,12 @@
 #include "display/console.h"
 #include "players/player_records.h"
 #include "players/playervariables.h"
+#include "tests/fuzz/fuzz_scratch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string dir;
   if (dir.empty()) {
-    char name[] = "/tmp/vale_fuzz_varlist_XXXXXX";
-    if (!mkdtemp(name)) abort();
-    dir = std::string(name) + "/";
+    dir = fuzzscratch::ScratchDir("varlist");
   }
   GameDir = dir;
   FILE* f = std::fopen((dir + "VARLIST.DAT").c_str(), "wb");

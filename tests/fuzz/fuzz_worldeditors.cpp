@@ -54,17 +54,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameDir = Dir;
   }
   StartHeadlessConsole();
+  // The first byte chooses the steps of this input, each taken by about half
+  // of the inputs: a run costs a part of them all, and the fuzzer still
+  // meets every step, and every mix of them, over the same bytes.
+  const uint8_t steps = size > 0 ? data[0] : 0xFF;
   const std::vector<uint8_t> screen = Sized(data, size, MapScreenSize);
   const std::vector<uint8_t> world = Sized(data, size, WorldRecordSize);
 
   // The screen editor: space (marks), H and a key, m and z with every field
   // kept, then q. Only the hot spot slot that m may take can change.
   std::memcpy(&CurrentScreen, screen.data(), MapScreenSize);
+  std::string keys;
+  if (steps & 1) keys += " ";
+  if (steps & 2) keys += "Hx";
+  if (steps & 4) keys += "m\r\r\r\r\r\r\r";
+  if (steps & 8) keys += "z\r\r\r\r\r";
   ClearHeadlessKeys();
-  AddHeadlessKeys(std::string(" Hxm\r\r\r\r\r\r\rz\r\r\r\r\r") + "q");
+  AddHeadlessKeys(keys + "q");
   EditMapScreen("");
   CheckCursor();
   Check(std::memcmp(&CurrentScreen.cells, screen.data() + 31, sizeof CurrentScreen.cells) == 0);
+  if (!(steps & 16)) return 0;
 
   // The world map editor over the same bytes as WORLD.DAT and MAP.DAT: names
   // shown after moves, then Q.

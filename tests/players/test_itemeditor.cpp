@@ -173,6 +173,18 @@ TEST_F(ItemEditorTest, NoNamedItemLeavesNoListAndSaysItIsMissing) {
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want));
 }
 
+// A list that cannot be written is reported, naming the file, and what is
+// there stays (here a directory in the list's place).
+TEST_F(ItemEditorTest, AListThatCannotBeWrittenIsReported) {
+  std::memset(&ItemTable, 0, sizeof ItemTable);
+  ItemTable.items[0].name.set("Sword");
+  std::filesystem::create_directory(Path("ITEMS.TXT"));
+  const EditorRun run = RunEditorOnKeys(WriteItemList, "");
+  EXPECT_EQ(run.end.Row(4), "  ITEMS.TXT could not be written: error 5, File access denied.");
+  EXPECT_EQ(run.end.Row(5), "  The list on disk is unchanged.");
+  EXPECT_TRUE(std::filesystem::is_directory(Path("ITEMS.TXT")));
+}
+
 TEST_F(ItemEditorTest, MissingListMessage) {
   std::memset(&ItemTable, 0, sizeof ItemTable);
   ClearHeadlessKeys();

@@ -358,4 +358,66 @@ TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
   }
 }
 
+// While the editor waits after the sysop's edit of account 1 (gold), another
+// writer changes the record on disk: the player's node (bank, position, a
+// byte variable, and the gold too) or CLEARON (the on-now, battling and busy
+// marks). Whichever way the editor then writes the account, every field ends
+// as its last writer left it: the gold as the sysop typed it, the rest as
+// the other writer stored it.
+TEST_F(PlayerEditorTest, AnEditWrittenBackKeepsWhatOthersWroteMeanwhile) {
+  struct Writer {
+    const char* name;
+    void (*write)(const std::string& dir);
+  } writers[] = {
+      {"a node", [](const std::string& dir) {
+         std::vector<PlayerRecord> file = ReadTrader(dir + "TRADER.DAT");
+         file[0].bank.set(777);
+         file[0].gold.set(5);
+         file[0].x.set(9);
+         file[0].byteVars[4] = 0x55;
+         file[0].reserved829[0] ^= 0xFF;
+         WriteTrader(dir + "TRADER.DAT", file);
+       }},
+      {"CLEARON", [](const std::string& dir) {
+         const std::string cmd = "cd '" + dir + "' && '" VALE_BIN_DIR "/CLEARON' >/dev/null 2>&1";
+         ASSERT_EQ(std::system(cmd.c_str()), 0);
+       }},
+  };
+  struct Leave {
+    const char* name;
+    std::string keys;
+  } leaves[] = {
+      {"Q", "Q"}, {"]", "]Q"}, {"[", "[Q"}, {"search", "SH\r Q"}, {"hang-up", HangUpKey()},
+  };
+  players[0].onNow = 1;
+  players[0].battling = 1;
+  players[0].busy.set(1);
+  for (const Writer& w : writers) {
+    for (const Leave& l : leaves) {
+      SCOPED_TRACE(std::string(w.name) + ", left by " + l.name);
+      WriteTrader(Path("TRADER.DAT"), players);
+      struct Other {
+        const Writer* writer;
+        std::string dir;
+        Bytes after;  // the file as the other writer left it
+      } other{&w, dir, {}};
+      SetKeyWaitHook(
+          [](void* context) {
+            auto* o = static_cast<Other*>(context);
+            if (!o->after.empty() || CurrentPlayer.gold.get() != 500) return;
+            o->writer->write(o->dir);
+            o->after = ReadBytes(o->dir + "TRADER.DAT");
+          },
+          &other);
+      Edit("C500\r" + l.keys);
+      SetKeyWaitHook(nullptr, nullptr);
+      ASSERT_EQ(other.after.size(), 3 * sizeof(PlayerRecord));
+      std::vector<PlayerRecord> want(3);
+      std::memcpy(want.data(), other.after.data(), other.after.size());
+      want[0].gold.set(500);
+      EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
+    }
+  }
+}
+
 }  // namespace

@@ -1,21 +1,25 @@
-// Whole-file saves of GAME.DAT and ITEMS.DAT under failure: the save runs in
-// a child process under strace, which kills it (or fails the call) at the
-// N-th call of a system call, for every N until the save gets through. After
-// each run the file must hold either the old record or the new one, never
-// anything in between, and a save that reported failure must have left the
-// old one.
+// Saves under failure: each save runs in a child process under strace, which
+// kills it, or fails the call with ENOSPC or EIO, at the N-th call of a
+// system call, for every N until the save gets through. After each run the
+// file must hold either the old content (or still be missing, when it was)
+// or the new one, never anything in between, and a save that reported
+// failure must have left the old one.
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <optional>
 
+#include "players/itemeditor.h"
 #include "players/items.h"
 #include "shell/gamerecord.h"
 #include "tests/support/game_dir_test.h"
 #include "tests/support/screen_text.h"
+#include "world/mapscreen.h"
+#include "world/screenfiles.h"
 
 namespace {
 
-// The saves themselves, run only as children of the test below, in a game
+// The saves themselves, run only as children of the tests below, in a game
 // directory that is the current directory.
 TEST(DISABLED_SaveChild, GameRecord) {
   StartHeadlessConsole();
@@ -31,6 +35,38 @@ TEST(DISABLED_SaveChild, ItemTable) {
   LoadItemTable();
   ItemTable.items[98].goldValue.set(12345);
   SaveItemTable();
+}
+
+void FillItemsToList() {
+  std::memset(&ItemTable, 0, sizeof ItemTable);
+  for (int i = 0; i < 12; ++i) {
+    ItemTable.items[i * 8].name.set("Item number " + std::to_string(i * 8 + 1));
+    ItemTable.items[i * 8].goldValue.set(i * 1000);
+  }
+}
+
+// The item list; a failure it reported on the screen is exit code 3.
+TEST(DISABLED_SaveChild, ItemList) {
+  StartHeadlessConsole();
+  GameDir = "";
+  FillItemsToList();
+  SetKeyWaitHook([](void*) { AddHeadlessKeys("x"); }, nullptr);  // the pause after the list
+  WriteItemList();
+  for (int row = 1; row <= ScreenRows; ++row)
+    if (RowText(row).find("ITEMS.TXT could not be written") != std::string::npos) std::exit(3);
+}
+
+TEST(DISABLED_SaveChild, Extract) {
+  StartHeadlessConsole();
+  GameDir = "";
+  FillBlankScreen(CurrentScreen, 7);
+  AppendScreenToFile("CRAP.DAT");
+}
+
+TEST(DISABLED_SaveChild, FirstScreen) {
+  StartHeadlessConsole();
+  GameDir = "";
+  CreateMapScreen(7);
 }
 
 bool StraceWorks() { return std::system("strace -f -o /dev/null true >/dev/null 2>&1") == 0; }
@@ -59,24 +95,35 @@ Outcome RunChild(const std::string& dir, const std::string& test, const std::str
   return {injected, code < 128, code};
 }
 
+using Content = std::optional<Bytes>;  // nullopt: no such file
+
 class SaveCrashTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
     UseTestClock();
   }
+  Content Now(const std::string& file) const {
+    if (!PathExists(Path(file))) return std::nullopt;
+    return ReadBytes(Path(file));
+  }
+  void Put(const std::string& file, const Content& content) {
+    std::filesystem::remove(Path(file));
+    if (content) WriteBytes(Path(file), *content);
+  }
   // Runs the save of `test` with the injection for every N until a run is
   // left alone; returns how many runs left the old file.
-  int Sweep(const std::string& test, const std::string& file, const Bytes& oldBytes, const Bytes& newBytes,
+  int Sweep(const std::string& test, const std::string& file, const Content& oldContent, const Bytes& newBytes,
             const std::string& call, const std::string& action) {
     int keptOld = 0;
     for (int n = 1; n <= 400; ++n) {
-      SCOPED_TRACE(call + ":" + action + " at call " + std::to_string(n));
-      WriteBytes(Path(file), oldBytes);
+      SCOPED_TRACE(test + ": " + call + ":" + action + " at call " + std::to_string(n));
+      Put(file, oldContent);
       Outcome o = RunChild(dir, test, call + ":" + action + ":when=" + std::to_string(n));
-      const Bytes now = ReadBytes(Path(file));
-      const bool isOld = now == oldBytes, isNew = now == newBytes;
-      EXPECT_TRUE(isOld || isNew) << "file of " << now.size() << " bytes is neither old nor new";
+      const Content now = Now(file);
+      const bool isOld = now == oldContent, isNew = now == newBytes;
+      EXPECT_TRUE(isOld || isNew) << (now ? "file of " + std::to_string(now->size()) + " bytes" : "no file")
+                                  << " is neither old nor new";
       if (o.ranThrough && o.exitCode != 0) {
         EXPECT_TRUE(isOld) << "failure reported, file changed";
       }
@@ -98,14 +145,18 @@ class SaveCrashTest : public GameDirTest {
     return keptOld;
   }
 
-  void SweepAll(const std::string& test, const std::string& file, const Bytes& oldBytes, const Bytes& newBytes) {
-    // Killed at each write, flush and rename; a full disk and an I/O error.
-    EXPECT_GT(Sweep(test, file, oldBytes, newBytes, "write", "signal=KILL"), 0);
-    Sweep(test, file, oldBytes, newBytes, "fsync", "signal=KILL");
-    Sweep(test, file, oldBytes, newBytes, "fdatasync", "signal=KILL");
-    Sweep(test, file, oldBytes, newBytes, "rename,renameat,renameat2", "signal=KILL");
-    EXPECT_GT(Sweep(test, file, oldBytes, newBytes, "write", "error=ENOSPC"), 0);
-    Sweep(test, file, oldBytes, newBytes, "fsync,fdatasync", "error=EIO");
+  // A kill, a full disk and an I/O error at every write, flush, rename,
+  // truncation and delete.
+  void SweepAll(const std::string& test, const std::string& file, const Content& oldContent, const Bytes& newBytes) {
+    const char* calls[] = {"write", "fsync,fdatasync", "rename,renameat,renameat2", "ftruncate", "unlink,unlinkat"};
+    for (const char* call : calls) {
+      for (const char* action : {"signal=KILL", "error=ENOSPC", "error=EIO"}) {
+        const int keptOld = Sweep(test, file, oldContent, newBytes, call, action);
+        if (std::string(call) == "write") {
+          EXPECT_GT(keptOld, 0) << action << ": no write was ever hit";
+        }
+      }
+    }
   }
 };
 
@@ -124,6 +175,31 @@ TEST_F(SaveCrashTest, ItemTableSaveNeverLeavesAHalfFile) {
   const size_t at = 98 * 204 + 77;
   newBytes[at] = 12345 & 0xFF, newBytes[at + 1] = 12345 >> 8, newBytes[at + 2] = newBytes[at + 3] = 0;
   SweepAll("ItemTable", "ITEMS.DAT", oldBytes, newBytes);
+}
+
+// The item list replaces an old list whole, or leaves it and says so.
+TEST_F(SaveCrashTest, ItemListIsTheOldOrTheNewList) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  FillItemsToList();
+  std::string list;
+  for (int i = 0; i < 12; ++i)
+    list += "  #" + std::to_string(i * 8 + 1) + " Item number " + std::to_string(i * 8 + 1) +
+            "  (cost: " + (i == 0 ? "0" : std::to_string(i) + ",000") + ")\r\n";
+  const Bytes oldList(388, 'o');
+  SweepAll("ItemList", "ITEMS.TXT", oldList, Bytes(list.begin(), list.end()));
+}
+
+// A new file of screens and the first MAP.DAT appear only whole; an append
+// to an existing file of screens keeps its old size when it fails.
+TEST_F(SaveCrashTest, ScreenFilesAppearWholeAndAppendsKeepTheOldSize) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  FillBlankScreen(CurrentScreen, 7);
+  const Bytes screen = BytesOf(&CurrentScreen, MapScreenSize);
+  SweepAll("Extract", "CRAP.DAT", std::nullopt, screen);
+  SweepAll("FirstScreen", "MAP.DAT", std::nullopt, screen);
+  Bytes two = RandomBytes(2 * MapScreenSize, 11), three = two;
+  three.insert(three.end(), screen.begin(), screen.end());
+  SweepAll("Extract", "CRAP.DAT", two, three);
 }
 
 }  // namespace
