@@ -41,10 +41,13 @@ int AppendScreenToFile(const std::string& file, int32_t& n) {
     // A new file appears only whole, holding its first record: a crash or
     // a full disk leaves no empty file that a later extract would append to.
     rc = CreateWholeFile(file, &CurrentScreen, MapScreenSize);
-    if (rc == 0) return 1;
+    if (rc == 0) {
+      n = 1;
+      return 0;
+    }
     // Made by another program meanwhile: appended to like any other.
     if (rc == DosAccessDenied && LastRefusal.kind == DosRefusalKind::Exists)
-      rc = SaveRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+      rc = NamedFileRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   }
   if (rc != 0) return rc;
   // A cut record at the end is overwritten; a failed write leaves the file

@@ -60,7 +60,8 @@ TEST(DISABLED_SaveChild, Extract) {
   StartHeadlessConsole();
   GameDir = "";
   FillBlankScreen(CurrentScreen, 7);
-  AppendScreenToFile("CRAP.DAT");
+  int32_t n = 0;
+  if (AppendScreenToFile("CRAP.DAT", n) != 0) std::exit(3);  // reported on screen
 }
 
 TEST(DISABLED_SaveChild, FirstScreen) {
