@@ -91,8 +91,6 @@ void IgnoreBrokenPipe();
 bool TerminalGetSize(int& columns, int& rows);
 // True once after each window size change (SIGWINCH).
 bool TerminalTakeResize();
-// Monotonic milliseconds, for key timing and the frame rate.
-int64_t TerminalMillis();
 
 // Standard output as a stream (MODINST, CLEARON).
 bool StdoutIsTerminal();
