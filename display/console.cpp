@@ -1,12 +1,21 @@
+// The console's cells and the operations on them, and how the backends show
+// them: the stream as each character is written, the terminal in frames
+// (before every key wait and pause, and at most about 60 a second during
+// long output).
+
 #include "display/console.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "display/console_backend.h"
+#include "display/backend_state.h"
+#include "display/screen_output.h"
+#include "platform/clock.h"
+#include "platform/terminal.h"
 
 ConsoleState Console;
+BackendState Backend;
 
 namespace {
 
@@ -29,6 +38,31 @@ void ResetCells() {
   Console.cursorY = 1;
   Console.cursorShape = CursorShape::Underline;
   Console.bells = 0;
+}
+
+void StreamOut(const char* s) {
+  StreamWrite(s, std::char_traits<char>::length(s));
+}
+
+// Stream backend: a visible character goes out as its glyph, in colour on
+// a terminal.
+void StreamGlyph(uint8_t ch) {
+  if (Backend.streamColour && Backend.streamAttr != Console.attr) {
+    std::string sgr = StreamAttributeSgr(Console.attr, Backend.streamMode);
+    StreamWrite(sgr.data(), sgr.size());
+    Backend.streamAttr = Console.attr;
+  }
+  StreamOut(GlyphIn(ch, Backend.charset));
+}
+
+void StreamNewLine() {
+  // Colours end with the line: a terminal that scrolls fills the new line
+  // with the background of the moment.
+  if (Backend.streamColour && Backend.streamAttr != -1) {
+    StreamOut("\x1b[0m");
+    Backend.streamAttr = -1;
+  }
+  StreamOut("\n");
 }
 
 namespace {
@@ -242,4 +276,75 @@ std::string ScreenDump() {
   dump += "cursor " + std::to_string(Console.cursorX) + " " + std::to_string(Console.cursorY) +
           "\n";
   return dump;
+}
+
+int64_t SinceFrameStart(int64_t now) {
+  if (Backend.frameStart == NotStamped) Backend.frameStart = now;
+  return now - Backend.frameStart;
+}
+
+void FramePresentIfDue() {
+  if (Console.backend != ConsoleBackend::Terminal) return;
+  // Reading the clock for every character would cost more than the write.
+  if (++Backend.writesSinceCheck < 256) return;
+  Backend.writesSinceCheck = 0;
+  if (SinceFrameStart(MonotonicMilliseconds()) >= FrameIntervalMs) ConsolePresent();
+}
+
+// Before every pause: the screen as it stands is seen during the wait.
+void PresentBeforePause() {
+  if (Console.backend == ConsoleBackend::Terminal) ConsolePresent();
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
+}
+
+void ConsolePause(int ms) {
+  if (Console.backend == ConsoleBackend::Terminal) ConsolePresent();
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
+  SleepMilliseconds(ms);
+}
+
+void ConsolePresent() {
+  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
+  if (TerminalTakeResize()) {
+    Backend.sent.valid = false;
+    Backend.sizeKnown = false;
+  }
+  if (TerminalTakeRedraw()) {
+    // Taken back after a stop or a child program: the screen was cleared,
+    // and a sequence the decoder held belongs to what came before.
+    ForgetSentFrame(Backend.sent);
+    Backend.decoder = KeyDecoder{};
+    Backend.decoder.charset = Backend.charset;
+    Backend.sizeKnown = false;
+  }
+  // The size is asked at the start and after each change (SIGWINCH, or the
+  // terminal taken back), not at every frame.
+  if (!Backend.sizeKnown) {
+    Backend.sizeKnown = TerminalGetSize(Backend.columns, Backend.rows);
+    if (!Backend.sizeKnown) {
+      Backend.columns = ScreenColumns;
+      Backend.rows = ScreenRows;
+    }
+  }
+  std::string& out = Backend.out;
+  out.clear();
+  // The widths of the control-range glyphs are asked once, before the
+  // first frame, whose clear covers the probe.
+  if (Backend.glyphProbe == 0 && !Backend.sent.valid &&
+      Backend.output.charset == CharacterSet::Utf8) {
+    out += GlyphWidthProbe();
+    Backend.glyphProbe = 1;
+  }
+  RenderFrame(Console, Backend.output, Backend.columns, Backend.rows, Backend.sent, out);
+  if (Console.bells != Backend.bellsRung) {
+    out += '\a';
+    Backend.bellsRung = Console.bells;
+  }
+  if (!out.empty()) TerminalWrite(out.data(), out.size());
+  Backend.frameStart = NotStamped;
+  Backend.writesSinceCheck = 0;
+}
+
+void ConsoleEndOfText() {
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
 }

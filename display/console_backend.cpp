@@ -1,20 +1,18 @@
 // The backends of the console: started once (headless, stream or terminal),
 // stopped on the way out, and the terminal handed to a child program and
-// back; the stream backend's output.
+// back.
 
 #include "display/console.h"
 
 #include <string>
 
-#include "display/console_backend.h"
+#include "display/backend_state.h"
 #include "platform/child.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
 #include "platform/program.h"
 #include "platform/terminal.h"
-
-BackendState Backend;
 
 namespace {
 
@@ -23,35 +21,6 @@ namespace {
 CharacterSet ConsoleCharset(CharacterSet fromLocale) {
   return CommandLineConsole.cp437 ? CharacterSet::Cp437 : fromLocale;
 }
-
-}  // namespace
-
-void StreamOut(const char* s) {
-  StreamWrite(s, std::char_traits<char>::length(s));
-}
-
-// Stream backend: a visible character goes out as its glyph, in colour on
-// a terminal.
-void StreamGlyph(uint8_t ch) {
-  if (Backend.streamColour && Backend.streamAttr != Console.attr) {
-    std::string sgr = StreamAttributeSgr(Console.attr, Backend.streamMode);
-    StreamWrite(sgr.data(), sgr.size());
-    Backend.streamAttr = Console.attr;
-  }
-  StreamOut(GlyphIn(ch, Backend.charset));
-}
-
-void StreamNewLine() {
-  // Colours end with the line: a terminal that scrolls fills the new line
-  // with the background of the moment.
-  if (Backend.streamColour && Backend.streamAttr != -1) {
-    StreamOut("\x1b[0m");
-    Backend.streamAttr = -1;
-  }
-  StreamOut("\n");
-}
-
-namespace {
 
 // Alternate screen, autowrap off (a cell in column 80 must never scroll),
 // bracketed paste on, and Alt sent as an ESC prefix (xterm's metaSendsEscape,

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/console_backend.h"
+#include "display/backend_state.h"
 #include "display/keys.h"
 #include "display/screen_output.h"
 #include "platform/clock.h"

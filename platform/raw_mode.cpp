@@ -14,25 +14,6 @@
 
 #include "platform/tty.h"
 
-TerminalRecord Tty;
-
-// The terminal as the shell had it: normal screen, cursor shown, cooked mode.
-// TCSANOW, and the typed input dropped apart: a flushing tcsetattr would
-// wait for the output to drain, for ever on a stalled link.
-void GiveTerminalBack() {
-  WriteRaw(Tty.restore, Tty.restoreLength, true);
-  tcsetattr(Tty.inFd, TCSANOW, &Tty.saved);
-  tcflush(Tty.inFd, TCIFLUSH);
-}
-
-// Raw mode and the program's screen again; the next frame is drawn in full.
-void TakeTerminalAgain() {
-  tcsetattr(Tty.inFd, TCSANOW, &Tty.raw);
-  tcflush(Tty.inFd, TCIFLUSH);
-  WriteRaw(Tty.start, Tty.startLength, true);
-  Tty.redraw = 1;
-}
-
 bool TerminalOpen() {
   if (Tty.open) return true;
   int in = STDIN_FILENO, out = STDOUT_FILENO;

@@ -14,8 +14,6 @@
 #include "platform/clock.h"
 #include "platform/tty.h"
 
-volatile sig_atomic_t HangUp = 0;
-
 namespace {
 
 volatile sig_atomic_t ResizePending = 0;
@@ -145,13 +143,6 @@ void ForEachFatalSignal(F f) {
 }
 
 }  // namespace
-
-// Given back for a stop already, the terminal is the shell's: it is not
-// set again (from the background that would stop the ending program for
-// tty output, with the save done and the end never reached).
-void RestoreFromSignal() {
-  if (Tty.open && !Tty.childHasIt && !Tty.givenBack) GiveTerminalBack();
-}
 
 void InstallHandlers() {
   ForEachFatalSignal([](int sig) { InstallHandler(sig, OnFatalSignal, SA_RESETHAND); });

@@ -7,9 +7,9 @@
 #include <cstdint>
 
 // The controlling terminal as the files of platform/ that drive it share
-// it: raw mode (raw_mode.cpp), its output (terminal_write.cpp), the key
-// read (key_read.cpp) and the signals of job control (signals.cpp). The
-// public interface is platform/terminal.h.
+// it: the record, its output and the hand-back (tty.cpp), raw mode
+// (raw_mode.cpp), the key read (key_read.cpp) and the signals of job
+// control (signals.cpp). The public interface is platform/terminal.h.
 
 struct TerminalRecord {
   bool open = false;
@@ -49,13 +49,14 @@ extern volatile sig_atomic_t HangUp;
 // poll, open, dup2, close, fcntl, tcgetattr, tcsetattr, tcflush, tcgetpgrp,
 // getpgrp, sigaction, sigprocmask, clock_gettime and raise.
 
-// Writes all bytes; false when they did not all go out (terminal_write.cpp).
+// Writes all bytes; false when they did not all go out.
 bool WriteRaw(const char* data, size_t length, bool bounded);
 // The terminal as the shell had it, and raw mode and the program's screen
-// again (raw_mode.cpp).
+// again.
 void GiveTerminalBack();
 void TakeTerminalAgain();
-// Gives the terminal back unless it is already (signals.cpp).
+// Gives the terminal back unless it is already.
 void RestoreFromSignal();
+// The handlers of signals.cpp, installed while the terminal is open.
 void InstallHandlers();
 void ResetHandlers();

@@ -8,9 +8,9 @@
 #include "platform/terminal.h"
 
 // What the files of the console share beside the cells: the state of the
-// backend that presents them and supplies keys (console_backend.cpp starts
-// and stops it, console_present.cpp sends frames, console_keys.cpp reads
-// keys). The public interface is display/console.h.
+// backend that presents them and supplies keys. console.cpp holds it and
+// presents the cells, console_backend.cpp starts and stops the backend,
+// console_keys.cpp reads keys. The public interface is display/console.h.
 
 constexpr int FrameIntervalMs = 16;  // at most about 60 frames a second
 constexpr int64_t NotStamped = INT64_MIN;
@@ -59,17 +59,17 @@ struct BackendState {
 };
 extern BackendState Backend;
 
-// Clears the cells, the window, the attribute and the cursor (console.cpp).
+// Clears the cells, the window, the attribute and the cursor.
 void ResetCells();
 
-// Stream backend output (console_backend.cpp).
+// Output of the stream backend.
 void StreamOut(const char* s);
 void StreamGlyph(uint8_t ch);
 void StreamNewLine();
 
-// Frames (console_present.cpp): the time since the frame clock started
-// (stamping it at the first look), a frame when one is due during long
-// output, and the frame before every pause.
+// Frames: the time since the frame clock started (stamping it at the first
+// look), a frame when one is due during long output, and the frame before
+// every pause.
 int64_t SinceFrameStart(int64_t now);
 void FramePresentIfDue();
 void PresentBeforePause();

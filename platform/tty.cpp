@@ -1,7 +1,8 @@
-// Output to the terminal, which never blocks the program once the
-// terminal has gone or stalls after a hang-up.
+// The terminal as the program holds it: its record, the output to it (which
+// never blocks the program once the terminal has gone or stalls after a
+// hang-up), and giving it back to the shell and taking it again.
 
-#include "platform/terminal.h"
+#include "platform/tty.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +11,10 @@
 
 #include <cerrno>
 
-#include "platform/tty.h"
+#include "platform/terminal.h"
+
+TerminalRecord Tty;
+volatile sig_atomic_t HangUp = 0;
 
 namespace {
 
@@ -68,6 +72,30 @@ bool WriteRaw(const char* data, size_t length, bool bounded) {
     done += size_t(n);
   }
   return done == length;
+}
+
+// The terminal as the shell had it: normal screen, cursor shown, cooked mode.
+// TCSANOW, and the typed input dropped apart: a flushing tcsetattr would
+// wait for the output to drain, for ever on a stalled link.
+void GiveTerminalBack() {
+  WriteRaw(Tty.restore, Tty.restoreLength, true);
+  tcsetattr(Tty.inFd, TCSANOW, &Tty.saved);
+  tcflush(Tty.inFd, TCIFLUSH);
+}
+
+// Raw mode and the program's screen again; the next frame is drawn in full.
+void TakeTerminalAgain() {
+  tcsetattr(Tty.inFd, TCSANOW, &Tty.raw);
+  tcflush(Tty.inFd, TCIFLUSH);
+  WriteRaw(Tty.start, Tty.startLength, true);
+  Tty.redraw = 1;
+}
+
+// Given back for a stop already, the terminal is the shell's: it is not
+// set again (from the background that would stop the ending program for
+// tty output, with the save done and the end never reached).
+void RestoreFromSignal() {
+  if (Tty.open && !Tty.childHasIt && !Tty.givenBack) GiveTerminalBack();
 }
 
 bool TerminalWrite(const char* data, size_t size) {
