@@ -1,97 +1,31 @@
+// The console's cells and the operations on them, and how the backends show
+// them: the stream as each character is written, the terminal in frames
+// (before every key wait and pause, and at most about 60 a second during
+// long output).
+
 #include "display/console.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "display/keys.h"
+#include "display/backend_state.h"
 #include "display/screen_output.h"
-#include "platform/child.h"
 #include "platform/clock.h"
-#include "platform/command_line.h"
-#include "platform/exit.h"
-#include "platform/program.h"
 #include "platform/terminal.h"
 
 ConsoleState Console;
-
-namespace {
-
-constexpr int HeadlessExitCode = 86;
-constexpr int FrameIntervalMs = 16;  // at most about 60 frames a second
-constexpr int KeyPollIntervalMs = 3;
-constexpr int64_t NotStamped = INT64_MIN;
-// A headless program that asks this often in a row whether a key is waiting,
-// with none in the script, is waiting for one that will never come.
-constexpr unsigned HeadlessIdlePollLimit = 20000000;
-// Every form leaves on a hang-up after reading it a few times; a loop that
-// has read it this often ignores it and would spin for ever on a machine
-// whose sysop has gone. (A wait that sleeps between its reads, such as one
-// for a held file, takes days to get here.)
-constexpr unsigned HangUpReadLimit = 1000000;
-
-// Everything the backends keep beside the cells.
-struct BackendState {
-  bool started = false;
-  bool stopped = false;
-  std::string keys;      // decoded PC key codes waiting to be read
-  size_t keyRead = 0;    // index of the next one
-  unsigned idlePolls = 0;  // KeyPressed answers "no" in a row (headless)
-  bool scanNext = false;   // the last key read was 0: the next is its scan code
-  bool pasting = false;     // the keys being read lie inside a paste
-  bool pasteTaken = false;  // the reader takes pasted text (SetPasteTaken)
-  // terminal
-  OutputCapabilities output;
-  bool alternateScreen = true;
-  bool suspended = false;
-  bool sizeKnown = false;  // columns and rows hold the terminal's size
-  int columns = ScreenColumns, rows = ScreenRows;
-  unsigned bellsRung = 0;  // Console.bells when the terminal last beeped
-  KeyDecoder decoder;
-  // The glyph probe: 0 not sent, 1 sent (asked once, before the first
-  // frame), 2 answered or given up (a later report changes nothing).
-  int glyphProbe = 0;
-  // The frame clock: when the last frame went out or the last key was
-  // taken. It is stamped at the first look after either (NotStamped until
-  // then), so that a key whose answer is drawn at once asks no clock.
-  int64_t frameStart = NotStamped;
-  int64_t lastPoll = -1000;
-  std::string out;  // the bytes of a frame; kept, so a frame allocates nothing
-  unsigned writesSinceCheck = 0;
-  // stream
-  bool streamTerminal = false;  // standard output is a terminal: it may beep
-  bool streamColour = false;  // SGR only on a terminal that has colours
-  ColourMode streamMode = ColourMode::Colour16;
-  int streamAttr = -1;
-  CharacterSet charset = CharacterSet::Utf8;  // of the terminal or the stream
-  // hang-up
-  bool hangUp = false;          // set by a key script or SetHangUpPending
-  bool hangUpScanNext = false;  // the raw read gave the 0 of the hang-up
-  unsigned hangUpReads = 0;     // key reads that returned it
-  // Last, so that the fields above share a few cache lines: a key touches
-  // most of them.
-  SentFrame sent;
-};
 BackendState Backend;
 
-// The test hook at key waits; kept apart from the backend state so that a
-// console started afresh inside a test keeps it.
-KeyWaitHook WaitHook = nullptr;
-void* WaitHookContext = nullptr;
-
-// The character set: the command line's --cp437 (set before the console
-// starts) over VALE_CHARSET and the locale.
-CharacterSet ConsoleCharset(CharacterSet fromLocale) {
-  return CommandLineConsole.cp437 ? CharacterSet::Cp437 : fromLocale;
-}
+namespace {
 
 void FillCells(int left, int top, int right, int bottom) {
   MarkRowsChanged(top, bottom);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) Console.cells[y - 1][x - 1] = Cell{' ', Console.attr};
 }
+
+}  // namespace
 
 void ResetCells() {
   Console.windowLeft = 1;
@@ -131,6 +65,8 @@ void StreamNewLine() {
   StreamOut("\n");
 }
 
+namespace {
+
 // The rows move in bulk: one move for a window as wide as the screen (its
 // rows lie end to end), one a row for a narrower one.
 void ScrollWindowUp() {
@@ -155,269 +91,7 @@ void LineFeed() {
     ScrollWindowUp();
 }
 
-int64_t SinceFrameStart(int64_t now) {
-  if (Backend.frameStart == NotStamped) Backend.frameStart = now;
-  return now - Backend.frameStart;
-}
-
-void FramePresentIfDue() {
-  if (Console.backend != ConsoleBackend::Terminal) return;
-  // Reading the clock for every character would cost more than the write.
-  if (++Backend.writesSinceCheck < 256) return;
-  Backend.writesSinceCheck = 0;
-  if (SinceFrameStart(TerminalMillis()) >= FrameIntervalMs) ConsolePresent();
-}
-
-void QueueDecodedBytes(const uint8_t* bytes, int count) {
-  if (Backend.keyRead == Backend.keys.size()) {
-    Backend.keys.clear();
-    Backend.keyRead = 0;
-  }
-  // The clock is asked only while a sequence is open: a key that arrives
-  // whole needs no time. One left open by these bytes began with them.
-  KeyDecoder& decoder = Backend.decoder;
-  const bool open = decoder.pendingCount > 0;
-  DecodeKeyBytes(decoder, bytes, size_t(count), open ? TerminalMillis() : 0, Backend.keys);
-  if (!open && decoder.pendingCount > 0) decoder.pendingSince = TerminalMillis();
-  if (decoder.reportColumn != 0) {
-    if (Backend.glyphProbe == 1) {
-      Backend.output.controlGlyphsNarrow =
-          GlyphProbeSaysNarrow(decoder.reportRow, decoder.reportColumn);
-      Backend.glyphProbe = 2;
-    }
-    decoder.reportRow = decoder.reportColumn = 0;
-  }
-}
-
-bool KeyWaiting() { return Backend.keyRead < Backend.keys.size(); }
-
-// Steps over the marks of a paste, and over the pasted keys themselves
-// unless the reader takes pasted text: a paste never reaches a reader that
-// waits for a command key. Only the first half of a key can be a mark.
-void SkipPasteMarks() {
-  while (KeyWaiting() && !Backend.scanNext) {
-    const std::string& keys = Backend.keys;
-    const size_t i = Backend.keyRead;
-    if (keys[i] == 0 && i + 1 < keys.size() &&
-        (uint8_t(keys[i + 1]) == ScanPasteStart || uint8_t(keys[i + 1]) == ScanPasteEnd)) {
-      Backend.pasting = uint8_t(keys[i + 1]) == ScanPasteStart;
-      Backend.keyRead += 2;
-    } else if (Backend.pasting && !Backend.pasteTaken) {
-      ++Backend.keyRead;
-    } else {
-      return;
-    }
-  }
-}
-
-// A key the reader takes is waiting.
-bool KeyReady() {
-  if (Backend.pasting || (KeyWaiting() && Backend.keys[Backend.keyRead] == 0)) SkipPasteMarks();
-  return KeyWaiting();
-}
-
-// Terminal backend: reads what arrives within timeoutMs into the key queue.
-void PollTerminal(int timeoutMs) {
-  const bool open = Backend.decoder.pendingCount > 0;
-  int wait = open ? KeyDecoderWaitMs(Backend.decoder, TerminalMillis()) : -1;
-  if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs)) timeoutMs = wait;
-  // The bytes are read outside the stack frame, which a key would
-  // otherwise walk through.
-  static uint8_t buffer[256];
-  int got = TerminalRead(buffer, int(sizeof buffer), timeoutMs);
-  // The terminal has gone (the read ends before the SIGHUP comes, or none
-  // comes): a hang-up, so what was edited is saved as a quit saves it.
-  if (got < 0) TerminalSetHangUp();
-  if (got > 0)
-    QueueDecodedBytes(buffer, got);
-  else if (Backend.decoder.pendingCount > 0)
-    DecodeKeyTimeout(Backend.decoder, TerminalMillis(), Backend.keys);
-}
-
-// Before the terminal goes to a child program or back to the shell, the
-// answer to the glyph probe, if it is still out, is given a little time to
-// come, so that it reaches this program and not the next reader of the
-// terminal. Frames never wait for it.
-constexpr int GlyphProbeAnswerWaitMs = 200;
-
-void CollectGlyphProbeAnswer() {
-  if (Backend.glyphProbe != 1) return;
-  const int64_t until = TerminalMillis() + GlyphProbeAnswerWaitMs;
-  for (int64_t now = TerminalMillis(); Backend.glyphProbe == 1 && now < until && !HangUpPending();
-       now = TerminalMillis())
-    PollTerminal(int(until - now));
-  Backend.glyphProbe = 2;
-}
-
-[[noreturn]] void HeadlessOutOfKeys() {
-  std::string dump = ScreenDump();
-  std::fputs("headless console: no key left in the script\n", stderr);
-  std::fputs(dump.c_str(), stderr);
-  Halt(HeadlessExitCode);
-}
-
-// Alternate screen, autowrap off (a cell in column 80 must never scroll),
-// bracketed paste on, and Alt sent as an ESC prefix (xterm's metaSendsEscape,
-// saved first and restored on the way out: a stock xterm sends Alt-3 as the
-// 8-bit character B3h otherwise). Sent at start, and again whenever the
-// terminal is taken back after a stop or a child program; the frame drawn
-// in full that follows clears the screen in the colours it starts with.
-std::string TerminalStartString(bool alternateScreen) {
-  std::string start;
-  if (alternateScreen) start += "\x1b[?1049h";
-  start += "\x1b[?7l\x1b[?2004h\x1b[?1036s\x1b[?1036h";
-  return start;
-}
-
-// Before every pause: the screen as it stands is seen during the wait.
-void PresentBeforePause() {
-  if (Console.backend == ConsoleBackend::Terminal) ConsolePresent();
-  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
-}
-
-OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
-  OutputCapabilities out;
-  out.colours = caps.colours >= 16  ? ColourMode::Colour16
-                : caps.colours >= 8 ? ColourMode::Colour8
-                                    : ColourMode::Monochrome;
-  out.cursorVisibility = caps.cursorVisibility;
-  out.cursorStyle = caps.cursorStyle;
-  out.clearFillsAttribute = caps.backColorErase;
-  out.eraseCharacters = caps.eraseCharacters;
-  out.charset = ConsoleCharset(caps.charset);
-  return out;
-}
-
 }  // namespace
-
-void StartHeadlessConsole() {
-  Console.backend = ConsoleBackend::Headless;
-  Console.videoMode = 3;
-  ResetCells();
-  Backend = BackendState{};
-  Backend.started = true;
-}
-
-void StartStreamConsole() {
-  Console.backend = ConsoleBackend::Stream;
-  Console.videoMode = 3;
-  ResetCells();
-  Backend = BackendState{};
-  Backend.started = true;
-  TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
-  Backend.charset = ConsoleCharset(caps.charset);
-  Backend.decoder.charset = Backend.charset;
-  if (StdoutIsTerminal()) {
-    Backend.streamTerminal = true;
-    Backend.streamColour = caps.colours > 0;
-    Backend.streamMode = caps.colours >= 16 ? ColourMode::Colour16 : ColourMode::Colour8;
-  }
-  // Output to a closed pipe fails as a write instead of ending the program
-  // half way through its work.
-  IgnoreBrokenPipe();
-  SetExitHook(StopConsole);
-  SetPauseHook(PresentBeforePause);
-}
-
-void StartTerminalConsole() {
-  if (!TerminalOpen()) {
-    // No terminal at all: work as a stream, with keys from standard input.
-    StartStreamConsole();
-    return;
-  }
-  Console.backend = ConsoleBackend::Terminal;
-  ResetCells();
-  Backend = BackendState{};
-  Backend.started = true;
-  TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
-  Backend.output = OutputFromTerminal(caps);
-  Backend.charset = Backend.output.charset;
-  Backend.decoder.charset = Backend.charset;
-  Console.videoMode = Backend.output.colours == ColourMode::Monochrome ? 7 : 3;
-
-  Backend.alternateScreen = caps.alternateScreen;
-  // The way back is known before the terminal leaves its normal screen, so
-  // a signal at any moment restores it.
-  std::string restore = "\x1b[0m\x1b[?1036r\x1b[?2004l\x1b[?7h";
-  if (caps.cursorStyle) restore += "\x1b[0 q";
-  restore += "\x1b[?25h";
-  if (caps.alternateScreen) restore += "\x1b[?1049l";
-  TerminalSetRestoreString(restore);
-  TerminalSetStartString(TerminalStartString(caps.alternateScreen));
-  SetExitHook(StopConsole);
-  SetPauseHook(PresentBeforePause);
-  TerminalStart();
-  Backend.frameStart = NotStamped;
-}
-
-std::string TerminalRefusal() {
-  TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
-  if (caps.cursorAddress) return std::string();
-  return "the terminal type TERM=" + EnvironmentValue("TERM") +
-         " cannot move the cursor; a full-screen terminal (such as xterm) is needed";
-}
-
-void StopConsole() {
-  if (!Backend.started || Backend.stopped) return;
-  ConsolePresent();  // the last frame, before presenting stops
-  Backend.stopped = true;
-  switch (Console.backend) {
-    case ConsoleBackend::Headless:
-      break;
-    case ConsoleBackend::Stream:
-      if (Backend.streamColour && Backend.streamAttr != -1) StreamOut("\x1b[0m");
-      // A program that ends in the middle of a line ("Working...") ends the
-      // line on a terminal, so that an error report starts on a line of its own.
-      if (Backend.streamTerminal && Console.cursorX != 1) StreamOut("\n");
-      StreamFlush();
-      break;
-    case ConsoleBackend::Terminal: {
-      CollectGlyphProbeAnswer();
-      std::string lines = ScreenAsLines(Console, &Backend.output.colours, Backend.charset);
-      if (!Backend.alternateScreen) {
-        // The screen stays as drawn (a terminal without an alternate
-        // screen, like the Linux console): the shell goes on below its last
-        // used row.
-        int last = 0;
-        for (char c : lines) last += c == '\n';
-        std::string move = "\x1b[" + std::to_string(last < 1 ? 1 : last) + ";1H";
-        TerminalWrite(move.data(), move.size());
-        TerminalClose();
-        if (last > 0) StreamWrite("\n", 1);
-        StreamFlush();
-        break;
-      }
-      TerminalClose();
-      // The alternate screen is gone now; what the program showed last is
-      // printed again so the closing lines stay readable.
-      StreamWrite(lines.data(), lines.size());
-      StreamFlush();
-      break;
-    }
-  }
-}
-
-void ConsoleSuspend() {
-  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || Backend.suspended) return;
-  ConsolePresent();
-  CollectGlyphProbeAnswer();
-  TerminalSuspend();
-  Backend.suspended = true;
-}
-
-void ConsoleResume() {
-  if (Console.backend != ConsoleBackend::Terminal || Backend.stopped || !Backend.suspended) return;
-  Backend.suspended = false;
-  TerminalResume();
-  ConsolePresent();
-}
-
-int RunWithTerminal(const std::string& program, const std::vector<std::string>& args) {
-  ConsoleSuspend();
-  int rc = RunChildProgram(program, args);
-  ConsoleResume();
-  return rc;
-}
 
 void ConsoleWriteChar(uint8_t ch) {
   switch (ch) {
@@ -580,114 +254,47 @@ void SetBackground(int v) {
 
 void ConsoleSetCursorShape(CursorShape shape) { Console.cursorShape = shape; }
 
-bool HangUpPending() { return Backend.hangUp || TerminalHangUpPending(); }
-
-namespace {
-
-// One more read of the hang-up event.
-void CountHangUpRead() {
-  if (++Backend.hangUpReads < HangUpReadLimit) return;
-  std::fputs("the program did not leave on the hang-up; ended\n", stderr);
-  Halt(1);
+std::string ScreenRowText(int row) {
+  std::string text;
+  if (row < 1 || row > ScreenRows) return text;
+  for (int x = 0; x < ScreenColumns; ++x) text += Cp437Glyph(Console.cells[row - 1][x].ch);
+  return text;
 }
 
-}  // namespace
-
-void SetHangUpPending() { Backend.hangUp = true; }
-
-bool SetPasteTaken(bool taken) {
-  const bool before = Backend.pasteTaken;
-  Backend.pasteTaken = taken;
-  return before;
-}
-
-namespace {
-
-// Keys from standard input: no timing, so an ESC is known to be lone by
-// what follows it, or by the end of the input. Out of line, off the
-// terminal's key path.
-[[gnu::noinline]] void StreamReadKey() {
-  int b = StdinReadByte();
-  if (b < 0) {
-    DecodeKeyTimeout(Backend.decoder, Backend.decoder.pendingSince + EscapeTimeoutMs,
-                     Backend.keys);
-    if (KeyWaiting()) return;
-    StreamFlush();
-    std::fputs("End of input.\n", stderr);
-    Halt(1);
-  }
-  uint8_t byte = uint8_t(b);
-  DecodeKeyBytes(Backend.decoder, &byte, 1, 0, Backend.keys);
-}
-
-}  // namespace
-
-int ReadKey() {
-  // A program waits here as it would on a terminal; the scan code half of
-  // an extended key, and a pending hang-up, are no wait.
-  if (Console.backend == ConsoleBackend::Headless && WaitHook && !Backend.scanNext &&
-      !HangUpPending())
-    WaitHook(WaitHookContext);
-  for (;;) {
-    if (HangUpPending()) [[unlikely]] {
-      // As a key without a character: 0, then its scan code.
-      CountHangUpRead();
-      Backend.hangUpScanNext = !Backend.hangUpScanNext;
-      return Backend.hangUpScanNext ? 0 : ScanHangUp;
+std::string ScreenDump() {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string dump;
+  for (int y = 1; y <= ScreenRows; ++y) dump += ScreenRowText(y) + "\n";
+  for (int y = 0; y < ScreenRows; ++y) {
+    for (int x = 0; x < ScreenColumns; ++x) {
+      uint8_t a = Console.cells[y][x].attr;
+      dump += Hex[a >> 4];
+      dump += Hex[a & 15];
     }
-    if (KeyReady()) {
-      // A key script gives a hang-up as its two codes; from then on it is
-      // pending, as after the signal.
-      if (Backend.keys[Backend.keyRead] == 0 && Backend.keyRead + 1 < Backend.keys.size() &&
-          uint8_t(Backend.keys[Backend.keyRead + 1]) == ScanHangUp) {
-        Backend.hangUp = true;
-        continue;
-      }
-      // Output after a key is one frame: the frame clock starts now, so a
-      // screen drawn at once is sent at the next read, not in parts.
-      Backend.frameStart = NotStamped;
-      Backend.idlePolls = 0;
-      uint8_t key = uint8_t(Backend.keys[Backend.keyRead++]);
-      Backend.scanNext = !Backend.scanNext && key == 0;
-      return key;
-    }
-    switch (Console.backend) {
-      case ConsoleBackend::Headless:
-        HeadlessOutOfKeys();
-      case ConsoleBackend::Stream:
-        StreamReadKey();
-        break;
-      case ConsoleBackend::Terminal:
-        ConsolePresent();
-        PollTerminal(-1);
-        break;
-    }
+    dump += "\n";
   }
+  dump += "cursor " + std::to_string(Console.cursorX) + " " + std::to_string(Console.cursorY) +
+          "\n";
+  return dump;
 }
 
-KeyPair ReadKeyPair() {
-  if (HangUpPending()) {
-    CountHangUpRead();
-    Backend.hangUpScanNext = false;
-    return KeyPair{0, ScanHangUp};
-  }
-  KeyPair key;
-  key.ch = uint8_t(ReadKey());
-  if (key.ch == 0) key.scan = uint8_t(ReadKey());
-  return key;
+int64_t SinceFrameStart(int64_t now) {
+  if (Backend.frameStart == NotStamped) Backend.frameStart = now;
+  return now - Backend.frameStart;
 }
 
-bool KeyPressed() {
-  if (HangUpPending() || KeyReady()) return true;
-  if (Console.backend == ConsoleBackend::Headless && ++Backend.idlePolls > HeadlessIdlePollLimit)
-    HeadlessOutOfKeys();
-  if (Console.backend != ConsoleBackend::Terminal) return false;
-  int64_t now = TerminalMillis();
-  if (SinceFrameStart(now) >= FrameIntervalMs) ConsolePresent();
-  if (now - Backend.lastPoll < KeyPollIntervalMs) return false;
-  Backend.lastPoll = now;
-  PollTerminal(0);
-  return KeyReady();
+void FramePresentIfDue() {
+  if (Console.backend != ConsoleBackend::Terminal) return;
+  // Reading the clock for every character would cost more than the write.
+  if (++Backend.writesSinceCheck < 256) return;
+  Backend.writesSinceCheck = 0;
+  if (SinceFrameStart(MonotonicMilliseconds()) >= FrameIntervalMs) ConsolePresent();
+}
+
+// Before every pause: the screen as it stands is seen during the wait.
+void PresentBeforePause() {
+  if (Console.backend == ConsoleBackend::Terminal) ConsolePresent();
+  if (Console.backend == ConsoleBackend::Stream) StreamFlush();
 }
 
 void ConsolePause(int ms) {
@@ -740,52 +347,4 @@ void ConsolePresent() {
 
 void ConsoleEndOfText() {
   if (Console.backend == ConsoleBackend::Stream) StreamFlush();
-}
-
-void AddHeadlessKeys(std::string_view keys) {
-  Backend.idlePolls = 0;
-  if (Backend.keyRead == Backend.keys.size()) {
-    Backend.keys.clear();
-    Backend.keyRead = 0;
-  }
-  Backend.keys.append(keys);
-}
-
-void ClearHeadlessKeys() {
-  Backend.keys.clear();
-  Backend.keyRead = 0;
-  Backend.scanNext = false;
-  Backend.pasting = false;
-  Backend.hangUp = false;
-  Backend.hangUpScanNext = false;
-  Backend.hangUpReads = 0;
-}
-
-void SetKeyWaitHook(KeyWaitHook hook, void* context) {
-  WaitHook = hook;
-  WaitHookContext = context;
-}
-
-std::string ScreenRowText(int row) {
-  std::string text;
-  if (row < 1 || row > ScreenRows) return text;
-  for (int x = 0; x < ScreenColumns; ++x) text += Cp437Glyph(Console.cells[row - 1][x].ch);
-  return text;
-}
-
-std::string ScreenDump() {
-  static const char Hex[] = "0123456789ABCDEF";
-  std::string dump;
-  for (int y = 1; y <= ScreenRows; ++y) dump += ScreenRowText(y) + "\n";
-  for (int y = 0; y < ScreenRows; ++y) {
-    for (int x = 0; x < ScreenColumns; ++x) {
-      uint8_t a = Console.cells[y][x].attr;
-      dump += Hex[a >> 4];
-      dump += Hex[a & 15];
-    }
-    dump += "\n";
-  }
-  dump += "cursor " + std::to_string(Console.cursorX) + " " + std::to_string(Console.cursorY) +
-          "\n";
-  return dump;
 }

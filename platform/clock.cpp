@@ -58,6 +58,17 @@ ClockTime ReadClockTime() {
   return ClockTimeFrom(tm, ts.tv_nsec / 1000000);
 }
 
+int64_t MonotonicMilliseconds() {
+  if (Virtual.active) {
+    int64_t ms = Virtual.nowMs;
+    Virtual.nowMs += Virtual.readStepMs;
+    return ms;
+  }
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 namespace {
 PauseHook BeforePause = nullptr;
 }  // namespace

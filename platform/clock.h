@@ -18,6 +18,12 @@ struct ClockTime {
 // Local date and time of day (real or virtual).
 ClockTime ReadClockTime();
 
+// Milliseconds on a clock that never goes back (real: since an arbitrary
+// start; virtual: the virtual clock, advanced by readStepMs at every read
+// as ReadClockTime is), for key timing and the frame rate. Under the real
+// clock it is only clock_gettime, so a signal handler may call it.
+int64_t MonotonicMilliseconds();
+
 // Waits the given number of milliseconds (real sleep, or virtual advance).
 void SleepMilliseconds(int ms);
 // Called before every wait of SleepMilliseconds: the console sends the

@@ -76,7 +76,8 @@ bool TerminalWrite(const char* data, size_t size);
 // Reads what is waiting, up to `max` bytes, waiting at most timeoutMs
 // (negative: until input or a signal). 0 on timeout or interruption, -1 when
 // the terminal has gone (end of file or error). A pending hang-up makes it
-// return 0 at once.
+// return 0 at once. A wait that runs out advances the virtual clock (see
+// platform/clock.h) by its length, so key timing follows the clock in use.
 int TerminalRead(uint8_t* buffer, int max, int timeoutMs);
 // SIGHUP (a dropped connection) or SIGTERM (shutdown) arrived while the
 // terminal was open. The signal only sets this flag and wakes a waiting
@@ -91,8 +92,6 @@ void IgnoreBrokenPipe();
 bool TerminalGetSize(int& columns, int& rows);
 // True once after each window size change (SIGWINCH).
 bool TerminalTakeResize();
-// Monotonic milliseconds, for key timing and the frame rate.
-int64_t TerminalMillis();
 
 // Standard output as a stream (MODINST, CLEARON).
 bool StdoutIsTerminal();

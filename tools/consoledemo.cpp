@@ -25,6 +25,7 @@
 #include "display/console.h"
 #include "display/keycodes.h"
 #include "display/writer.h"
+#include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/terminal.h"
 #include "shell/mainmenu.h"
@@ -66,10 +67,10 @@ int Menu(int slowQuitMs = 0, const std::string& status = "") {
 
 int Flood(long bytes) {
   static const char Line[] = "The quick brown fox jumps over the lazy dog \x1b[1;32m0123456789\x1b[0m.\r\n";
-  int64_t start = TerminalMillis();
+  int64_t start = MonotonicMilliseconds();
   for (long i = 0; i < bytes; ++i) WriteCharAnsi(uint8_t(Line[i % (sizeof Line - 1)]));
   ConsolePresent();
-  int64_t took = TerminalMillis() - start;
+  int64_t took = MonotonicMilliseconds() - start;
   ConsoleClearScreen();
   Closing("  `0flood " + std::to_string(bytes) + " bytes in " + std::to_string(took) + " ms");
   return 0;

@@ -57,6 +57,26 @@ TEST_F(VirtualClockTest, RealClockIsPlausibleAndSleeps) {
   EXPECT_LT(elapsed, 2000);
 }
 
+// Key timing and the frame rate read the same clock: under the virtual one
+// a lone ESC times out, and a frame falls due, without a real wait.
+TEST_F(VirtualClockTest, MillisecondsForKeyTimingFollowTheClockInUse) {
+  UseVirtualClock({2026, 5, 21, 15, 7, 0, 0}, 2);
+  int64_t a = MonotonicMilliseconds();
+  EXPECT_EQ(MonotonicMilliseconds() - a, 2);  // one read step
+  SleepMilliseconds(25);
+  AdvanceVirtualClock(100);
+  EXPECT_EQ(MonotonicMilliseconds() - a, 2 + 2 + 25 + 100);
+  ClockTime t = ReadClockTime();  // the one clock: the calendar moved as much
+  EXPECT_EQ(t.hundredths, 13);
+
+  UseRealClock();
+  int64_t before = MonotonicMilliseconds();
+  SleepMilliseconds(30);
+  int64_t elapsed = MonotonicMilliseconds() - before;
+  EXPECT_GE(elapsed, 30);
+  EXPECT_LT(elapsed, 2000);
+}
+
 }  // namespace
 
 namespace {
