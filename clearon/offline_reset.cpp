@@ -6,7 +6,7 @@
 
 #include "common/files.h"
 #include "common/recordfile.h"
-#include "common/share.h"
+#include "common/retry.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"

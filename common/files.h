@@ -15,7 +15,16 @@ extern ErrorWindowState ErrorWindow;
 
 bool FileExists(std::string_view name);
 void DeleteIfExists(std::string_view name);
-uint8_t CopyFileBytes(std::string_view source, std::string_view destination);
+// What CopyFileBytes did. The numbers are the codes of old, kept for a
+// process that reports one as its exit code.
+enum class CopyResult : uint8_t {
+  Copied = 0,
+  SameFile = 1,          // source and destination are one file: nothing copied
+  SourceUnreadable = 2,  // the source cannot be opened
+  NotWritable = 3,       // the copy cannot be made or put in place; the old file is kept
+  DiskFull = 4,          // the disk took fewer bytes; the old file is kept
+};
+CopyResult CopyFileBytes(std::string_view source, std::string_view destination);
 void AppendTextLine(std::string_view line, std::string_view name);
 std::string TimeStampText();
 std::string DosErrorText(int16_t n);

@@ -2,7 +2,8 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/updateguard.h"
 #include "text/text.h"
 #include "display/writer.h"
 #include "modinst/module_list.h"

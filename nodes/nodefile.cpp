@@ -4,7 +4,9 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharedtext.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"

@@ -4,7 +4,8 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"

@@ -3,7 +3,7 @@
 #include <sys/resource.h>
 
 #include "common/files.h"
-#include "common/share.h"
+#include "common/sharemode.h"
 #include "display/console.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -78,20 +78,20 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
   link((dir + "Src.Dat").c_str(), (dir + "HARDLINK.DAT").c_str());
   struct Case {
     std::string source, destination;
-    int code;
+    CopyResult result;
   } cases[] = {
-      {dir + "Src.Dat", dir + "Src.Dat", 1},
-      {dir + "Src.Dat", dir + "SRC.DAT", 1},          // another letter case
-      {dir + "Src.Dat", dir + "sub/../src.dat", 1},   // another form of the path
-      {dir + "SRC.DAT", dir + "hardlink.dat", 1},     // another name of the same file
-      {dir + "MISSING", dir + "OUT1", 2},
-      {dir + "Src.Dat", dir + "NODIR/OUT2", 3},
-      {dir + "EMPTY", dir + "OUT3", 0},
-      {dir + "src.dat", dir + "SUB/Copy.Dat", 0},
+      {dir + "Src.Dat", dir + "Src.Dat", CopyResult::SameFile},
+      {dir + "Src.Dat", dir + "SRC.DAT", CopyResult::SameFile},          // another letter case
+      {dir + "Src.Dat", dir + "sub/../src.dat", CopyResult::SameFile},   // another form of the path
+      {dir + "SRC.DAT", dir + "hardlink.dat", CopyResult::SameFile},     // another name of the same file
+      {dir + "MISSING", dir + "OUT1", CopyResult::SourceUnreadable},
+      {dir + "Src.Dat", dir + "NODIR/OUT2", CopyResult::NotWritable},
+      {dir + "EMPTY", dir + "OUT3", CopyResult::Copied},
+      {dir + "src.dat", dir + "SUB/Copy.Dat", CopyResult::Copied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " -> " + c.destination);
-    EXPECT_EQ(CopyFileBytes(c.source, c.destination), c.code);
+    EXPECT_EQ(CopyFileBytes(c.source, c.destination), c.result);
   }
   EXPECT_EQ(ReadText(dir + "Src.Dat"), big);  // never emptied by a copy onto itself
   EXPECT_FALSE(PathExists(dir + "OUT1"));
@@ -102,7 +102,7 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
 
   // An existing destination is replaced whole.
   WriteText(dir + "sub/Copy.Dat", std::string(9000, 'q'));
-  EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT"), 0);
+  EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT"), CopyResult::Copied);
   EXPECT_EQ(ReadText(dir + "sub/Copy.Dat"), "");
 }
 
@@ -113,7 +113,7 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
   {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.BAK", "40"));
-    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), 3);
+    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), CopyResult::NotWritable);
     EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   }
   // A source held with deny read cannot be opened.
@@ -121,20 +121,20 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.DAT", "11"));
     SetShareMode(ReadDenyWrite);
-    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), 2);
+    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), CopyResult::SourceUnreadable);
   }
-  // A full disk (here a file size limit) stores fewer bytes: code 4.
+  // A full disk (here a file size limit) stores fewer bytes.
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &lim);
     SetShareMode(ReadDenyWrite);
-    _exit(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"));
+    _exit(int(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK")));
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(WEXITSTATUS(status), int(CopyResult::DiskFull));
   EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   DosFindState st;
   std::string name;
