@@ -79,17 +79,21 @@ constexpr int RetryPauseMs = 5;
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
-  // Read with deny none: only a missing file, or an open of another program
-  // that denies reading, makes a file look absent.
+FileState FileStateOf(std::string_view name) {
+  const std::string path(name);
   DosFile f;
-  if (OpenShared(std::string(name), ReadDenyNone, f) != 0) return false;
-  DosClose(f);
-  return true;
+  if (OpenShared(path, ReadDenyNone, f) == 0) {
+    DosClose(f);
+    return FileState::Present;
+  }
+  if (!DosNameTaken(path)) return FileState::Missing;
+  return DosNameExists(path) ? FileState::Held : FileState::NotAFile;
 }
 
+bool FileExists(std::string_view name) { return FileStateOf(name) == FileState::Present; }
+
 void DeleteIfExists(std::string_view name) {
-  if (FileExists(name)) DosDelete(std::string(name));  // a failed delete leaves nothing behind
+  if (FileStateOf(name) == FileState::Present) DosDelete(std::string(name));  // a failed delete leaves nothing behind
 }
 
 CopyResult CopyFileBytes(std::string_view source, std::string_view destination) {
@@ -136,7 +140,7 @@ CopyResult CopyFileBytes(std::string_view source, std::string_view destination) 
 void AppendTextLine(std::string_view line, std::string_view name) {
   SharedText t;
   AssignShared(t, name);
-  int rc = FileExists(name) ? SharedOpenAppend(t) : SharedCreate(t);
+  int rc = FileStateOf(name) == FileState::Present ? SharedOpenAppend(t) : SharedCreate(t);
   if (rc != 0) return;  // the line is lost, silently
   SharedWriteLine(t, line);
   SharedClose(t);

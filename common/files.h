@@ -13,6 +13,19 @@ struct ErrorWindowState {
 };
 extern ErrorWindowState ErrorWindow;
 
+// What a name holds, asked in one place. The question opens the file for
+// reading with deny none, so that only a missing file, or an open of
+// another program that denies reading, keeps it from being Present; that
+// share mode stays in force afterwards.
+enum class FileState : uint8_t {
+  Missing,   // nothing at all has the name
+  Present,   // a file that opens for reading now
+  Held,      // a file that does not open for reading now (another program
+             // denies it): it is there, and must never be taken for missing
+  NotAFile,  // a directory, a device, a dangling link or the like
+};
+FileState FileStateOf(std::string_view name);
+// FileStateOf(name) == FileState::Present.
 bool FileExists(std::string_view name);
 void DeleteIfExists(std::string_view name);
 // What CopyFileBytes did. The numbers are the codes of old, kept for a

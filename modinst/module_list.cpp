@@ -71,7 +71,7 @@ std::string VisibleModuleName(std::string_view text) {
 
 int32_t FindLineContaining(std::string_view text, std::string_view file) {
   const std::string wanted = VisibleModuleName(text);
-  if (wanted.empty() || !FileExists(file)) return 0;
+  if (wanted.empty() || FileStateOf(file) != FileState::Present) return 0;
   SharedText t;
   OpenList(t, file);
   int32_t found = 0;

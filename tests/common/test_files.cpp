@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/files.h"
 #include "common/sharemode.h"
@@ -27,29 +29,46 @@ class FileHelpersTest : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(FileHelpersTest, FileExists) {
+// One answer to whether a file is there; FileExists is its Present.
+TEST_F(FileHelpersTest, FileStateOfEachKindOfName) {
   WriteText(dir + "Game.Dat", "x");
   mkdir((dir + "ADIR").c_str(), 0755);
+  symlink((dir + "Game.Dat").c_str(), (dir + "LINK.DAT").c_str());
+  symlink((dir + "GONE.DAT").c_str(), (dir + "DANGLING.DAT").c_str());
+  mkfifo((dir + "PIPE.DAT").c_str(), 0644);
   SetShareMode(WriteDenyAll);
-  EXPECT_TRUE(FileExists(dir + "Game.Dat"));
+  EXPECT_EQ(FileStateOf(dir + "Game.Dat"), FileState::Present);
   EXPECT_EQ(FileSharing.shareMode, DosReadDenyNone);  // left at read, deny none
-  EXPECT_TRUE(FileExists(dir + "GAME.DAT"));
-  EXPECT_FALSE(FileExists(dir + "MISSING.DAT"));
-  EXPECT_FALSE(FileExists(dir + "ADIR"));
-  EXPECT_FALSE(FileExists(dir + "NODIR/GAME.DAT"));
-  EXPECT_FALSE(FileExists(""));
+  struct Named {
+    std::string name;
+    FileState state;
+  } names[] = {
+      {dir + "Game.Dat", FileState::Present},     {dir + "GAME.DAT", FileState::Present},
+      {dir + "LINK.DAT", FileState::Present},     {dir + "MISSING.DAT", FileState::Missing},
+      {dir + "NODIR/GAME.DAT", FileState::Missing}, {"", FileState::Missing},
+      {dir + "ADIR", FileState::NotAFile},        {dir + "DANGLING.DAT", FileState::NotAFile},
+      {dir + "PIPE.DAT", FileState::NotAFile},
+  };
+  for (const Named& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(FileStateOf(n.name), n.state);
+    EXPECT_EQ(FileExists(n.name), n.state == FileState::Present);
+  }
 
-  // Held by another process: missing only when its open denies reading.
+  // Held by another process: no longer Present only when its open denies
+  // reading, and then Held, never Missing.
   struct Case {
     const char* mode;
-    bool exists;
-  } cases[] = {{"20", true}, {"40", true}, {"41", true}, {"11", false}, {"02", false}, {"create", false}};
+    FileState state;
+  } cases[] = {{"20", FileState::Present}, {"40", FileState::Present}, {"41", FileState::Present},
+               {"11", FileState::Held},    {"02", FileState::Held},    {"create", FileState::Held}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     Holder other;
     ASSERT_TRUE(other.Start(dir + "Game.Dat", c.mode));
     ASSERT_TRUE(other.Held());
-    EXPECT_EQ(FileExists(dir + "GAME.DAT"), c.exists);
+    EXPECT_EQ(FileStateOf(dir + "GAME.DAT"), c.state);
+    EXPECT_EQ(FileExists(dir + "GAME.DAT"), c.state == FileState::Present);
   }
 }
 
