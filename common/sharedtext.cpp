@@ -1,5 +1,7 @@
 #include "common/sharedtext.h"
 
+#include <algorithm>
+
 #include "common/sharemode.h"
 
 namespace {
@@ -142,16 +144,26 @@ void SharedSkip(SharedText& t, size_t count) { t.bufferPos += int(count); }
 std::string SharedReadLine(SharedText& t, size_t kept) {
   std::string line;
   uint8_t ch;
-  while (SharedReadChar(t, ch)) {
-    if (ch == '\n') break;
-    if (ch == '\r') {
-      uint8_t next;
-      if (PeekChar(t, next) && next == '\n') {
-        ++t.bufferPos;
-        break;
-      }
-      // A lone CR belongs to the line.
+  while (PeekChar(t, ch)) {
+    // The run of plain characters in the buffer is taken at once: a line of
+    // megabytes costs no more than its bytes.
+    const uint8_t* from = t.buffer + t.bufferPos;
+    const uint8_t* to = from;
+    const uint8_t* end = t.buffer + t.bufferEnd;
+    while (to < end && *to != '\n' && *to != '\r' && *to != CtrlZ) ++to;
+    if (to > from) {
+      if (line.size() < kept) line.append(reinterpret_cast<const char*>(from), std::min(size_t(to - from), kept - line.size()));
+      t.bufferPos += int(to - from);
+      continue;
     }
+    ++t.bufferPos;
+    if (ch == '\n') break;
+    uint8_t next;  // ch is a CR
+    if (PeekChar(t, next) && next == '\n') {
+      ++t.bufferPos;
+      break;
+    }
+    // A lone CR belongs to the line.
     if (line.size() < kept) line.push_back(char(ch));
   }
   return line;

@@ -14,6 +14,7 @@
 
 namespace {
 
+constexpr uint8_t CtrlZ = 0x1A;
 constexpr uint32_t BlockBytes = 65536;
 // A line longer than this cannot name a module (a name has at most 255
 // characters); it is compared by its first bytes only, and copied whole.
@@ -115,23 +116,30 @@ void DeleteLine(int32_t n, std::string_view file) {
   }
   const std::string scratch = w.file.path;
   int32_t lines = 0;
-  uint8_t c = 0;
   bool started = false, cr = false;
   int32_t at = 1;
   // Every line but line n, whole, each ended with CR LF; a lone CR stays.
-  while (SharedReadChar(r, c)) {
-    const bool keep = at != n;
-    if (c == '\n') {
-      if (keep) Emit(w, "\r\n", 2);
-      cr = false;
-      started = false;
-      ++at;
-      continue;
+  // The text is taken a buffer at a time, up to its first Ctrl-Z.
+  const uint8_t* data = nullptr;
+  for (size_t count; (count = SharedPeekSpan(r, data)) > 0;) {
+    size_t i = 0;
+    for (; i < count && data[i] != CtrlZ; ++i) {
+      const uint8_t c = data[i];
+      const bool keep = at != n;
+      if (c == '\n') {
+        if (keep) Emit(w, "\r\n", 2);
+        cr = false;
+        started = false;
+        ++at;
+        continue;
+      }
+      if (cr && keep) Emit(w, "\r", 1);
+      cr = c == '\r';
+      if (!cr && keep) Emit(w, reinterpret_cast<const char*>(&c), 1);
+      started = true;
     }
-    if (cr && keep) Emit(w, "\r", 1);
-    cr = c == '\r';
-    if (!cr && keep) Emit(w, reinterpret_cast<const char*>(&c), 1);
-    started = true;
+    SharedSkip(r, i);
+    if (i < count) break;  // the Ctrl-Z that ends the text
   }
   if (started) {
     if (at != n) {

@@ -74,7 +74,22 @@ TEST_F(SharedTextTest, LongLinesKeepTheirFirst255Characters) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], longLine.substr(0, 255));
   EXPECT_EQ(lines[1], "next");
-  EXPECT_EQ(lines[2], std::string(128, 'z'));  // a CR LF split over two buffers
+  EXPECT_EQ(lines[2], std::string(128, 'z'));
+
+  // The length kept is the caller's; a CR LF and a lone CR each at the end
+  // of a read buffer (32768 bytes) still end, or stay in, their line.
+  const std::string first(32767, 'q'), second(32766, 'r');
+  WriteText(dir + "B.TXT", first + "\r\n" + second + "\rx\nlast line");
+  {
+    SharedText b;
+    AssignShared(b, dir + "B.TXT");
+    ASSERT_EQ(SharedOpenRead(b), 0);
+    EXPECT_EQ(SharedReadLine(b, 70000), first);
+    EXPECT_EQ(SharedReadLine(b, 70000), second + "\rx");
+    EXPECT_EQ(SharedReadLine(b, 4), "last");
+    EXPECT_TRUE(SharedEof(b));
+    SharedClose(b);
+  }
 
   // Reading on at the end gives empty lines, as a text file does.
   SharedText t;
