@@ -28,8 +28,7 @@ FileState FileStateOf(std::string_view name);
 // FileStateOf(name) == FileState::Present.
 bool FileExists(std::string_view name);
 void DeleteIfExists(std::string_view name);
-// What CopyFileBytes did. The numbers are the codes of old, kept for a
-// process that reports one as its exit code.
+// What CopyFileBytes did.
 enum class CopyResult : uint8_t {
   Copied = 0,
   SameFile = 1,          // source and destination are one file: nothing copied
