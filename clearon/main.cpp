@@ -1,5 +1,5 @@
 #include "clearon/offline_reset.h"
-#include "common/share.h"
+#include "common/streamprogram.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
 

@@ -6,11 +6,12 @@
 
 #include "common/files.h"
 #include "common/recordfile.h"
-#include "common/share.h"
+#include "common/retry.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "players/player_records.h"
+#include "text/text.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ void Check(int rc) {
   if (rc != 0) Fail(rc);
 }
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 int ClearPlayersOffline() {
@@ -46,9 +42,9 @@ int ClearPlayersOffline() {
   WriteLineCodes("VALE2: Far Reach util to set all players to OFFLINE and not");
   WriteLineCodes("busy.");
   WriteLineCodes("");
-  // A node that holds the player file against reading makes FileExists
-  // false; the file is there all the same and is waited for below.
-  if (!FileExists("TRADER.DAT") && !DosNameTaken("TRADER.DAT")) {
+  // A player file that a node holds against reading is there all the same
+  // and is waited for below.
+  if (FileStateOf("TRADER.DAT") == FileState::Missing) {
     WriteLineCodes("No trader.dat file, aborting.");
     WriteCodes("`7");
     return 0;
@@ -105,7 +101,7 @@ int ClearPlayersOffline() {
     // In DOS terms it is UPDATE.TMP; only when another spelling of the name
     // stays behind does the line say which of them went.
     const bool another = DosNameTaken("UPDATE.TMP");
-    WriteLineCodes("Done!  I've also deleted the " + (another ? BaseName(positions) : std::string("UPDATE.TMP")) +
+    WriteLineCodes("Done!  I've also deleted the " + (another ? FileNameOfPath(positions) : std::string("UPDATE.TMP")) +
                    " file.");
   } else if (rc == 2 || rc == 3) {
     WriteLineCodes("Done!  I've also deleted the UPDATE.TMP file.");

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "common/share.h"
+#include "common/sharedtext.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/console.h"
 #include "display/writer.h"
@@ -78,33 +79,37 @@ constexpr int RetryPauseMs = 5;
 
 }  // namespace
 
-bool FileExists(std::string_view name) {
-  // Read with deny none: only a missing file, or an open of another program
-  // that denies reading, makes a file look absent.
+FileState FileStateOf(std::string_view name) {
+  const std::string path(name);
   DosFile f;
-  if (OpenShared(std::string(name), ReadDenyNone, f) != 0) return false;
-  DosClose(f);
-  return true;
+  if (OpenShared(path, ReadDenyNone, f) == 0) {
+    DosClose(f);
+    return FileState::Present;
+  }
+  if (!DosNameTaken(path)) return FileState::Missing;
+  return DosNameExists(path) ? FileState::Held : FileState::NotAFile;
 }
+
+bool FileExists(std::string_view name) { return FileStateOf(name) == FileState::Present; }
 
 void DeleteIfExists(std::string_view name) {
-  if (FileExists(name)) DosDelete(std::string(name));  // a failed delete leaves nothing behind
+  if (FileStateOf(name) == FileState::Present) DosDelete(std::string(name));  // a failed delete leaves nothing behind
 }
 
-uint8_t CopyFileBytes(std::string_view source, std::string_view destination) {
+CopyResult CopyFileBytes(std::string_view source, std::string_view destination) {
   std::string from(source), to(destination);
-  if (from == to || DosSameFile(from, to)) return 1;
+  if (from == to || DosSameFile(from, to)) return CopyResult::SameFile;
   DosFile in;
-  if (DosOpen(from, FileSharing.shareMode, in) != 0) return 2;
+  if (DosOpen(from, FileSharing.shareMode, in) != 0) return CopyResult::SourceUnreadable;
   // The copy goes into a file beside the destination and replaces it only
   // when complete: a failed copy leaves an existing destination as it was.
   DosFile out;
   if (DosCreateTemp(to, out) != 0) {
     DosClose(in);
-    return 3;
+    return CopyResult::NotWritable;
   }
   std::string tempName = out.path;
-  uint8_t result = 0;
+  CopyResult result = CopyResult::Copied;
   int fatal = 0;
   uint8_t chunk[CopyChunk];
   for (;;) {
@@ -114,19 +119,20 @@ uint8_t CopyFileBytes(std::string_view source, std::string_view destination) {
     if (got == 0) break;
     int rc = DosWrite(out, chunk, got, written);
     if (written < got) {
-      result = 4;  // the disk took fewer bytes than were read
+      result = CopyResult::DiskFull;  // the disk took fewer bytes than were read
       break;
     }
     if ((fatal = rc) != 0) break;
   }
   DosClose(in);
   // A flush or close that fails means the bytes never reached the disk.
-  if (result == 0 && fatal == 0 && (DosFlush(out) != 0 || DosClose(out) != 0)) result = 4;
+  if (result == CopyResult::Copied && fatal == 0 && (DosFlush(out) != 0 || DosClose(out) != 0))
+    result = CopyResult::DiskFull;
   if (DosIsOpen(out)) DosClose(out);
-  if (result == 0 && fatal == 0) {
-    if (DosRenameOver(tempName, to) != 0) result = 3;
+  if (result == CopyResult::Copied && fatal == 0) {
+    if (DosRenameOver(tempName, to) != 0) result = CopyResult::NotWritable;
   }
-  if (result != 0 || fatal != 0) DosDelete(tempName);
+  if (result != CopyResult::Copied || fatal != 0) DosDelete(tempName);
   if (fatal != 0) RuntimeError(fatal);
   return result;
 }
@@ -134,7 +140,7 @@ uint8_t CopyFileBytes(std::string_view source, std::string_view destination) {
 void AppendTextLine(std::string_view line, std::string_view name) {
   SharedText t;
   AssignShared(t, name);
-  int rc = FileExists(name) ? SharedOpenAppend(t) : SharedCreate(t);
+  int rc = FileStateOf(name) == FileState::Present ? SharedOpenAppend(t) : SharedCreate(t);
   if (rc != 0) return;  // the line is lost, silently
   SharedWriteLine(t, line);
   SharedClose(t);

@@ -13,9 +13,30 @@ struct ErrorWindowState {
 };
 extern ErrorWindowState ErrorWindow;
 
+// What a name holds, asked in one place. The question opens the file for
+// reading with deny none, so that only a missing file, or an open of
+// another program that denies reading, keeps it from being Present; that
+// share mode stays in force afterwards.
+enum class FileState : uint8_t {
+  Missing,   // nothing at all has the name
+  Present,   // a file that opens for reading now
+  Held,      // a file that does not open for reading now (another program
+             // denies it): it is there, and must never be taken for missing
+  NotAFile,  // a directory, a device, a dangling link or the like
+};
+FileState FileStateOf(std::string_view name);
+// FileStateOf(name) == FileState::Present.
 bool FileExists(std::string_view name);
 void DeleteIfExists(std::string_view name);
-uint8_t CopyFileBytes(std::string_view source, std::string_view destination);
+// What CopyFileBytes did.
+enum class CopyResult : uint8_t {
+  Copied = 0,
+  SameFile = 1,          // source and destination are one file: nothing copied
+  SourceUnreadable = 2,  // the source cannot be opened
+  NotWritable = 3,       // the copy cannot be made or put in place; the old file is kept
+  DiskFull = 4,          // the disk took fewer bytes; the old file is kept
+};
+CopyResult CopyFileBytes(std::string_view source, std::string_view destination);
 void AppendTextLine(std::string_view line, std::string_view name);
 std::string TimeStampText();
 std::string DosErrorText(int16_t n);

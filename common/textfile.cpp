@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "common/share.h"
+#include "common/sharedtext.h"
+#include "common/sharemode.h"
 #include "display/console.h"
 #include "display/writer.h"
 

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "common/share.h"
+#include "common/streamprogram.h"
 #include "modinst/module_installer.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"

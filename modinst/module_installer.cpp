@@ -2,7 +2,8 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/updateguard.h"
 #include "text/text.h"
 #include "display/writer.h"
 #include "modinst/module_list.h"
@@ -72,7 +73,7 @@ int RunModuleInstaller(int argCount, const char* const* args) {
     return 2;
   }
   const ModuleFiles files = ModuleFilesFor(args[0]);
-  if (!FileExists(files.script)) {
+  if (FileStateOf(files.script) != FileState::Present) {
     WriteLineCodes("  `bError:  `4Cannot find " + files.script + ".");
     WriteLineCodes("");
     WriteCodes("`7");
@@ -95,7 +96,7 @@ int RunModuleInstaller(int argCount, const char* const* args) {
   // module list, holds the world's update lock: a second MODINST (or the
   // world map editor) waits for it, saying so.
   UpdateGuard guard(GameFile("WORLD.DAT"));
-  if (FileExists(files.backup)) {
+  if (FileStateOf(files.backup) == FileState::Present) {
     UninstallModule(files.script, files.backup);
     return 0;
   }

@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "common/files.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharedtext.h"
 #include "display/writer.h"
 #include "text/text.h"
 #include "platform/doserrors.h"
@@ -19,59 +20,12 @@ constexpr uint32_t BlockBytes = 65536;
 // characters); it is compared by its first bytes only, and copied whole.
 constexpr size_t KeptLineBytes = 4096;
 
-// The module list read as a stream, in bounded memory whatever its size:
-// lines end at CR LF or a lone LF, the text at its first Ctrl-Z or its end.
-struct ListReader {
-  DosFile file;
-  uint8_t block[BlockBytes];
-  uint32_t pos = 0, end = 0;
-  bool done = false;
-};
-
-// The next byte of the text; false at its end. Read errors end the text,
-// as the text driver has it.
-bool NextByte(ListReader& r, uint8_t& c) {
-  if (r.done) return false;
-  if (r.pos == r.end) {
-    uint32_t got = 0;
-    if (DosRead(r.file, r.block, BlockBytes, got) != 0 || got == 0) {
-      r.done = true;
-      return false;
-    }
-    r.pos = 0;
-    r.end = got;
-  }
-  c = r.block[r.pos++];
-  if (c == CtrlZ) {
-    r.done = true;
-    return false;
-  }
-  return true;
-}
-
 // Opening the list is fatal when it fails (a node holding it is waited for).
-void OpenList(ListReader& r, std::string_view file) {
-  const int rc = AccessRetry([&] { return DosOpen(std::string(file), DosReadDenyNone, r.file); });
+// It is read through the text driver, in bounded memory whatever its size.
+void OpenList(SharedText& t, std::string_view file) {
+  AssignShared(t, file);
+  const int rc = AccessRetry([&] { return SharedOpenRead(t); });
   if (rc != 0) RuntimeErrorExit(rc, 1);
-}
-
-// Reads one line: its first KeptLineBytes bytes into `line`; false when the
-// text had ended before it. `ended` tells whether a line end closed it.
-bool NextLine(ListReader& r, std::string& line, bool& ended) {
-  line.clear();
-  ended = false;
-  uint8_t c = 0;
-  bool any = false;
-  while (NextByte(r, c)) {
-    any = true;
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      ended = true;
-      return true;
-    }
-    if (line.size() < KeptLineBytes) line.push_back(char(c));
-  }
-  return any;
 }
 
 // Output of the rewrite, collected in blocks.
@@ -118,17 +72,15 @@ std::string VisibleModuleName(std::string_view text) {
 
 int32_t FindLineContaining(std::string_view text, std::string_view file) {
   const std::string wanted = VisibleModuleName(text);
-  if (wanted.empty() || !FileExists(file)) return 0;
-  static ListReader r;
-  r = ListReader{};
-  OpenList(r, file);
-  std::string line;
-  bool ended = false;
+  if (wanted.empty() || FileStateOf(file) != FileState::Present) return 0;
+  SharedText t;
+  OpenList(t, file);
   int32_t found = 0;
-  for (int32_t n = 1; found == 0 && NextLine(r, line, ended); ++n) {
+  for (int32_t n = 1; found == 0 && !SharedEof(t); ++n) {
+    const std::string line = SharedReadLine(t, KeptLineBytes);
     if (line.size() < KeptLineBytes && VisibleModuleName(line) == wanted) found = n;
   }
-  DosClose(r.file);
+  SharedClose(t);
   return found;
 }
 
@@ -152,36 +104,42 @@ int AppendModuleLine(std::string_view line, std::string_view file) {
 void DeleteLine(int32_t n, std::string_view file) {
   if (n < 1) return;
   const std::string name(file);
-  static ListReader r;
-  r = ListReader{};
+  SharedText r;
   OpenList(r, name);
   // The other lines go into a file of our own beside the list, created
   // exclusively (the temp.tmp of old), which then replaces the list whole.
   ListWriter w;
   int rc = DosCreateTemp(name, w.file);
   if (rc != 0) {
-    DosClose(r.file);
+    SharedClose(r);
     RuntimeErrorExit(rc, 1);
   }
   const std::string scratch = w.file.path;
   int32_t lines = 0;
-  uint8_t c = 0;
   bool started = false, cr = false;
   int32_t at = 1;
   // Every line but line n, whole, each ended with CR LF; a lone CR stays.
-  while (NextByte(r, c)) {
-    const bool keep = at != n;
-    if (c == '\n') {
-      if (keep) Emit(w, "\r\n", 2);
-      cr = false;
-      started = false;
-      ++at;
-      continue;
+  // The text is taken a buffer at a time, up to its first Ctrl-Z.
+  const uint8_t* data = nullptr;
+  for (size_t count; (count = SharedPeekSpan(r, data)) > 0;) {
+    size_t i = 0;
+    for (; i < count && data[i] != CtrlZ; ++i) {
+      const uint8_t c = data[i];
+      const bool keep = at != n;
+      if (c == '\n') {
+        if (keep) Emit(w, "\r\n", 2);
+        cr = false;
+        started = false;
+        ++at;
+        continue;
+      }
+      if (cr && keep) Emit(w, "\r", 1);
+      cr = c == '\r';
+      if (!cr && keep) Emit(w, reinterpret_cast<const char*>(&c), 1);
+      started = true;
     }
-    if (cr && keep) Emit(w, "\r", 1);
-    cr = c == '\r';
-    if (!cr && keep) Emit(w, reinterpret_cast<const char*>(&c), 1);
-    started = true;
+    SharedSkip(r, i);
+    if (i < count) break;  // the Ctrl-Z that ends the text
   }
   if (started) {
     if (at != n) {
@@ -193,7 +151,7 @@ void DeleteLine(int32_t n, std::string_view file) {
     lines = at - 1;
   }
   if (lines == 0) lines = 1;  // at least one line is read: an empty file is one empty line
-  DosClose(r.file);
+  SharedClose(r);
   rc = FinishWriter(w);
   if (rc != 0) ListFailed(scratch, rc);
   if (n > lines) {

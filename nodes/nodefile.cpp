@@ -4,7 +4,9 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharedtext.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
@@ -40,9 +42,9 @@ std::string CutLine(const std::string& line) {
   return line.size() > size_t(NodeLineLength) ? line.substr(0, NodeLineLength) : line;
 }
 
-// FileExists is false for a file that another program holds against
-// reading; such a file is there and must be read, never created anew.
-bool NodeFilePresent(int16_t n) { return FileExists(NodeFileName(n)) || RecordFilePresent(NodeFileName(n)); }
+// A file that another program holds against reading is there and must be
+// read, never created anew; only a missing file is.
+bool NodeFilePresent(int16_t n) { return FileStateOf(NodeFileName(n)) != FileState::Missing; }
 
 }  // namespace
 

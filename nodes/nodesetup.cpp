@@ -8,7 +8,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/sharemode.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
@@ -193,14 +193,15 @@ MenuFollow PickComport(void*) {
 // ---- The copy setup.
 
 // Why a node file was not copied, after its COPYING line.
-const char* CopyFailure(uint8_t code) {
-  switch (code) {
-    case 1: return "  `4  Not copied: `2that is this game's own file.";
-    case 2: return "  `4  Not copied: `2it cannot be read.";
-    case 3: return "  `4  Not copied: `2it cannot be written here; the old file is kept.";
-    case 4: return "  `4  Not copied: `2the disk is full; the old file is kept.";
-    default: return nullptr;
+const char* CopyFailure(CopyResult result) {
+  switch (result) {
+    case CopyResult::SameFile: return "  `4  Not copied: `2that is this game's own file.";
+    case CopyResult::SourceUnreadable: return "  `4  Not copied: `2it cannot be read.";
+    case CopyResult::NotWritable: return "  `4  Not copied: `2it cannot be written here; the old file is kept.";
+    case CopyResult::DiskFull: return "  `4  Not copied: `2the disk is full; the old file is kept.";
+    case CopyResult::Copied: break;
   }
+  return nullptr;
 }
 
 MenuFollow CopySetup(void*) {

@@ -4,7 +4,8 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
@@ -42,10 +43,11 @@ void LoadGameRecord() {
   // Every quit saves the record, and never through a link: a link is refused
   // now, before the sysop edits anything, not at the quit with the edits.
   if (const int rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
-  // FileExists leaves ReadDenyNone in force, so a node may hold the file
-  // open. A file that is there but held against reading is waited for, not
-  // replaced with the defaults.
-  if (FileExists(GameFileName()) || RecordFilePresent(GameFileName())) {
+  // FileStateOf leaves ReadDenyNone in force, so a node may hold the file
+  // open. A file that is there but held against reading is waited for, and
+  // anything else of the name is reported when it is opened: only a missing
+  // file is replaced with the defaults.
+  if (FileStateOf(GameFileName()) != FileState::Missing) {
     LoadRecordFile(GameFileName(), &Game, sizeof Game);
     return;
   }

@@ -1,7 +1,8 @@
 #include <cstdio>
 
-#include "common/share.h"
+#include "common/retry.h"
 #include "display/console.h"
+#include "forms/heldfilewait.h"
 #include "platform/command_line.h"
 #include "platform/exit.h"
 #include "platform/program.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
   }
   CommandLineConsole.cp437 = line.cp437;
   StartTerminalConsole();
-  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  SetSaveWait(HeldFileWait);
   StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));
   MainMenu();
 }

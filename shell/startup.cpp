@@ -32,6 +32,6 @@ void StartConfigProgram(const std::string& programDirectory) {
   ResetAnsiState();
   LoadItemTable();
   MapRecordLimit = 1601;
-  NodeFileFound = FileExists(GameFile("NODE1.DAT"));
+  NodeFileFound = FileStateOf(GameFile("NODE1.DAT")) == FileState::Present;
   ChooseKey("", 0, 0, 1);
 }

@@ -33,6 +33,11 @@ std::string StripCodes(std::string_view text) {
   return out;
 }
 
+std::string FileNameOfPath(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 void TrimTrailing(std::string& text) {
   while (!text.empty() && uint8_t(text.back()) <= 32) text.pop_back();
 }

@@ -10,6 +10,8 @@
 // The text without its colour codes (a backtick and one character; "`r"
 // and "`R" take one more).
 std::string StripCodes(std::string_view text);
+// The last component of a path: what follows its last "/".
+std::string FileNameOfPath(std::string_view path);
 
 void TrimTrailing(std::string& text);
 void TrimLeadingSpaces(std::string& text);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/share.h"
+#include "common/retry.h"
 #include "platform/dosfile.h"
 
 int main(int argc, char** argv) {

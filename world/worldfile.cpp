@@ -5,7 +5,8 @@
 
 #include "common/gamedir.h"
 #include "common/recordfile.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "display/writer.h"
 #include "platform/doserrors.h"
 #include "platform/dosfile.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/updateguard.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/console.h"

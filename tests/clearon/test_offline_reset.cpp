@@ -6,7 +6,7 @@
 #include <string>
 
 #include "clearon/offline_reset.h"
-#include "common/share.h"
+#include "common/retry.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "players/player_records.h"

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/files.h"
-#include "common/share.h"
+#include "common/sharemode.h"
 #include "display/console.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -27,29 +29,46 @@ class FileHelpersTest : public ::testing::Test {
   std::string dir;
 };
 
-TEST_F(FileHelpersTest, FileExists) {
+// One answer to whether a file is there; FileExists is its Present.
+TEST_F(FileHelpersTest, FileStateOfEachKindOfName) {
   WriteText(dir + "Game.Dat", "x");
   mkdir((dir + "ADIR").c_str(), 0755);
+  symlink((dir + "Game.Dat").c_str(), (dir + "LINK.DAT").c_str());
+  symlink((dir + "GONE.DAT").c_str(), (dir + "DANGLING.DAT").c_str());
+  mkfifo((dir + "PIPE.DAT").c_str(), 0644);
   SetShareMode(WriteDenyAll);
-  EXPECT_TRUE(FileExists(dir + "Game.Dat"));
+  EXPECT_EQ(FileStateOf(dir + "Game.Dat"), FileState::Present);
   EXPECT_EQ(FileSharing.shareMode, DosReadDenyNone);  // left at read, deny none
-  EXPECT_TRUE(FileExists(dir + "GAME.DAT"));
-  EXPECT_FALSE(FileExists(dir + "MISSING.DAT"));
-  EXPECT_FALSE(FileExists(dir + "ADIR"));
-  EXPECT_FALSE(FileExists(dir + "NODIR/GAME.DAT"));
-  EXPECT_FALSE(FileExists(""));
+  struct Named {
+    std::string name;
+    FileState state;
+  } names[] = {
+      {dir + "Game.Dat", FileState::Present},     {dir + "GAME.DAT", FileState::Present},
+      {dir + "LINK.DAT", FileState::Present},     {dir + "MISSING.DAT", FileState::Missing},
+      {dir + "NODIR/GAME.DAT", FileState::Missing}, {"", FileState::Missing},
+      {dir + "ADIR", FileState::NotAFile},        {dir + "DANGLING.DAT", FileState::NotAFile},
+      {dir + "PIPE.DAT", FileState::NotAFile},
+  };
+  for (const Named& n : names) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(FileStateOf(n.name), n.state);
+    EXPECT_EQ(FileExists(n.name), n.state == FileState::Present);
+  }
 
-  // Held by another process: missing only when its open denies reading.
+  // Held by another process: no longer Present only when its open denies
+  // reading, and then Held, never Missing.
   struct Case {
     const char* mode;
-    bool exists;
-  } cases[] = {{"20", true}, {"40", true}, {"41", true}, {"11", false}, {"02", false}, {"create", false}};
+    FileState state;
+  } cases[] = {{"20", FileState::Present}, {"40", FileState::Present}, {"41", FileState::Present},
+               {"11", FileState::Held},    {"02", FileState::Held},    {"create", FileState::Held}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
     Holder other;
     ASSERT_TRUE(other.Start(dir + "Game.Dat", c.mode));
     ASSERT_TRUE(other.Held());
-    EXPECT_EQ(FileExists(dir + "GAME.DAT"), c.exists);
+    EXPECT_EQ(FileStateOf(dir + "GAME.DAT"), c.state);
+    EXPECT_EQ(FileExists(dir + "GAME.DAT"), c.state == FileState::Present);
   }
 }
 
@@ -78,20 +97,20 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
   link((dir + "Src.Dat").c_str(), (dir + "HARDLINK.DAT").c_str());
   struct Case {
     std::string source, destination;
-    int code;
+    CopyResult result;
   } cases[] = {
-      {dir + "Src.Dat", dir + "Src.Dat", 1},
-      {dir + "Src.Dat", dir + "SRC.DAT", 1},          // another letter case
-      {dir + "Src.Dat", dir + "sub/../src.dat", 1},   // another form of the path
-      {dir + "SRC.DAT", dir + "hardlink.dat", 1},     // another name of the same file
-      {dir + "MISSING", dir + "OUT1", 2},
-      {dir + "Src.Dat", dir + "NODIR/OUT2", 3},
-      {dir + "EMPTY", dir + "OUT3", 0},
-      {dir + "src.dat", dir + "SUB/Copy.Dat", 0},
+      {dir + "Src.Dat", dir + "Src.Dat", CopyResult::SameFile},
+      {dir + "Src.Dat", dir + "SRC.DAT", CopyResult::SameFile},          // another letter case
+      {dir + "Src.Dat", dir + "sub/../src.dat", CopyResult::SameFile},   // another form of the path
+      {dir + "SRC.DAT", dir + "hardlink.dat", CopyResult::SameFile},     // another name of the same file
+      {dir + "MISSING", dir + "OUT1", CopyResult::SourceUnreadable},
+      {dir + "Src.Dat", dir + "NODIR/OUT2", CopyResult::NotWritable},
+      {dir + "EMPTY", dir + "OUT3", CopyResult::Copied},
+      {dir + "src.dat", dir + "SUB/Copy.Dat", CopyResult::Copied},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " -> " + c.destination);
-    EXPECT_EQ(CopyFileBytes(c.source, c.destination), c.code);
+    EXPECT_EQ(CopyFileBytes(c.source, c.destination), c.result);
   }
   EXPECT_EQ(ReadText(dir + "Src.Dat"), big);  // never emptied by a copy onto itself
   EXPECT_FALSE(PathExists(dir + "OUT1"));
@@ -102,7 +121,7 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
 
   // An existing destination is replaced whole.
   WriteText(dir + "sub/Copy.Dat", std::string(9000, 'q'));
-  EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT"), 0);
+  EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT"), CopyResult::Copied);
   EXPECT_EQ(ReadText(dir + "sub/Copy.Dat"), "");
 }
 
@@ -113,7 +132,7 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
   {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.BAK", "40"));
-    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), 3);
+    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), CopyResult::NotWritable);
     EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   }
   // A source held with deny read cannot be opened.
@@ -121,20 +140,20 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.DAT", "11"));
     SetShareMode(ReadDenyWrite);
-    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), 2);
+    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), CopyResult::SourceUnreadable);
   }
-  // A full disk (here a file size limit) stores fewer bytes: code 4.
+  // A full disk (here a file size limit) stores fewer bytes.
   pid_t pid = fork();
   if (pid == 0) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &lim);
     SetShareMode(ReadDenyWrite);
-    _exit(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"));
+    _exit(int(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK")));
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(WEXITSTATUS(status), int(CopyResult::DiskFull));
   EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   DosFindState st;
   std::string name;

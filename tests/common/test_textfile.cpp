@@ -10,7 +10,7 @@
 
 #include "display/console.h"
 #include "common/textfile.h"
-#include "common/share.h"
+#include "common/sharemode.h"
 #include "display/writer.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"

@@ -12,7 +12,7 @@
 
 #include <stdlib.h>
 
-#include "common/share.h"
+#include "common/sharedtext.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 namespace {

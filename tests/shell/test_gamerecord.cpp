@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/share.h"
 #include "display/chooser.h"
 #include "platform/dosfile.h"
 #include "players/items.h"

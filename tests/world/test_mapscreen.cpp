@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstring>
 
-#include "common/share.h"
 #include "tests/world/world_support.h"
 
 using namespace worldtest;

@@ -5,7 +5,8 @@
 #include <chrono>
 
 #include "common/files.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "forms/heldfilewait.h"
 #include "platform/clock.h"
 #include "tests/support/file_holder.h"
 #include "tests/support/editor_run.h"
@@ -210,7 +211,7 @@ TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
   Holder node(Path("OUT.DAT"), DosWriteDenyAll, 600);
   ASSERT_TRUE(node.Held());
   // The key script ends at the "press a key" after the append.
-  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), SetSaveWait(SaveWaitKind::UntilFreeOrEscape),
+  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), SetSaveWait(HeldFileWait),
                Run("EOUT.DAT\r")),
               ::testing::ExitedWithCode(86), "^headless console: no key left");
   EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
@@ -220,9 +221,9 @@ TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
   Holder longer(Path("OUT.DAT"), DosWriteDenyAll, 30000);
   ASSERT_TRUE(longer.Held());
   UseVirtualClock({2026, 12, 22, 12, 0, 0, 0});
-  SetSaveWait(SaveWaitKind::UntilFreeOrEscape);
+  SetSaveWait(HeldFileWait);
   const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, "EOUT.DAT\r\x1b");
-  SetSaveWait(SaveWaitKind::RetryOnly);
+  SetSaveWait(nullptr);
   UseRealClock();
   ASSERT_FALSE(run.waits.empty());
   EXPECT_EQ(run.waits.back().Row(24), "  OUT.DAT is held by another program (press a key)");
