@@ -154,6 +154,9 @@ bool RootUsable() {
   if (State.checked) return State.usable;
   State.checked = true;
   const char* chosen = std::getenv("VALE_DOSEMU2_ROOT");
+  // "none": the sysop (or a test) asked for no part in the scheme, so
+  // there is nothing to say about it either.
+  if (chosen && std::strcmp(chosen, "none") == 0) return false;
   const bool standard = !chosen || !*chosen;
   State.root = standard ? "/tmp/dosemu2_" + std::to_string(getuid()) : std::string(chosen);
   struct stat st;

@@ -8,7 +8,8 @@
 // as one more emulator instance would:
 //
 // - The lock root is /tmp/dosemu2_<uid> (VALE_DOSEMU2_ROOT names another,
-//   for tests). Inside it, dosemu2_ex/<key> is a per-file mutex held
+//   for tests; "none" takes no part in the scheme, for installations
+//   without dosemu2 and for the fuzz targets). Inside it, dosemu2_ex/<key> is a per-file mutex held
 //   exclusively during an open, create, delete or rename, and
 //   dosemu2_sh/<key> ("open") is held shared for as long as the file is
 //   open, beside the roles <key>.compat, .noncompat, .R, .W, .denyR, .denyW.

@@ -76,6 +76,20 @@ def process_state(pid):
         return f.read().split()[2]
 
 
+def wait_gone(pid, timeout=5):
+    """Until the process has ended (a zombie or reaped)."""
+    deadline = time.time() + timeout
+    while True:
+        try:
+            if process_state(pid) == "Z":
+                return
+        except FileNotFoundError:
+            return
+        if time.time() > deadline:
+            raise AssertionError("process %d still running" % pid)
+        time.sleep(0.02)
+
+
 def wait_state(pid, state, timeout=5):
     deadline = time.time() + timeout
     while process_state(pid) != state:
@@ -276,7 +290,10 @@ class StopAndContinue(unittest.TestCase):
                 s.wait_for("./V2CFG &")
                 os.kill(pid, signal.SIGTERM)
                 s.wait_for("Thanks for using this product", timeout=5)
-                s.send_keys("Enter")  # the shell tells of the job at its next prompt
+                # The shell tells of the job at its next prompt, once it
+                # has ended: the last lines come before its end.
+                wait_gone(pid)
+                s.send_keys("Enter")
                 s.wait_for("Done", timeout=5)
                 self.assertTrue(stty_sane(s.pane_stty()))
                 with open(os.path.join(d, "GAME.DAT"), "rb") as f:

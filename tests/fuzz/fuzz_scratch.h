@@ -8,7 +8,9 @@
 // target fuzzes is what the programs read and write, not whether it reaches
 // the disk, so in a fuzz target a flush does nothing: on a disk the flushes
 // would be most of every run. (This header is included once per target: the
-// two definitions below take the place of the C library's.)
+// two definitions below take the place of the C library's.) For the same
+// reason the targets take no part in dosemu2's locks (which the platform
+// tests cover), unless VALE_DOSEMU2_ROOT names a lock directory.
 #include <ftw.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -44,6 +46,7 @@ inline const std::string& ScratchDir(const char* tag) {
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/vale_fuzz_" + tag + "_XXXXXX";
   if (!mkdtemp(tmpl.data())) abort();
   Dir() = tmpl + "/";
+  setenv("VALE_DOSEMU2_ROOT", "none", 0);
   std::atexit(RemoveDir);
   return Dir();
 }

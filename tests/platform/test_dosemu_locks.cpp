@@ -344,6 +344,17 @@ TEST_F(NodeLockTest, AnUnusableRootIsWorkedWithoutAndNamedOnce) {
   }
 }
 
+// "none" asks for no part in the scheme: nothing is made, nothing is said.
+TEST_F(NodeLockTest, NoneTakesNoPartAndSaysNothing) {
+  setenv("VALE_DOSEMU2_ROOT", "none", 1);
+  const std::string err = dir + "stderr";
+  const std::string cmd = HolderTool() + " '" + game + "TRADER.DAT' 11 0 >/dev/null 2>'" + err + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadText(err), "");
+  EXPECT_FALSE(PathExists(root));
+  EXPECT_FALSE(PathExists(dir + "none"));
+}
+
 TEST_F(NodeLockTest, AChildProgramKeepsNoLock) {
   // A node joining .denyW at this moment: its member keeps the directory,
   // so only the flocks tell whether it is taken.
