@@ -53,9 +53,7 @@ struct BackendState {
   bool hangUp = false;          // set by a key script or SetHangUpPending
   bool hangUpScanNext = false;  // the raw read gave the 0 of the hang-up
   unsigned hangUpReads = 0;     // key reads that returned it
-  // Last, so that the fields above share a few cache lines: a key touches
-  // most of them.
-  SentFrame sent;
+  SentFrame sent;  // what the terminal shows
 };
 extern BackendState Backend;
 

@@ -40,7 +40,7 @@ struct ConsoleState {
   int videoMode = 3;    // 7 would be a monochrome adapter
   ConsoleBackend backend = ConsoleBackend::Headless;
   unsigned bells = 0;   // BEL characters written; the backend beeps when it grows
-  // [row - 1][column - 1]; after the rest, which every write and frame reads.
+  // [row - 1][column - 1].
   Cell cells[ScreenRows][ScreenColumns];
 };
 

@@ -84,9 +84,7 @@ void PollTerminal(int timeoutMs) {
   const bool open = Backend.decoder.pendingCount > 0;
   int wait = open ? KeyDecoderWaitMs(Backend.decoder, MonotonicMilliseconds()) : -1;
   if (wait >= 0 && (timeoutMs < 0 || wait < timeoutMs)) timeoutMs = wait;
-  // The bytes are read outside the stack frame, which a key would
-  // otherwise walk through.
-  static uint8_t buffer[256];
+  uint8_t buffer[256];
   int got = TerminalRead(buffer, int(sizeof buffer), timeoutMs);
   // The terminal has gone (the read ends before the SIGHUP comes, or none
   // comes): a hang-up, so what was edited is saved as a quit saves it.
@@ -151,7 +149,7 @@ namespace {
 // Keys from standard input: no timing, so an ESC is known to be lone by
 // what follows it, or by the end of the input. Out of line, off the
 // terminal's key path.
-[[gnu::noinline]] void StreamReadKey() {
+void StreamReadKey() {
   int b = StdinReadByte();
   if (b < 0) {
     DecodeKeyTimeout(Backend.decoder, Backend.decoder.pendingSince + EscapeTimeoutMs,

@@ -99,7 +99,7 @@ namespace {
 // The key wait with a time limit, in the background, or without our own
 // descriptor: poll() on the terminal and the wake pipe, then read(). Out
 // of line, so that the blocking read's path stays short.
-[[gnu::noinline]] int PollRead(uint8_t* buffer, int max, int timeoutMs, bool background) {
+int PollRead(uint8_t* buffer, int max, int timeoutMs, bool background) {
   if (background && (timeoutMs < 0 || timeoutMs > BackgroundCheckMs)) timeoutMs = BackgroundCheckMs;
   pollfd p[2] = {{background ? -1 : Tty.inFd, POLLIN, 0}, {Tty.wake[0], POLLIN, 0}};
   int r = poll(p, Tty.wake[0] >= 0 ? 2 : 1, timeoutMs);

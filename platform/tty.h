@@ -32,7 +32,6 @@ struct TerminalRecord {
   volatile sig_atomic_t wakes = 0;  // signals that woke the key wait so far
   sig_atomic_t wakesSeen = 0;
   bool readInBackground = false;  // the last read found another group in the foreground
-  // Last, so that what a key touches above shares a cache line or two.
   termios saved{};
   termios raw{};
   char restore[256] = {0};  // gives the terminal back (normal screen, cursor shown)
