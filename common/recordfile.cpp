@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <system_error>
 
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "text/text.h"

@@ -4,7 +4,8 @@
 
 #include "common/gamedir.h"
 #include "common/recordfile.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/writer.h"
@@ -17,11 +18,8 @@
 namespace {
 
 [[noreturn]] void StopReadError(DosFile& f) {
-  ConsoleStartCleanLine();
-  WriteLineCodes("An error occurred reading UPDATE.TMP!");
-  WriteLineCodes("Halting!!!");
   DosClose(f);
-  Halt(1);
+  HaltWithLines({"An error occurred reading UPDATE.TMP!", "Halting!!!"});
 }
 
 // Reads record i (from 1) with the access retry.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "common/files.h"
-#include "common/share.h"
+#include "common/retry.h"
 #include "common/textfile.h"
 #include "display/chooser.h"
 #include "display/writer.h"

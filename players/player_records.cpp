@@ -7,7 +7,8 @@
 #include "common/gamedir.h"
 #include "common/record_merge.h"
 #include "common/recordfile.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/console.h"
 #include "display/writer.h"
@@ -49,10 +50,8 @@ std::string TraderPath() { return GameFile("TRADER.DAT"); }
 }
 
 [[noreturn]] void StopWriteError(int code, int16_t n) {
-  ConsoleStartCleanLine();
-  WriteLineCodes("An error (" + FormatInt(code) + ") occurred writing TRADER.DAT!");
-  WriteLineCodes("Was writing to account " + FormatInt(n) + " Halting!!!");
-  Halt(1);
+  HaltWithLines({"An error (" + FormatInt(code) + ") occurred writing TRADER.DAT!",
+                 "Was writing to account " + FormatInt(n) + " Halting!!!"});
 }
 
 // Opens TRADER.DAT with the given share mode, retrying while another node

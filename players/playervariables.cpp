@@ -4,7 +4,7 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/sharedtext.h"
 #include "display/writer.h"
 #include "forms/fields.h"
 #include "forms/prompts.h"

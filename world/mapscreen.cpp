@@ -6,7 +6,8 @@
 #include "common/files.h"
 #include "common/recordfile.h"
 #include "common/gamedir.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/console.h"
 #include "display/writer.h"
@@ -132,16 +133,10 @@ int16_t AppendMapScreen(MissingFile missing) {
   AppendStep step = AppendStep::Open;
   const int rc = AppendToMapFile(path, record, step);
   if (rc != 0 && step == AppendStep::Open && rc != DosAccessDenied) {
-    ConsoleStartCleanLine();
-    WriteLineCodes("MAP.DAT not found!");
-    WriteLineCodes("Halting!");
-    Halt(1);
+    HaltWithLines({"MAP.DAT not found!", "Halting!"});
   }
   if (rc != 0 && step == AppendStep::Write) {
-    ConsoleStartCleanLine();
-    WriteLineCodes("An error occurred writing the map file!");
-    WriteLineCodes("Halting!!!");
-    Halt(1);
+    HaltWithLines({"An error occurred writing the map file!", "Halting!!!"});
   }
   if (rc != 0) RuntimeError(rc);
   if (configProgram) MapRecordLimit = record;

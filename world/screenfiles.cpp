@@ -2,7 +2,8 @@
 
 #include "common/files.h"
 #include "common/recordfile.h"
-#include "common/share.h"
+#include "common/retry.h"
+#include "common/sharemode.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/writer.h"
