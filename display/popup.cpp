@@ -6,6 +6,7 @@
 #include <new>
 
 #include "display/console.h"
+#include "display/writer.h"
 #include "platform/exit.h"
 
 namespace {
@@ -89,12 +90,7 @@ void OpenPopup(int left, int top, int height, int width, int foreground, int /*i
   const int x = left, y = top, h = height, w = width;
   std::string_view t = title.substr(0, 30);
 
-  if (!SaveRectangle(x - 2, y - 1, h + 3, w + 5)) {
-    ConsoleStartCleanLine();
-    ConsoleWriteText("Program out of memory");
-    ConsoleLineEnd();
-    Halt(1);
-  }
+  if (!SaveRectangle(x - 2, y - 1, h + 3, w + 5)) HaltWithLines({"Program out of memory"});
 
   // Opening effect: the box grows from its middle. Narrow boxes grow slowly
   // enough to be seen.

@@ -1,6 +1,7 @@
 #include "display/writer.h"
 
 #include "display/console.h"
+#include "platform/exit.h"
 
 AnsiStateRecord AnsiState;
 
@@ -265,6 +266,12 @@ void WriteLineCodes(std::string_view text) {
   WriteCodes(text);
   ConsoleLineEnd();
   ConsoleEndOfText();
+}
+
+void HaltWithLines(std::initializer_list<std::string_view> lines) {
+  ConsoleStartCleanLine();
+  for (std::string_view line : lines) WriteLineCodes(line);
+  Halt(1);
 }
 
 void WriteCharAnsi(uint8_t ch) { WriteAnsiChar(ch); }

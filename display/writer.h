@@ -1,4 +1,5 @@
 #pragma once
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ extern AnsiStateRecord AnsiState;
 
 void WriteCodes(std::string_view text);      // cut to 255 characters
 void WriteLineCodes(std::string_view text);  // WriteCodes, then a line end
+
+// The one stop after a fatal error: the lines (colour codes allowed) from
+// column 1 of a clean row below what the screen shows, then the end of the
+// program with exit code 1 (the terminal restored, the lines kept visible).
+[[noreturn]] void HaltWithLines(std::initializer_list<std::string_view> lines);
 void WriteCharAnsi(uint8_t ch);
 void ResetAnsiState();
 // The foreground that a colour code character selects ("`1".."`9", "`0",

@@ -289,10 +289,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     WriteLineCodes("  `2Adding screen `0" + b + "`2 with record `0" + rText + "`2 from`0 " + from + "`2.");
     if (run.mapRecords + run.appended >= LastRecordNumber) {
       // The map file is full: nothing has been written yet.
-      ConsoleStartCleanLine();
-      WriteLineCodes("An error occurred writing the map file!");
-      WriteLineCodes("Halting!!!");
-      Halt(1);
+      HaltWithLines({"An error occurred writing the map file!", "Halting!!!"});
     }
     const int16_t added = int16_t(run.mapRecords + ++run.appended);
     run.mapPlan[added] = r;
@@ -399,10 +396,7 @@ void AddCopiesToBackup(ScriptRun& run) {
 [[noreturn]] void MapWriteFailed(DosFile& f, int64_t size) {
   DosTruncate(f, size);  // no appended record stays cut short
   DosClose(f);
-  ConsoleStartCleanLine();
-  WriteLineCodes("An error occurred writing the map file!");
-  WriteLineCodes("Halting!!!");
-  Halt(1);
+  HaltWithLines({"An error occurred writing the map file!", "Halting!!!"});
 }
 
 // MAP.DAT: every planned record, under one open that keeps the other
@@ -419,10 +413,7 @@ void WriteMapRecords(ScriptRun& run) {
   // meanwhile was changed by a program outside it, and is left alone.
   if (size / MapScreenSize != run.mapRecords && run.appended > 0) {
     DosClose(f);
-    ConsoleStartCleanLine();
-    WriteLineCodes("An error occurred writing the map file!");
-    WriteLineCodes("Halting!!!");
-    Halt(1);
+    HaltWithLines({"An error occurred writing the map file!", "Halting!!!"});
   }
   // The added records first, in record order, so that they follow each
   // other at the end: a full disk stops the run there, the file is cut
@@ -485,12 +476,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   if (!LoadWorld(MissingFile::Report)) Halt(1);
   // Nothing is created before MAP.DAT is known to be there: an install that
   // stopped after making its backup would make the next run an uninstall.
-  if (!Opened(run.map, true).exists) {
-    ConsoleStartCleanLine();
-    WriteLineCodes("MAP.DAT not found!");
-    WriteLineCodes("Halting!");
-    Halt(1);
-  }
+  if (!Opened(run.map, true).exists) HaltWithLines({"MAP.DAT not found!", "Halting!"});
   run.mapRecords = run.map.records;
   RefuseLinks(backup, install);
 
