@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "platform/dosfile.h"
-#include "platform/handles.h"
+#include "platform/refusals.h"
 
 namespace dosfs {
 

@@ -8,16 +8,12 @@
 #include <string>
 
 #include "platform/dosfile.h"
+#include "platform/refusals.h"
 
 namespace dosfs {
 
 struct ModeRule;
 
-// Every refusal with error 5 says why, so that only a share conflict is
-// waited for and the others are reported at once.
-int Refuse(DosRefusalKind kind, const std::string& path);
-// The refusal kind of a file that is no regular file.
-DosRefusalKind KindOfMode(mode_t mode);
 // open(2) with O_CLOEXEC, O_NOCTTY and O_NONBLOCK, retried on EINTR.
 int OpenDescriptor(const std::string& path, int flags, mode_t perm = 0);
 // Checks that fd is a regular file and fills dev/ino; error number or 0.

@@ -1,0 +1,18 @@
+#pragma once
+// Refusals with their reason: every error 5 of the file layer records why
+// in LastRefusal (dosfile.h). Internal to platform/.
+#include <sys/types.h>
+
+#include <string>
+
+#include "platform/dosfile.h"
+
+namespace dosfs {
+
+// Every refusal with error 5 says why, so that only a share conflict is
+// waited for and the others are reported at once.
+int Refuse(DosRefusalKind kind, const std::string& path);
+// The refusal kind of a file that is no regular file.
+DosRefusalKind KindOfMode(mode_t mode);
+
+}  // namespace dosfs
