@@ -165,13 +165,12 @@ int DosCreate(const std::string& name, DosFile& f) {
   return 0;
 }
 
-int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
+int dosfs::ReadAll(int fd, void* buf, uint32_t count, int64_t position, uint32_t& got) {
   got = 0;
-  if (f.fd < 0) return DosInvalidHandle;
-  if (!f.canRead) return Refuse(DosRefusalKind::AccessMode, f.path);
   char* p = static_cast<char*>(buf);
   while (got < count) {
-    ssize_t n = read(f.fd, p + got, count - got);
+    const ssize_t n = position < 0 ? read(fd, p + got, count - got)
+                                   : pread(fd, p + got, count - got, off_t(position) + off_t(got));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno == EIO ? DiskReadError : DosErrorFromErrno(errno);
@@ -180,6 +179,13 @@ int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
     got += uint32_t(n);
   }
   return 0;
+}
+
+int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (f.fd < 0) return DosInvalidHandle;
+  if (!f.canRead) return Refuse(DosRefusalKind::AccessMode, f.path);
+  return ReadAll(f.fd, buf, count, -1, got);
 }
 
 int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {

@@ -29,6 +29,10 @@ void FillHandle(DosFile& f, int fd, const ModeRule& rule, uint64_t dev, uint64_t
 int NotFoundError(const std::string& path, int err);
 // fsync of the directory that holds path, so a new name is on the disk.
 void SyncDirectoryOf(const std::string& path);
+// Reads count bytes unless the end of the file comes first: from the file
+// position, or from `position` when it is 0 or more (pread, the position
+// left alone). 0 or the DOS error.
+int ReadAll(int fd, void* buf, uint32_t count, int64_t position, uint32_t& got);
 // 0666 less the umask.
 mode_t DefaultFileMode();
 
