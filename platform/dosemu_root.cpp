@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -153,7 +154,13 @@ void RemoveDeadStaging() {
 // forked child that exits through exit() leaves them to its parent.
 void TidyAtExit() {
   if (getpid() != State.pid) return;
-  for (const std::string& dir : State.parked) {
+  // The parked locks, and those of files still open (a halt ends the run
+  // without closing them; the flocks go with the process a moment later).
+  std::vector<std::string> dirs = State.parked;
+  for (const Slot& s : State.slots)
+    for (int i = 0; s.used && i < s.count; ++i)
+      if (std::find(dirs.begin(), dirs.end(), s.locks[i].dir) == dirs.end()) dirs.push_back(s.locks[i].dir);
+  for (const std::string& dir : dirs) {
     unlink((dir + "/" + State.member).c_str());
     if (rmdir(dir.c_str()) != 0 && errno == ENOTEMPTY) {
       CollectDead(dir, "");

@@ -344,6 +344,26 @@ TEST_F(NodeLockTest, AnUnusableRootIsWorkedWithoutAndNamedOnce) {
   }
 }
 
+// A run that ends with a file still open (a halt) leaves nothing either.
+TEST_F(NodeLockTest, ARunEndingWithAFileOpenLeavesNothingInTheRoot) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    DosFile f;
+    if (DosOpen(game + "TRADER.DAT", DosReadDenyWrite, f) != 0) _exit(2);
+    std::exit(0);  // as Halt ends a run, the file still open
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  DIR* d = opendir(root.c_str());
+  ASSERT_TRUE(d);
+  std::vector<std::string> left;
+  while (struct dirent* e = readdir(d))
+    if (e->d_name[0] != '.') left.push_back(e->d_name);
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << left.size() << " left, such as " << (left.empty() ? "" : left[0]);
+}
+
 // "none" asks for no part in the scheme: nothing is made, nothing is said.
 TEST_F(NodeLockTest, NoneTakesNoPartAndSaysNothing) {
   setenv("VALE_DOSEMU2_ROOT", "none", 1);
