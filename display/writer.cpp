@@ -236,7 +236,11 @@ int ColourCodeForeground(uint8_t code) {
   }
 }
 
-void WriteCodes(std::string_view text) {
+namespace {
+
+// The text with its colour codes, to the console; the stream is flushed by
+// the caller, once for a whole line.
+void PutCodes(std::string_view text) {
   if (text.size() > MaxText) text = text.substr(0, MaxText);
   AnsiState.inSequence = false;
   AnsiState.collected.clear();
@@ -259,11 +263,17 @@ void WriteCodes(std::string_view text) {
       ColorCode(code);
     }
   }
+}
+
+}  // namespace
+
+void WriteCodes(std::string_view text) {
+  PutCodes(text);
   ConsoleEndOfText();
 }
 
 void WriteLineCodes(std::string_view text) {
-  WriteCodes(text);
+  PutCodes(text);
   ConsoleLineEnd();
   ConsoleEndOfText();
 }
