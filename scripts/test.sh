@@ -8,6 +8,13 @@ scripts/deps.sh test
 jobs=$(nproc)
 fuzz_seconds=${VALE_FUZZ_SECONDS:-20}
 
+# The tests' lock directory of dosemu2's scheme is a fresh one of their own:
+# the many runs they kill on purpose leave links behind, which must not pile
+# up in the machine's /tmp/dosemu2_<uid>.
+export VALE_DOSEMU2_ROOT="$PWD/build-locks"
+rm -rf "$VALE_DOSEMU2_ROOT"
+mkdir -p "$VALE_DOSEMU2_ROOT"
+
 echo "== build and run unit and end-to-end tests"
 # VALE_TESTS=ON: the demo configures the same build folder without tests.
 cmake -S . -B build -DVALE_TESTS=ON >/dev/null
@@ -24,6 +31,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
 
 echo "== fuzz targets, ${fuzz_seconds} s each"
+unset VALE_DOSEMU2_ROOT  # the targets take no part in the locks (see tests/fuzz/fuzz_scratch.h)
 CXX=clang++ cmake -S . -B build-fuzz -DVALE_FUZZ=ON -DVALE_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzzers
 shopt -s nullglob
@@ -40,4 +48,5 @@ for f in "$PWD"/build-fuzz/bin/fuzz/*; do
   fi
   tail -n 1 "$log"
 done
+rm -rf "$PWD/build-locks"
 echo "== all tests passed"
