@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/dos_names.h"
 #include "platform/dosemu_state.h"
 
 using namespace dosemu;
@@ -21,12 +22,6 @@ namespace {
 void PauseBriefly() {
   struct timespec ms {0, 1000000};
   nanosleep(&ms, nullptr);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return s;
 }
 
 // Leaving: closing the directory drops its flock. Our link stays parked in
@@ -208,8 +203,8 @@ const std::string* RealDirectory(const std::string& dir) {
 std::string NodeLockKey(const std::string& path, bool created) {
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (created) base = Lower(base);
+  std::string base = dosfs::BaseOf(path);
+  if (created) base = dosfs::LowerName(base);
   const std::string* real = RealDirectory(slash == 0 ? std::string("/") : dir);
   std::string key = (real ? *real : dir) + "/" + base;
   if (key.compare(0, 2, "//") == 0) key.erase(0, 1);  // a file in the root directory
