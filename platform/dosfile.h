@@ -48,7 +48,8 @@
 // close), refusals.cpp (why an error 5), dos_names.cpp (names on disk),
 // share_markers.cpp and compat_registry.cpp (the markers), scratch_files.cpp
 // (temporary files beside a data file), name_changes.cpp (delete, rename,
-// replacement), wildcard_search.cpp, update_lock.cpp and dosemu_locks.cpp.
+// replacement), wildcard_search.cpp, update_lock.cpp, and dosemu_locks.cpp
+// with dosemu_root.cpp (dosemu2's scheme).
 //
 // Every function returns 0 or a DOS error number (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied / share conflict, 6 invalid
