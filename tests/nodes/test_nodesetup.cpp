@@ -81,7 +81,6 @@ class NodeSetupTest : public GameDirTest {
   void SetUp() override {
     GameDirTest::SetUp();
     SetCurrentNodeNumber(0);
-    NodeConfig = NodeConfigRecord{};
     ChooserPos = 1;
   }
   std::string Node(int n) const { return GameDir + "NODE" + std::to_string(n) + ".DAT"; }
