@@ -57,14 +57,93 @@ class NodeFileTest : public GameDirTest {
     const NodeLines lines = FormatNodeLines(node);
     return {lines.begin(), lines.end()};
   }
-  // Sets line k (from 0) of the record.
-  void SetLine(int k, const std::string& text) {
-    NodeLines lines = FormatNodeLines(node);
-    lines[size_t(k)] = text;
-    node = ParseNodeLines(lines);
-  }
   NodeConfig node;
 };
+
+NodeLines AsNodeLines(const std::vector<std::string>& lines) {
+  NodeLines out;
+  for (size_t k = 0; k < out.size() && k < lines.size(); ++k) out[k] = lines[k];
+  return out;
+}
+
+TEST(NodeRecord, EachLineIsAFieldOfItsOwn) {
+  const NodeConfig node = ParseNodeLines(AsNodeLines(Node1Lines));
+  EXPECT_EQ(node.banner, Node1Lines[0]);
+  EXPECT_EQ(node.bbsName, (KeyedValue{"BBSNAME ", "The Far Board"}));
+  EXPECT_EQ(node.bbsType, (KeyedValue{"BBSTYPE ", "WILDCAT"}));
+  EXPECT_EQ(node.comPort, "COMPORT 2");
+  EXPECT_EQ(node.driver, "FOSSIL");
+  EXPECT_EQ(node.lockedSpeed, (KeyedValue{"LOCKBAUD ", "38400"}));
+  EXPECT_EQ(node.statusLine, "STATUS ON");
+  EXPECT_EQ(node.statusForeground, "STATFORE 3");
+  EXPECT_EQ(node.statusBackground, "STATBACK 7");
+  EXPECT_EQ(node.specialAnsi, "COLOR1");
+  EXPECT_EQ(node.noDirectWrites, "NODIRECT");
+  EXPECT_EQ(node.dorinfo, "ALLNODES");
+  EXPECT_EQ(node.dropPath, (KeyedValue{"BBSDROP ", "D:\\WC"}));
+  EXPECT_EQ(node.noOpenCommand, "NOOPEN");
+  EXPECT_EQ(node.noResetCommand, "NORESET");
+  EXPECT_EQ(node.superOpen, "SUPEROPEN");
+  EXPECT_EQ(FormatNodeLines(node), AsNodeLines(Node1Lines));
+}
+
+// One line of the defaults as read: the record writes it back as it came;
+// normalised, lines 2, 3, 6 and 13 carry their keys' own text and keep what
+// follows them, every other line stays as it came. Normalising again, or
+// after reading the normalised lines back, changes nothing.
+TEST(NodeRecord, ReadWrittenAndNormalised) {
+  const std::string long42(42, 'p');
+  struct Case {
+    const char* what;
+    int line;
+    std::string read;
+    std::string normal;
+  };
+  const Case cases[] = {
+      {"a name as the editor writes it", 2, "BBSNAME Bobs Place", "BBSNAME Bobs Place"},
+      {"a key in another form", 2, "bbsname:My Board", "BBSNAME My Board"},
+      {"a key without its space", 2, "BBSNAMEMy Board", "BBSNAME y Board"},
+      {"shorter than its key", 3, "x", "BBSTYPE "},
+      {"an empty type", 3, "", "BBSTYPE "},
+      {"a type the table does not have", 3, "BBSTYPE Mystic", "BBSTYPE Mystic"},
+      {"the speed not locked", 6, "LOCKBAUD 0", "LOCKBAUD 0"},
+      {"the speed not locked, in lower case", 6, "lockbaud 0", "LOCKBAUD 0"},
+      {"a speed after '='", 6, "lockbaud=9600", "LOCKBAUD 9600"},
+      {"a speed key without its space", 6, "LOCKBAUD", "LOCKBAUD "},
+      {"a path that fills the line", 13, "BBSDROP " + long42, "BBSDROP " + long42},
+      {"a path after a tab", 13, "BBSDROP\tC:\\BBS", "BBSDROP C:\\BBS"},
+      {"an unknown com port", 4, "COM1", "COM1"},
+      {"an unknown driver", 5, "SERIAL", "SERIAL"},
+      {"a switch the game wrote", 10, ";NODE1", ";NODE1"},
+      {"an unknown switch", 14, "XYZ", "XYZ"},
+      {"the status line", 7, "STATUS OFF", "STATUS OFF"},
+      {"a banner of another node", 1, "**Ewan Tolk's Node Data System, for node 9", "**Ewan Tolk's Node Data System, for node 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeLines read = AsNodeLines(WithBanner(1, DefaultLines));
+    read[size_t(c.line - 1)] = c.read;
+    NodeConfig node = ParseNodeLines(read);
+    EXPECT_EQ(FormatNodeLines(node), read);
+    NormaliseNodeConfig(node);
+    NodeLines normal = read;
+    normal[size_t(c.line - 1)] = c.normal;
+    EXPECT_EQ(FormatNodeLines(node), normal);
+    NodeConfig again = ParseNodeLines(FormatNodeLines(node));
+    NormaliseNodeConfig(again);
+    EXPECT_EQ(again, node);
+  }
+}
+
+// A value set longer than its line holds is written cut to 50 characters.
+TEST(NodeRecord, WrittenLinesAreCutTo50) {
+  NodeConfig node = ParseNodeLines(AsNodeLines(WithBanner(1, DefaultLines)));
+  node.bbsName.value = std::string(60, 'n');
+  node.comPort = std::string(51, 'c');
+  const NodeLines lines = FormatNodeLines(node);
+  EXPECT_EQ(lines[1], "BBSNAME " + std::string(42, 'n'));
+  EXPECT_EQ(lines[3], std::string(50, 'c'));
+}
 
 TEST_F(NodeFileTest, NameIsNodeAndNumberInTheGameDirectory) {
   EXPECT_EQ(NodeFileName(1), GameDir + "NODE1.DAT");
