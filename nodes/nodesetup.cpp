@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,9 +127,9 @@ MenuFollow PickBbsType(NodeConfig& node) {
   if (picked < 0) return MenuFollow::Redraw;
   const BbsType& type = BbsTypeTable[size_t(picked)];
   node.bbsType.value = type.name;
-  // The two types that read DORINFOx.DEF; key 2, Escape and anything else
-  // read the node's own DORINFOx.DEF.
-  if (type.key == '1' || type.key == '5')
+  // The types that read DORINFOx.DEF ask which; key 2, Escape and anything
+  // else read the node's own.
+  if (std::string_view(type.using_) == "DORINFOx.DEF")
     node.dorinfo = RunPickList(DorinfoPick, DorinfoLines) == 0 ? "ALLNODES" : ";UNUSED";
   return MenuFollow::Redraw;
 }
@@ -261,29 +262,31 @@ std::string ShownPort(const std::string& line) { return Begins(line, "C") ? From
 
 using K = NodeItemKind;
 constexpr NodeItem Items[] = {
-    {'1', "  `2(`01`2) `0Node Number      : `%", K::NodeNumber},
-    {'2', "  `2(`02`2) `0BBS Name         : `%", K::Text, &NodeConfig::bbsName},
-    {'3', "  `2(`03`2) `0BBS Software     : `%", K::Pick, &NodeConfig::bbsType, nullptr, {}, nullptr, PickBbsType},
-    {'4', "  `2(`04`2) `0Path To Drop File: `%", K::Text, &NodeConfig::dropPath},
-    {'5', "  `2(`05`2) `0Fossil/Internal  : `%", K::Cycle, nullptr, &NodeConfig::driver, Drivers},
-    {'6', "  `2(`06`2) `0Locked Port Speed: `%", K::Pick, &NodeConfig::lockedSpeed, nullptr, Speeds, nullptr,
-     PickLockedSpeed},
-    {'7', "  `2(`07`2) `0Comport          : `%", K::Pick, nullptr, &NodeConfig::comPort, DropFilePort, ShownPort,
-     PickComport},
-    {'8', "  `2(`08`2) `0Send Open Comports Command?  : `%", K::Switch, nullptr, &NodeConfig::noOpenCommand, {},
-     nullptr, nullptr, {"NOOPEN", ";UNUSED", true, 'N'}},
-    {'9', "  `2(`09`2) `0Send Reset Comports Command? : `%", K::Switch, nullptr, &NodeConfig::noResetCommand, {},
-     nullptr, nullptr, {"NORESET", ";UNUSED", true, 'N'}},
-    {'A', "  `2(`0A`2) `0Use Special ANSI Settings?   : `%", K::Switch, nullptr, &NodeConfig::specialAnsi, {},
-     nullptr, nullptr, {"COLOR1", ";NODE1", false, 0}},
-    {'B', "  `2(`0B`2) `0Use direct screen writes?    : `%", K::Switch, nullptr, &NodeConfig::noDirectWrites, {},
-     nullptr, nullptr, {"NODIRECT", ";NODIRECT", true, 0}},
-    {'C', "  `2(`0C`2) `0Copy setup from another QZ game.  (VALE & ZODEDODE)", K::Copy},
-    {'D', "  `2(`0D`2) `0Use secondary ASYNC commands?: `%", K::Switch, nullptr, &NodeConfig::superOpen, {},
-     nullptr, nullptr, {"SUPEROPEN", ";UNUSED", false, 0}},
-    {'[', "  `2(`0[`2) `0Go back a node", K::Back},
-    {']', "  `2(`0]`2) `0Go forward a node", K::Forward},
-    {'Q', "  `2(`0Q`2) `0Quit To Main", K::Quit},
+    {.key = '1', .label = "  `2(`01`2) `0Node Number      : `%", .kind = K::NodeNumber},
+    {.key = '2', .label = "  `2(`02`2) `0BBS Name         : `%", .kind = K::Text, .keyed = &NodeConfig::bbsName},
+    {.key = '3', .label = "  `2(`03`2) `0BBS Software     : `%", .kind = K::Pick, .keyed = &NodeConfig::bbsType,
+     .pick = PickBbsType},
+    {.key = '4', .label = "  `2(`04`2) `0Path To Drop File: `%", .kind = K::Text, .keyed = &NodeConfig::dropPath},
+    {.key = '5', .label = "  `2(`05`2) `0Fossil/Internal  : `%", .kind = K::Cycle, .line = &NodeConfig::driver,
+     .names = Drivers},
+    {.key = '6', .label = "  `2(`06`2) `0Locked Port Speed: `%", .kind = K::Pick, .keyed = &NodeConfig::lockedSpeed,
+     .names = Speeds, .pick = PickLockedSpeed},
+    {.key = '7', .label = "  `2(`07`2) `0Comport          : `%", .kind = K::Pick, .line = &NodeConfig::comPort,
+     .names = DropFilePort, .shownOther = ShownPort, .pick = PickComport},
+    {.key = '8', .label = "  `2(`08`2) `0Send Open Comports Command?  : `%", .kind = K::Switch,
+     .line = &NodeConfig::noOpenCommand, .switches = {"NOOPEN", ";UNUSED", true, 'N'}},
+    {.key = '9', .label = "  `2(`09`2) `0Send Reset Comports Command? : `%", .kind = K::Switch,
+     .line = &NodeConfig::noResetCommand, .switches = {"NORESET", ";UNUSED", true, 'N'}},
+    {.key = 'A', .label = "  `2(`0A`2) `0Use Special ANSI Settings?   : `%", .kind = K::Switch,
+     .line = &NodeConfig::specialAnsi, .switches = {"COLOR1", ";NODE1", false, 0}},
+    {.key = 'B', .label = "  `2(`0B`2) `0Use direct screen writes?    : `%", .kind = K::Switch,
+     .line = &NodeConfig::noDirectWrites, .switches = {"NODIRECT", ";NODIRECT", true, 0}},
+    {.key = 'C', .label = "  `2(`0C`2) `0Copy setup from another QZ game.  (VALE & ZODEDODE)", .kind = K::Copy},
+    {.key = 'D', .label = "  `2(`0D`2) `0Use secondary ASYNC commands?: `%", .kind = K::Switch,
+     .line = &NodeConfig::superOpen, .switches = {"SUPEROPEN", ";UNUSED", false, 0}},
+    {.key = '[', .label = "  `2(`0[`2) `0Go back a node", .kind = K::Back},
+    {.key = ']', .label = "  `2(`0]`2) `0Go forward a node", .kind = K::Forward},
+    {.key = 'Q', .label = "  `2(`0Q`2) `0Quit To Main", .kind = K::Quit},
 };
 
 bool SwitchedOn(const SwitchLine& s, const std::string& line) {
