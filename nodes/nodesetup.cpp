@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/files.h"
@@ -16,6 +19,7 @@
 #include "display/writer.h"
 #include "forms/menuform.h"
 #include "forms/pager.h"
+#include "forms/picklist.h"
 #include "forms/prompts.h"
 #include "nodes/nodecopy.h"
 #include "nodes/nodefile.h"
@@ -26,74 +30,45 @@ namespace {
 constexpr int FieldBackground = 1;
 constexpr int FieldForeground = 15;
 constexpr int ValueColumn = 26;
+constexpr int FirstRow = 5;                 // item k of the menu on row 4 + k
+constexpr int ValueLength = NodeLineLength - 8;  // what a line holds after its key
 constexpr int16_t HighestNode = INT16_MAX;  // node numbers are 16-bit
 
-// Node line k (from 1).
-std::string& Line(int k) { return NodeConfig.lines[k - 1]; }
 bool Begins(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 std::string From(const std::string& line, size_t n) { return line.size() > n ? line.substr(n) : std::string(); }
-std::string Cut(const std::string& line) { return line.substr(0, NodeLineLength); }
+std::string Cut(const std::string& line, size_t length = NodeLineLength) { return line.substr(0, length); }
 
-// The node loop: entering a node makes its file current (creating it when
-// missing), leaving it writes the lines back. Back at node 0 does nothing.
-void EnterNode(RecordPager& pager) { PrepareNodeConfig(int16_t(pager.current)); }
-void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current)); }
+// The node being edited: entering a node reads its file into it (creating
+// the file when missing) and gives its keyed lines the editor's form once;
+// leaving it writes it back. Back at node 0 does nothing.
+NodeConfig Node;
+void EnterNode(RecordPager& pager) {
+  PrepareNodeConfig(int16_t(pager.current), Node);
+  NormaliseNodeConfig(Node);
+}
+void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current), Node); }
 RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode, nullptr};
 
 // The copy directory of this visit.
 std::string CopyDirectory;
 
-// ---- The values of the main screen. Drawing lines 2, 3, 6 and 13 also
-// rewrites them as their key followed by what is shown, so a line the game
-// wrote in another form comes back in the editor's own.
+// A stored value and the name the editor shows for it.
+struct NamedValue {
+  const char* value;
+  const char* shown;
+};
 
-std::string ShowNodeNumber(void*) { return FormatInt(NodePager.current); }
+// ---- The pick lists.
 
-std::string ShowKeyed(int k, const char* key) {
-  std::string shown = From(Line(k), 8);
-  Line(k) = Cut(key + shown);
-  return shown;
-}
-std::string ShowBbsName(void*) { return ShowKeyed(2, "BBSNAME "); }
-std::string ShowBbsType(void*) { return ShowKeyed(3, "BBSTYPE "); }
-std::string ShowDropPath(void*) { return ShowKeyed(13, "BBSDROP "); }
-
-std::string ShowDriver(void*) {
-  const std::string& line = Line(5);
-  if (line == ";FOSSIL") return "Internal Com Routines";
-  if (line == "XFOSSIL") return "Using Wacky Fossil Driver    ";
-  if (line == "FOSSIL") return "Using Regular Fossil Driver  ";
-  return line;  // not one of the three: shown as it stands
-}
-
-std::string ShowLockedSpeed(void*) {
-  if (Line(6) == "LOCKBAUD 0") return "Port Not Locked";
-  std::string shown = From(Line(6), 9);
-  Line(6) = Cut("LOCKBAUD " + shown);
-  return shown;
-}
-
-std::string ShowComport(void*) {
-  const std::string& line = Line(4);
-  if (line == ";COMPORT 0") return "Read From Drop File";
-  if (Begins(line, "C")) return From(line, 8);
-  return line;
-}
-
-std::string NoWhenN(int k) { return Begins(Line(k), "N") ? "No!" : "Yes!"; }
-std::string NoWhenOff(int k) { return Begins(Line(k), ";") ? "No!" : "Yes!"; }
-std::string ShowOpenCommand(void*) { return NoWhenN(14); }
-std::string ShowResetCommand(void*) { return NoWhenN(15); }
-std::string ShowSpecialAnsi(void*) { return NoWhenOff(10); }
-std::string ShowDirectWrites(void*) { return Begins(Line(11), ";") ? "Yes!" : "No!"; }
-std::string ShowSecondaryAsync(void*) { return NoWhenOff(16); }
-
-// ---- The BBS type pick, with the DORINFO choice.
+constexpr const char* KeyOpenGreen = "  `2(`0";
+constexpr const char* KeyCloseGreen = "`2) `0";
+constexpr const char* KeyOpenWhite = "  `0(`2";
+constexpr const char* KeyCloseWhite = "`0) ";
 
 struct BbsType {
   char key;
   const char* name;   // the value of line 3
-  const char* using_; // the drop file shown with it
+  const char* using_; // the drop file shown with it; "" for none
 };
 constexpr std::array<BbsType, 13> BbsTypeTable = {{
     {'1', "QBBS", "DORINFOx.DEF"},     {'2', "PCBoard12", "PCBOARD.SYS"}, {'3', "WWIV", "CHAIN.TXT"},
@@ -103,86 +78,86 @@ constexpr std::array<BbsType, 13> BbsTypeTable = {{
     {'D', "Local", ""},
 }};
 
-void DorinfoChoice() {
-  ResetAnsiState();
-  WriteLineCodes("`c               `r1`%              DORINFO CHOICE                     ");
-  WriteLineCodes("`r0");
-  WriteLineCodes("  `2When using DORINFO1.DEF, some systems write DORINFO2.DEF for node 2,");
-  WriteLineCodes("  (and so on) and some systems don't.  Choose which suits your BBS.");
-  WriteLineCodes("");
-  WriteLineCodes("               (Choice will not affect single node systems)");
-  WriteLineCodes("");
-  WriteLineCodes("  `2(`01`2) `0Read Dorinfo1.def for all nodes.");
-  WriteLineCodes("  `2(`02`2) `0Read DorinfoX.def, X being the node number.");
-  // Key 2, Escape and anything else read the node's own DORINFOx.DEF.
-  Line(12) = ChooseKey("12", 1, 10, 1) == '1' ? "ALLNODES" : ";UNUSED";
-}
+const char* const TypeHeading[] = {"`c               `r1`%              PICK A BBS TYPE                    ", "`r0"};
+const char* const DorinfoHeading[] = {
+    "`c               `r1`%              DORINFO CHOICE                     ",
+    "`r0",
+    "  `2When using DORINFO1.DEF, some systems write DORINFO2.DEF for node 2,",
+    "  (and so on) and some systems don't.  Choose which suits your BBS.",
+    "",
+    "               (Choice will not affect single node systems)",
+    "",
+};
+const char* const SpeedHeading[] = {"`c             `r1`%             SELECTED LOCKED PORT SPEED           ", "`r0"};
+const char* const PortHeading[] = {"`c             `r1`%             Comport Options                      ", "`r0"};
 
-MenuFollow PickBbsType(void*) {
-  ResetAnsiState();
-  WriteLineCodes("`c               `r1`%              PICK A BBS TYPE                    ");
-  WriteLineCodes("`r0");
-  std::string keys;
+// The type pick and the DORINFO choice it leads to are opened from item 3,
+// and each puts the bar back there; the speed menu puts it back on 6. The
+// comport options do not: the main screen's bar comes back where they left
+// it.
+const PickList TypePick{TypeHeading, KeyOpenGreen, KeyCloseGreen, 1, 3};
+const PickList DorinfoPick{DorinfoHeading, KeyOpenGreen, KeyCloseGreen, 1, 3};
+const PickList SpeedPick{SpeedHeading, KeyOpenWhite, KeyCloseWhite, 1, 6};
+const PickList PortPick{PortHeading, KeyOpenWhite, KeyCloseWhite, 3, 0};
+
+const PickLine DorinfoLines[] = {
+    {'1', "Read Dorinfo1.def for all nodes."},
+    {'2', "Read DorinfoX.def, X being the node number."},
+};
+
+constexpr NamedValue Speeds[] = {
+    {"0", "Port Not Locked"}, {"2400", "2400"},   {"9600", "9600"},   {"14400", "14400"},   {"19200", "19200"},
+    {"38400", "38400"},       {"57600", "57600"}, {"64000", "64000"}, {"115200", "115200"},
+};
+
+const PickLine PortLines[] = {
+    {'1', "Set Com Port Number"},
+    {'2', "Nonstandard Comport (lets you set port, irq and hex address)"},
+    {'3', "Read Standard Com Port From The Drop File (`bDefault`0)"},
+};
+
+MenuFollow PickBbsType(NodeConfig& node) {
+  std::vector<PickLine> lines;
   for (const BbsType& t : BbsTypeTable) {
-    keys += t.key;
-    const std::string head = std::string("  `2(`0") + t.key + "`2) `0" + t.name;
-    if (t.key == 'D') {
-      WriteLineCodes(head + " `2(`0Does not use drop file`2)");
-    } else {
-      WriteLineCodes(head + " `2(`0Using " + t.using_ + "`2)");
-    }
+    const std::string usage = *t.using_ ? std::string("Using ") + t.using_ : std::string("Does not use drop file");
+    lines.push_back({t.key, std::string(t.name) + " `2(`0" + usage + "`2)"});
   }
-  const uint8_t key = ChooseKey(keys, 1, 5, 1);
-  for (const BbsType& t : BbsTypeTable) {
-    if (key == uint8_t(t.key)) Line(3) = t.name;
-  }
-  if (Line(3) == "QBBS" || Line(3) == "RBBS16+") DorinfoChoice();
-  ChooseKey("", 0, 0, 3);
-  // No type chosen (Escape): line 3 still carries its key.
-  if (!Begins(Line(3), "BBS")) Line(3) = Cut("BBSTYPE " + Line(3));
+  // No type picked (Escape) keeps line 3 and asks nothing more.
+  const int picked = RunPickList(TypePick, lines);
+  if (picked < 0) return MenuFollow::Redraw;
+  const BbsType& type = BbsTypeTable[size_t(picked)];
+  node.bbsType.value = type.name;
+  // The types that read DORINFOx.DEF ask which; key 2, Escape and anything
+  // else read the node's own.
+  if (std::string_view(type.using_) == "DORINFOx.DEF")
+    node.dorinfo = RunPickList(DorinfoPick, DorinfoLines) == 0 ? "ALLNODES" : ";UNUSED";
   return MenuFollow::Redraw;
 }
 
-// ---- The locked speed menu and the comport options.
-
-MenuFollow PickLockedSpeed(void*) {
-  static const char* const Speeds[] = {"0", "2400", "9600", "14400", "19200", "38400", "57600", "64000", "115200"};
-  ResetAnsiState();
-  WriteLineCodes("`c             `r1`%             SELECTED LOCKED PORT SPEED           ");
-  WriteLineCodes("`r0");
-  WriteLineCodes("  `0(`21`0) Port Not Locked");
-  for (int i = 1; i < 9; ++i) WriteLineCodes("  `0(`2" + FormatInt(i + 1) + "`0) " + Speeds[i]);
-  const uint8_t key = ChooseKey("123456789", 1, 5, 1);
-  if (key >= '1' && key <= '9') Line(6) = std::string("LOCKBAUD ") + Speeds[key - '1'];
-  ChooseKey("", 0, 0, 6);
+MenuFollow PickLockedSpeed(NodeConfig& node) {
+  std::vector<PickLine> lines;
+  for (const NamedValue& speed : Speeds) lines.push_back({char('1' + lines.size()), speed.shown});
+  if (const int picked = RunPickList(SpeedPick, lines); picked >= 0) node.lockedSpeed.value = Speeds[picked].value;
   return MenuFollow::Redraw;
 }
 
-MenuFollow PickComport(void*) {
-  ResetAnsiState();
-  WriteLineCodes("`c             `r1`%             Comport Options                      ");
-  WriteLineCodes("`r0");
-  WriteLineCodes("  `0(`21`0) Set Com Port Number");
-  WriteLineCodes("  `0(`22`0) Nonstandard Comport (lets you set port, irq and hex address)");
-  WriteLineCodes("  `0(`23`0) Read Standard Com Port From The Drop File (`bDefault`0)");
-  // The bar is not set back afterwards: the main screen's bar comes back
-  // where this menu left it.
-  switch (ChooseKey("123", 1, 5, 3)) {
-    case '3':
-      Line(4) = ";COMPORT 0";
-      break;
-    case '1': {
+MenuFollow PickComport(NodeConfig& node) {
+  switch (RunPickList(PortPick, PortLines)) {
+    case 0: {  // a port number
       MoveCursor(1, 10);
       WriteCodes("What com port would you like to force this node to use? ");
       const int32_t port = AskNumber(2, 1, FieldBackground, FieldForeground);
-      if (port >= 0) Line(4) = "COMPORT " + FormatInt(port);  // no port below 0: the old line stays
+      if (port >= 0) node.comPort = "COMPORT " + FormatInt(port);  // no port below 0: the old line stays
       break;
     }
-    case '2':
+    case 1:  // a nonstandard port
       MoveCursor(1, 10);
       WriteCodes("Enter info in format shown : ");
-      if (!Begins(Line(4), "P")) Line(4) = "PORT1 03F8 4";
-      Line(4) = Cut(AskText(13, Line(4), FieldBackground, FieldForeground));
+      if (!Begins(node.comPort, "P")) node.comPort = "PORT1 03F8 4";
+      node.comPort = Cut(AskText(13, node.comPort, FieldBackground, FieldForeground));
+      break;
+    case 2:  // from the drop file
+      node.comPort = ";COMPORT 0";
       break;
     default:
       break;
@@ -204,7 +179,7 @@ const char* CopyFailure(CopyResult result) {
   return nullptr;
 }
 
-MenuFollow CopySetup(void*) {
+MenuFollow CopySetup() {
   ResetAnsiState();
   WriteLineCodes("`c  `%-= `0Copy setup info from another QZ Game, including VALE 3+ `%=-");
   WriteLineCodes("");
@@ -238,105 +213,210 @@ MenuFollow CopySetup(void*) {
   return MenuFollow::ReadAgain;
 }
 
-// ---- The keys of the main screen.
+// ---- The main screen: a table of its items, each naming the line it
+// shows and how it changes.
 
-MenuFollow EditNodeNumber(void*) {
+enum class NodeItemKind : uint8_t {
+  NodeNumber,  // the number of the node edited, typed in a field
+  Text,        // a keyed line's value, typed in a 40-wide field
+  Pick,        // a line set from a pick list
+  Cycle,       // a line that steps to the next of its named values
+  Switch,      // a line switched on or off
+  Copy,        // the copy setup
+  Back,        // the node before
+  Forward,     // the node after
+  Quit         // writes the node and leaves
+};
+
+// A line that is on or off: a key turns a line that is off (begins with
+// ";") into `on` and any other into `off`. It is shown as on when it begins
+// with `onWhen` (0: when it does not begin with ";"); "Yes!" when on, or
+// "No!" when the line on says no (NOOPEN: the command is not sent).
+struct SwitchLine {
+  const char* on;
+  const char* off;
+  bool onSaysNo;
+  char onWhen;
+};
+
+struct NodeItem {
+  char key;
+  const char* label;
+  NodeItemKind kind;
+  KeyedValue NodeConfig::*keyed = nullptr;  // the value shown (Text, and Pick of a keyed line)
+  std::string NodeConfig::*line = nullptr;  // the line shown whole (Pick, Cycle, Switch)
+  std::span<const NamedValue> names = {};   // values shown by name; Cycle: the values in their order
+  std::string (*shownOther)(const std::string& value) = nullptr;  // a value without a name (none: as it stands)
+  MenuFollow (*pick)(NodeConfig& node) = nullptr;                 // Pick
+  SwitchLine switches = {};                                       // Switch
+};
+
+constexpr NamedValue Drivers[] = {
+    {"XFOSSIL", "Using Wacky Fossil Driver    "},
+    {"FOSSIL", "Using Regular Fossil Driver  "},
+    {";FOSSIL", "Internal Com Routines"},
+};
+constexpr NamedValue DropFilePort[] = {{";COMPORT 0", "Read From Drop File"}};
+// A port set here shows its number, after the key "COMPORT ".
+std::string ShownPort(const std::string& line) { return Begins(line, "C") ? From(line, 8) : line; }
+
+using K = NodeItemKind;
+constexpr NodeItem Items[] = {
+    {.key = '1', .label = "  `2(`01`2) `0Node Number      : `%", .kind = K::NodeNumber},
+    {.key = '2', .label = "  `2(`02`2) `0BBS Name         : `%", .kind = K::Text, .keyed = &NodeConfig::bbsName},
+    {.key = '3', .label = "  `2(`03`2) `0BBS Software     : `%", .kind = K::Pick, .keyed = &NodeConfig::bbsType,
+     .pick = PickBbsType},
+    {.key = '4', .label = "  `2(`04`2) `0Path To Drop File: `%", .kind = K::Text, .keyed = &NodeConfig::dropPath},
+    {.key = '5', .label = "  `2(`05`2) `0Fossil/Internal  : `%", .kind = K::Cycle, .line = &NodeConfig::driver,
+     .names = Drivers},
+    {.key = '6', .label = "  `2(`06`2) `0Locked Port Speed: `%", .kind = K::Pick, .keyed = &NodeConfig::lockedSpeed,
+     .names = Speeds, .pick = PickLockedSpeed},
+    {.key = '7', .label = "  `2(`07`2) `0Comport          : `%", .kind = K::Pick, .line = &NodeConfig::comPort,
+     .names = DropFilePort, .shownOther = ShownPort, .pick = PickComport},
+    {.key = '8', .label = "  `2(`08`2) `0Send Open Comports Command?  : `%", .kind = K::Switch,
+     .line = &NodeConfig::noOpenCommand, .switches = {"NOOPEN", ";UNUSED", true, 'N'}},
+    {.key = '9', .label = "  `2(`09`2) `0Send Reset Comports Command? : `%", .kind = K::Switch,
+     .line = &NodeConfig::noResetCommand, .switches = {"NORESET", ";UNUSED", true, 'N'}},
+    {.key = 'A', .label = "  `2(`0A`2) `0Use Special ANSI Settings?   : `%", .kind = K::Switch,
+     .line = &NodeConfig::specialAnsi, .switches = {"COLOR1", ";NODE1", false, 0}},
+    {.key = 'B', .label = "  `2(`0B`2) `0Use direct screen writes?    : `%", .kind = K::Switch,
+     .line = &NodeConfig::noDirectWrites, .switches = {"NODIRECT", ";NODIRECT", true, 0}},
+    {.key = 'C', .label = "  `2(`0C`2) `0Copy setup from another QZ game.  (VALE & ZODEDODE)", .kind = K::Copy},
+    {.key = 'D', .label = "  `2(`0D`2) `0Use secondary ASYNC commands?: `%", .kind = K::Switch,
+     .line = &NodeConfig::superOpen, .switches = {"SUPEROPEN", ";UNUSED", false, 0}},
+    {.key = '[', .label = "  `2(`0[`2) `0Go back a node", .kind = K::Back},
+    {.key = ']', .label = "  `2(`0]`2) `0Go forward a node", .kind = K::Forward},
+    {.key = 'Q', .label = "  `2(`0Q`2) `0Quit To Main", .kind = K::Quit},
+};
+
+bool SwitchedOn(const SwitchLine& s, const std::string& line) {
+  return s.onWhen ? !line.empty() && line[0] == s.onWhen : !Begins(line, ";");
+}
+
+std::string Shown(const NodeItem& item, const NodeConfig& node) {
+  switch (item.kind) {
+    case K::NodeNumber:
+      return FormatInt(NodePager.current);
+    case K::Text:
+    case K::Pick:
+    case K::Cycle: {
+      const std::string& value = item.keyed ? (node.*item.keyed).value : node.*item.line;
+      for (const NamedValue& name : item.names)
+        if (value == name.value) return name.shown;
+      return item.shownOther ? item.shownOther(value) : value;
+    }
+    case K::Switch:
+      return SwitchedOn(item.switches, node.*item.line) != item.switches.onSaysNo ? "Yes!" : "No!";
+    default:
+      return std::string();
+  }
+}
+
+MenuFollow EditNodeNumber(int row) {
   PageLeave(NodePager);
   // Three digits, or as many as the number has (] goes past 999): a field
   // that cut 1000 to 100 would move to another node on Enter alone.
   const int width = std::max<int>(3, int(FormatInt(NodePager.current).size()));
-  const int32_t typed =
-      InputNumber(ValueColumn, 5, width, FieldBackground, FieldForeground, NodePager.current);
+  const int32_t typed = InputNumber(ValueColumn, row, width, FieldBackground, FieldForeground, NodePager.current);
   // Node numbers run from 0; a number below it is refused and the node
   // stays the one it was.
   if (typed >= 0 && typed <= HighestNode) NodePager.current = typed;
   return MenuFollow::ReadAgain;
 }
 
-MenuFollow EditBbsName(void*) {
-  Line(2) = Cut("BBSNAME " + InputField(ValueColumn, 6, 40, FieldBackground, FieldForeground, From(Line(2), 8), NodeLineLength - 8));
-  return MenuFollow::ChooseAgain;
-}
-
-MenuFollow EditDropPath(void*) {
-  Line(13) = Cut("BBSDROP " + InputField(ValueColumn, 8, 40, FieldBackground, FieldForeground, From(Line(13), 8), NodeLineLength - 8));
-  return MenuFollow::ChooseAgain;
-}
-
-MenuFollow CycleDriver(void*) {
-  std::string& line = Line(5);
-  line = line == "XFOSSIL" ? "FOSSIL" : line == "FOSSIL" ? ";FOSSIL" : "XFOSSIL";
-  return MenuFollow::Redraw;
-}
-
-// A switch: a line that is off (begins with ";") becomes `on`, any other
-// becomes `off`.
-MenuFollow Switch(int k, const char* on, const char* off) {
-  Line(k) = Begins(Line(k), ";") ? on : off;
-  return MenuFollow::Redraw;
-}
-MenuFollow SwitchOpenCommand(void*) { return Switch(14, "NOOPEN", ";UNUSED"); }
-MenuFollow SwitchResetCommand(void*) { return Switch(15, "NORESET", ";UNUSED"); }
-MenuFollow SwitchSpecialAnsi(void*) { return Switch(10, "COLOR1", ";NODE1"); }
-MenuFollow SwitchDirectWrites(void*) { return Switch(11, "NODIRECT", ";NODIRECT"); }
-MenuFollow SwitchSecondaryAsync(void*) { return Switch(16, "SUPEROPEN", ";UNUSED"); }
-
 // Forward from the highest 16-bit node number would wrap to a negative one.
-MenuFollow NextNode(void*) {
+MenuFollow NextNode() {
   if (NodePager.current >= HighestNode) return MenuFollow::ChooseAgain;
   PageForward(NodePager);
   return MenuFollow::Redraw;
 }
 
-MenuEntry Value(char key, const char* label, std::string (*show)(void*), MenuFollow (*action)(void*)) {
+MenuFollow Change(const NodeItem& item, int row, NodeConfig& node) {
+  switch (item.kind) {
+    case K::NodeNumber:
+      return EditNodeNumber(row);
+    case K::Text: {
+      std::string& value = (node.*item.keyed).value;
+      value = Cut(InputField(ValueColumn, row, 40, FieldBackground, FieldForeground, value, ValueLength), ValueLength);
+      return MenuFollow::ChooseAgain;
+    }
+    case K::Pick:
+      return item.pick(node);
+    case K::Cycle: {
+      // To the next value; one without a name steps to the first.
+      std::string& line = node.*item.line;
+      size_t next = 0;
+      for (size_t i = 0; i < item.names.size(); ++i)
+        if (line == item.names[i].value) next = (i + 1) % item.names.size();
+      line = item.names[next].value;
+      return MenuFollow::Redraw;
+    }
+    case K::Switch: {
+      std::string& line = node.*item.line;
+      line = Begins(line, ";") ? item.switches.on : item.switches.off;
+      return MenuFollow::Redraw;
+    }
+    case K::Copy:
+      return CopySetup();
+    case K::Forward:
+      return NextNode();
+    default:
+      return MenuFollow::ChooseAgain;
+  }
+}
+
+// The menu form's entries, bound to the items: entry I shows and changes
+// Items[I] of the record it is given.
+template <size_t I>
+std::string ShowItem(void* record) {
+  return Shown(Items[I], *static_cast<NodeConfig*>(record));
+}
+template <size_t I>
+MenuFollow ChangeItem(void* record) {
+  return Change(Items[I], FirstRow + int(I), *static_cast<NodeConfig*>(record));
+}
+
+MenuEntry Bound(const NodeItem& item, std::string (*show)(void*), MenuFollow (*change)(void*)) {
   MenuEntry e;
-  e.key = key;
-  e.label = label;
-  e.show = MenuShow::Custom;
-  e.showValue = show;
-  e.change = MenuChange::Action;
-  e.action = action;
+  e.key = item.key;
+  e.label = item.label;
+  switch (item.kind) {
+    case K::Back:
+      e.change = MenuChange::PageBack;
+      break;
+    case K::Quit:
+      e.change = MenuChange::Leave;
+      break;
+    case K::Copy:
+    case K::Forward:
+      e.change = MenuChange::Action;
+      e.action = change;
+      break;
+    default:
+      e.show = MenuShow::Custom;
+      e.showValue = show;
+      e.change = MenuChange::Action;
+      e.action = change;
+      break;
+  }
   return e;
 }
 
-MenuEntry Plain(char key, const char* label, MenuChange change, MenuFollow (*action)(void*) = nullptr) {
-  MenuEntry e;
-  e.key = key;
-  e.label = label;
-  e.change = change;
-  e.action = action;
-  return e;
+template <size_t... I>
+std::array<MenuEntry, sizeof...(I)> BindItems(std::index_sequence<I...>) {
+  return {Bound(Items[I], ShowItem<I>, ChangeItem<I>)...};
 }
+const std::array<MenuEntry, std::size(Items)> Entries = BindItems(std::make_index_sequence<std::size(Items)>());
 
 const MenuLine Heading[] = {
     {"`c               `r1`%              EDITING NODE SETUP                ", nullptr},
     {"`r0", nullptr},
 };
 
-// Item k of the menu stands on row 4 + k, its value at column 26.
-const MenuEntry Entries[] = {
-    Value('1', "  `2(`01`2) `0Node Number      : `%", ShowNodeNumber, EditNodeNumber),
-    Value('2', "  `2(`02`2) `0BBS Name         : `%", ShowBbsName, EditBbsName),
-    Value('3', "  `2(`03`2) `0BBS Software     : `%", ShowBbsType, PickBbsType),
-    Value('4', "  `2(`04`2) `0Path To Drop File: `%", ShowDropPath, EditDropPath),
-    Value('5', "  `2(`05`2) `0Fossil/Internal  : `%", ShowDriver, CycleDriver),
-    Value('6', "  `2(`06`2) `0Locked Port Speed: `%", ShowLockedSpeed, PickLockedSpeed),
-    Value('7', "  `2(`07`2) `0Comport          : `%", ShowComport, PickComport),
-    Value('8', "  `2(`08`2) `0Send Open Comports Command?  : `%", ShowOpenCommand, SwitchOpenCommand),
-    Value('9', "  `2(`09`2) `0Send Reset Comports Command? : `%", ShowResetCommand, SwitchResetCommand),
-    Value('A', "  `2(`0A`2) `0Use Special ANSI Settings?   : `%", ShowSpecialAnsi, SwitchSpecialAnsi),
-    Value('B', "  `2(`0B`2) `0Use direct screen writes?    : `%", ShowDirectWrites, SwitchDirectWrites),
-    Plain('C', "  `2(`0C`2) `0Copy setup from another QZ game.  (VALE & ZODEDODE)", MenuChange::Action, CopySetup),
-    Value('D', "  `2(`0D`2) `0Use secondary ASYNC commands?: `%", ShowSecondaryAsync, SwitchSecondaryAsync),
-    Plain('[', "  `2(`0[`2) `0Go back a node", MenuChange::PageBack),
-    Plain(']', "  `2(`0]`2) `0Go forward a node", MenuChange::Action, NextNode),
-    Plain('Q', "  `2(`0Q`2) `0Quit To Main", MenuChange::Leave),
-};
-
 }  // namespace
 
 // Escape is ignored here; Q (also on a hang-up) writes the node and leaves.
-const MenuForm NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+const MenuForm NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = FirstRow,
                              .escape = MenuFollow::ChooseAgain, .leaveKey = 'Q',
                              .barOnFirstAtEntry = true, .resetAnsiBeforeDraw = true,
                              .fieldBackground = FieldBackground, .fieldForeground = FieldForeground};
@@ -347,5 +427,5 @@ void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
 void NodeSetupEditor() {
   CopyDirectory = "C:\\VALE\\";
   PageEnter(NodePager);
-  RunMenuForm(NodeSetupForm, &NodeConfig, &NodePager);
+  RunMenuForm(NodeSetupForm, &Node, &NodePager);
 }

@@ -8,8 +8,8 @@
 // the node files of another game directory. Runs until Q.
 void NodeSetupEditor();
 
-// Its main screen: 18 lines, item k of the menu on row 4 + k. The record it
-// edits is NodeConfig.
+// Its main screen: 18 lines, item k of the menu on row 4 + k, drawn for the
+// NodeConfig it is given.
 extern const MenuForm NodeSetupForm;
 
 // The node being edited: 0 when the program starts, kept between visits.

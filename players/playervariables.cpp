@@ -5,9 +5,8 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/sharedtext.h"
-#include "display/writer.h"
 #include "forms/fields.h"
-#include "forms/prompts.h"
+#include "forms/listscreen.h"
 #include "players/items.h"
 #include "players/player_records.h"
 #include "text/text.h"
@@ -40,28 +39,9 @@ void LoadVariableNames(char letter) {
 
 namespace {
 
-bool NamePresent(int j) { return VariableNames.names[j - 1].size() >= 2; }
+const PlayerRecord& Player(const void* record) { return *static_cast<const PlayerRecord*>(record); }
 
-// One list screen: which entries it lists and how, its prompts, and the
-// table of CurrentPlayer it changes (entry n's field is `first` moved by
-// n - 1 elements). The value typed goes through the field's number store:
-// one that does not fit the field is refused and the old value stays.
-struct ListScreen {
-  const char* heading;
-  const char* numberPrompt;
-  int valueDigits;
-  FieldRef first;
-  uint32_t stride;
-  bool (*listed)(int i);
-  std::string (*line)(int i);
-  std::string (*valuePrompt)(int n);
-};
-
-FieldRef EntryField(const ListScreen& s, int n) {
-  FieldRef f = s.first;
-  f.offset += s.stride * uint32_t(n - 1);
-  return f;
-}
+bool NamePresent(const void*, int j) { return VariableNames.names[j - 1].size() >= 2; }
 
 std::string ItemName(int i) { return ItemTable.items[i - 1].name.get(); }
 
@@ -70,16 +50,17 @@ std::string VariableLine(int j, int64_t value) {
          "`2(`0" + VariableNames.names[j - 1] + "`2)";
 }
 
+// Each screen changes one table of the player record it is given.
 const ListScreen ItemsHeldScreen = {
     "`r0`c  `r1`%Items he has...`r0",
     "  Enter # of item to change, enter to quit: ",
     5,
     VALE_FIELD(PlayerRecord, itemsHeld[0]),
     sizeof(Int16),
-    [](int i) { return CurrentPlayer.itemsHeld[i - 1].get() != 0; },
-    [](int i) {
+    [](const void* p, int i) { return Player(p).itemsHeld[i - 1].get() != 0; },
+    [](const void* p, int i) {
       return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(i) + "`2 (amount: `%" +
-             FormatCommas(CurrentPlayer.itemsHeld[i - 1].get()) + "`2)";
+             FormatCommas(Player(p).itemsHeld[i - 1].get()) + "`2)";
     },
     [](int n) { return "  `2How many `0" + ItemName(n) + "`2's should he have? "; },
 };
@@ -91,7 +72,7 @@ const ListScreen ByteVariableScreen = {
     VALE_FIELD(PlayerRecord, byteVars[0]),
     sizeof(Byte),
     NamePresent,
-    [](int j) { return VariableLine(j, CurrentPlayer.byteVars[j - 1]); },
+    [](const void* p, int j) { return VariableLine(j, Player(p).byteVars[j - 1]); },
     [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): "; },
 };
 
@@ -102,43 +83,20 @@ const ListScreen LongVariableScreen = {
     VALE_FIELD(PlayerRecord, longVars[0]),
     sizeof(Int32),
     NamePresent,
-    [](int j) { return VariableLine(j, CurrentPlayer.longVars[j - 1].get()); },
+    [](const void* p, int j) { return VariableLine(j, Player(p).longVars[j - 1].get()); },
     [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): "; },
 };
 
-// Lists, asks for an entry number and its new value, until the number 0
-// (an empty entry, or Enter at once) ends it. After a hang-up every prompt
-// ends as Enter on its start value, so the entry prompt reads 0 and the
-// screen returns to the editor, which saves.
-void RunListScreen(const ListScreen& s) {
-  for (;;) {
-    WriteLineCodes(s.heading);
-    WriteLineCodes("");
-    for (int i = 1; i <= 99; ++i)
-      if (s.listed(i)) WriteLineCodes(s.line(i));
-    WriteLineCodes("");
-    WriteCodes(s.numberPrompt);
-    const int32_t n = AskNumber(2, 0);
-    if (n == 0) return;
-    // Below 1 changes nothing; two characters cannot make more than 99.
-    if (n >= 1 && n <= 99) {
-      WriteLineCodes("");
-      WriteCodes(s.valuePrompt(n));
-      AskNumberInto(&CurrentPlayer, EntryField(s, n), s.valueDigits);
-    }
-  }
-}
-
 }  // namespace
 
-void EditItemsHeld() { RunListScreen(ItemsHeldScreen); }
+void EditItemsHeld() { RunListScreen(ItemsHeldScreen, &CurrentPlayer); }
 
 void EditByteVariables() {
   LoadVariableNames('t');
-  RunListScreen(ByteVariableScreen);
+  RunListScreen(ByteVariableScreen, &CurrentPlayer);
 }
 
 void EditLongVariables() {
   LoadVariableNames('p');
-  RunListScreen(LongVariableScreen);
+  RunListScreen(LongVariableScreen, &CurrentPlayer);
 }

@@ -381,7 +381,8 @@ bool MakeModule() {
 // NODE1.DAT as V2CFG makes it for a new node 1: the defaults and the banner.
 bool MakeNode() {
   GameDir = Dir + "/";
-  PrepareNodeConfig(1);
+  NodeConfig node;
+  PrepareNodeConfig(1, node);
   return true;
 }
 

@@ -21,15 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size && std::fwrite(data, 1, size, f) != size) abort();
   std::fclose(f);
 
-  ReadNodeFile(1);
-  NodeConfigRecord first = NodeConfig;
-  for (const std::string& line : first.lines) {
+  NodeConfig first;
+  ReadNodeFile(1, first);
+  for (const std::string& line : FormatNodeLines(first)) {
     if (line.size() > size_t(NodeLineLength)) abort();
   }
-  WriteNodeFile(1);
-  ReadNodeFile(1);
-  for (int k = 0; k < NodeLineCount; ++k) {
-    if (NodeConfig.lines[k] != first.lines[k]) abort();
-  }
+  // The record gives back the lines it was made of.
+  if (ParseNodeLines(FormatNodeLines(first)) != first) abort();
+  WriteNodeFile(1, first);
+  NodeConfig again;
+  ReadNodeFile(1, again);
+  if (again != first) abort();
+  // The editor's form is reached in one step.
+  NodeConfig normal = first;
+  NormaliseNodeConfig(normal);
+  NodeConfig twice = ParseNodeLines(FormatNodeLines(normal));
+  NormaliseNodeConfig(twice);
+  if (twice != normal) abort();
   return 0;
 }

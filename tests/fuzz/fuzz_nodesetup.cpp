@@ -1,5 +1,5 @@
-// Fuzz target for the node setup screen: any bytes as NODE0.DAT are drawn
-// (lines 2, 3, 6 and 13 rewritten as they are shown) and written back on Q
+// Fuzz target for the node setup screen: any bytes as NODE0.DAT are read,
+// drawn (lines 2, 3, 6 and 13 given their keys' own text) and written back on Q
 // as exactly 16 lines of at most 50 characters, each ended by CR LF.
 #include <cstdint>
 #include <cstdio>

@@ -51,10 +51,99 @@ class NodeFileTest : public GameDirTest {
  protected:
   void SetUp() override {
     GameDirTest::SetUp();
-    NodeConfig = NodeConfigRecord{};
+    node = NodeConfig{};
   }
-  std::vector<std::string> Lines() const { return {std::begin(NodeConfig.lines), std::end(NodeConfig.lines)}; }
+  std::vector<std::string> Lines() const {
+    const NodeLines lines = FormatNodeLines(node);
+    return {lines.begin(), lines.end()};
+  }
+  NodeConfig node;
 };
+
+NodeLines AsNodeLines(const std::vector<std::string>& lines) {
+  NodeLines out;
+  for (size_t k = 0; k < out.size() && k < lines.size(); ++k) out[k] = lines[k];
+  return out;
+}
+
+TEST(NodeRecord, EachLineIsAFieldOfItsOwn) {
+  const NodeConfig node = ParseNodeLines(AsNodeLines(Node1Lines));
+  EXPECT_EQ(node.banner, Node1Lines[0]);
+  EXPECT_EQ(node.bbsName, (KeyedValue{"BBSNAME ", "The Far Board"}));
+  EXPECT_EQ(node.bbsType, (KeyedValue{"BBSTYPE ", "WILDCAT"}));
+  EXPECT_EQ(node.comPort, "COMPORT 2");
+  EXPECT_EQ(node.driver, "FOSSIL");
+  EXPECT_EQ(node.lockedSpeed, (KeyedValue{"LOCKBAUD ", "38400"}));
+  EXPECT_EQ(node.statusLine, "STATUS ON");
+  EXPECT_EQ(node.statusForeground, "STATFORE 3");
+  EXPECT_EQ(node.statusBackground, "STATBACK 7");
+  EXPECT_EQ(node.specialAnsi, "COLOR1");
+  EXPECT_EQ(node.noDirectWrites, "NODIRECT");
+  EXPECT_EQ(node.dorinfo, "ALLNODES");
+  EXPECT_EQ(node.dropPath, (KeyedValue{"BBSDROP ", "D:\\WC"}));
+  EXPECT_EQ(node.noOpenCommand, "NOOPEN");
+  EXPECT_EQ(node.noResetCommand, "NORESET");
+  EXPECT_EQ(node.superOpen, "SUPEROPEN");
+  EXPECT_EQ(FormatNodeLines(node), AsNodeLines(Node1Lines));
+}
+
+// One line of the defaults as read: the record writes it back as it came;
+// normalised, lines 2, 3, 6 and 13 carry their keys' own text and keep what
+// follows them, every other line stays as it came. Normalising again, or
+// after reading the normalised lines back, changes nothing.
+TEST(NodeRecord, ReadWrittenAndNormalised) {
+  const std::string long42(42, 'p');
+  struct Case {
+    const char* what;
+    int line;
+    std::string read;
+    std::string normal;
+  };
+  const Case cases[] = {
+      {"a name as the editor writes it", 2, "BBSNAME Bobs Place", "BBSNAME Bobs Place"},
+      {"a key in another form", 2, "bbsname:My Board", "BBSNAME My Board"},
+      {"a key without its space", 2, "BBSNAMEMy Board", "BBSNAME y Board"},
+      {"shorter than its key", 3, "x", "BBSTYPE "},
+      {"an empty type", 3, "", "BBSTYPE "},
+      {"a type the table does not have", 3, "BBSTYPE Mystic", "BBSTYPE Mystic"},
+      {"the speed not locked", 6, "LOCKBAUD 0", "LOCKBAUD 0"},
+      {"the speed not locked, in lower case", 6, "lockbaud 0", "LOCKBAUD 0"},
+      {"a speed after '='", 6, "lockbaud=9600", "LOCKBAUD 9600"},
+      {"a speed key without its space", 6, "LOCKBAUD", "LOCKBAUD "},
+      {"a path that fills the line", 13, "BBSDROP " + long42, "BBSDROP " + long42},
+      {"a path after a tab", 13, "BBSDROP\tC:\\BBS", "BBSDROP C:\\BBS"},
+      {"an unknown com port", 4, "COM1", "COM1"},
+      {"an unknown driver", 5, "SERIAL", "SERIAL"},
+      {"a switch the game wrote", 10, ";NODE1", ";NODE1"},
+      {"an unknown switch", 14, "XYZ", "XYZ"},
+      {"the status line", 7, "STATUS OFF", "STATUS OFF"},
+      {"a banner of another node", 1, "**Ewan Tolk's Node Data System, for node 9", "**Ewan Tolk's Node Data System, for node 9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NodeLines read = AsNodeLines(WithBanner(1, DefaultLines));
+    read[size_t(c.line - 1)] = c.read;
+    NodeConfig node = ParseNodeLines(read);
+    EXPECT_EQ(FormatNodeLines(node), read);
+    NormaliseNodeConfig(node);
+    NodeLines normal = read;
+    normal[size_t(c.line - 1)] = c.normal;
+    EXPECT_EQ(FormatNodeLines(node), normal);
+    NodeConfig again = ParseNodeLines(FormatNodeLines(node));
+    NormaliseNodeConfig(again);
+    EXPECT_EQ(again, node);
+  }
+}
+
+// A value set longer than its line holds is written cut to 50 characters.
+TEST(NodeRecord, WrittenLinesAreCutTo50) {
+  NodeConfig node = ParseNodeLines(AsNodeLines(WithBanner(1, DefaultLines)));
+  node.bbsName.value = std::string(60, 'n');
+  node.comPort = std::string(51, 'c');
+  const NodeLines lines = FormatNodeLines(node);
+  EXPECT_EQ(lines[1], "BBSNAME " + std::string(42, 'n'));
+  EXPECT_EQ(lines[3], std::string(50, 'c'));
+}
 
 TEST_F(NodeFileTest, NameIsNodeAndNumberInTheGameDirectory) {
   EXPECT_EQ(NodeFileName(1), GameDir + "NODE1.DAT");
@@ -80,7 +169,7 @@ TEST_F(NodeFileTest, MissingNodeFileIsCreated) {
     if (c.node1Exists) WriteText(GameDir + "NODE1.DAT", Crlf(Node1Lines));
     ConsoleClearScreen();
     if (c.notice) AddHeadlessKeys(" ");
-    PrepareNodeConfig(c.node);
+    PrepareNodeConfig(c.node, node);
     EXPECT_EQ(Lines(), c.lines);
     EXPECT_EQ(ReadText(NodeFileName(c.node)), Crlf(c.lines));
     // The notice stands on the third row, after two empty ones.
@@ -98,7 +187,7 @@ TEST_F(NodeFileTest, ExistingNodeFileIsReadAsItStands) {
   std::vector<std::string> lines = Node1Lines;
   lines[0] = "whatever the sysop put here";
   WriteText(GameDir + "NODE4.DAT", Crlf(lines));
-  PrepareNodeConfig(4);
+  PrepareNodeConfig(4, node);
   EXPECT_EQ(Lines(), lines);
   EXPECT_EQ(ScreenText(), "");
   EXPECT_EQ(ReadText(GameDir + "NODE4.DAT"), Crlf(lines));
@@ -119,10 +208,10 @@ TEST_F(NodeFileTest, ReadingCutsLongLinesAndFillsMissingOnes) {
   };
   for (const Case& c : cases) {
     WriteText(GameDir + "NODE2.DAT", c.file);
-    ReadNodeFile(2);
+    ReadNodeFile(2, node);
     EXPECT_EQ(Lines(), c.lines) << c.what;
     // Written back: exactly 16 lines, CR LF each, the cut lines stay cut.
-    WriteNodeFile(2);
+    WriteNodeFile(2, node);
     EXPECT_EQ(ReadText(GameDir + "NODE2.DAT"), Crlf(c.lines)) << c.what;
   }
 }
@@ -130,9 +219,9 @@ TEST_F(NodeFileTest, ReadingCutsLongLinesAndFillsMissingOnes) {
 TEST_F(NodeFileTest, WriteCutsLinesAndKeepsThePermissionBits) {
   WriteText(GameDir + "NODE6.DAT", "old\r\n");
   ASSERT_EQ(chmod((GameDir + "NODE6.DAT").c_str(), 0640), 0);
-  NodeConfig.lines[0] = std::string(70, 'L');
-  NodeConfig.lines[15] = "last";
-  WriteNodeFile(6);
+  node.banner = std::string(70, 'L');
+  node.superOpen = "last";
+  WriteNodeFile(6, node);
   std::vector<std::string> expected(16, "");
   expected[0] = std::string(50, 'L');
   expected[15] = "last";
@@ -144,10 +233,10 @@ TEST_F(NodeFileTest, WriteCutsLinesAndKeepsThePermissionBits) {
 
 TEST_F(NodeFileTest, FileNamesIgnoreLetterCase) {
   WriteText(GameDir + "node7.dat", Crlf(Node1Lines));
-  PrepareNodeConfig(7);
+  PrepareNodeConfig(7, node);
   EXPECT_EQ(Lines(), Node1Lines);
-  NodeConfig.lines[1] = "BBSNAME Changed";
-  WriteNodeFile(7);
+  node.bbsName.value = "Changed";
+  WriteNodeFile(7, node);
   std::vector<std::string> expected = Node1Lines;
   expected[1] = "BBSNAME Changed";
   EXPECT_EQ(ReadText(GameDir + "node7.dat"), Crlf(expected));
@@ -156,16 +245,16 @@ TEST_F(NodeFileTest, FileNamesIgnoreLetterCase) {
 
 TEST_F(NodeFileTest, FailuresEndWithTheRunTimeErrorReport) {
   // Reading a file that is not there, and saving into a directory that is not there.
-  EXPECT_EXIT(ReadNodeFile(9), testing::ExitedWithCode(2), "Runtime error 2");
+  EXPECT_EXIT(ReadNodeFile(9, node), testing::ExitedWithCode(2), "Runtime error 2");
   // A directory where the node file should be is never replaced.
   ASSERT_EQ(mkdir((GameDir + "NODE3.DAT").c_str(), 0755), 0);
-  EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3)),
+  EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3, node)),
               testing::ExitedWithCode(5), "Runtime error 5");
   struct stat st;
   ASSERT_EQ(stat((GameDir + "NODE3.DAT").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   GameDir = dir + "missing/";
-  EXPECT_EXIT(WriteNodeFile(9), testing::ExitedWithCode(3), "Runtime error 3");
+  EXPECT_EXIT(WriteNodeFile(9, node), testing::ExitedWithCode(3), "Runtime error 3");
 }
 
 // Leaving a node always saves its file, never through a link: a link is
@@ -175,7 +264,7 @@ TEST_F(NodeFileTest, NodeFileThatIsALinkIsRefusedBeforeTheEdit) {
   const std::string outside = dir + "outside.dat";
   { std::ofstream(outside) << "kept\r\n"; }
   ASSERT_EQ(symlink(outside.c_str(), (GameDir + "NODE2.DAT").c_str()), 0);
-  EXPECT_EXIT(PrepareNodeConfig(2), testing::ExitedWithCode(1), "^NODE2.DAT is a symbolic link; not written\n$");
+  EXPECT_EXIT(PrepareNodeConfig(2, node), testing::ExitedWithCode(1), "^NODE2.DAT is a symbolic link; not written\n$");
   std::ifstream in(outside);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\r\n");
 }
@@ -183,11 +272,11 @@ TEST_F(NodeFileTest, NodeFileThatIsALinkIsRefusedBeforeTheEdit) {
 TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   const std::string name = GameDir + "NODE1.DAT";
   WriteText(name, Crlf(Node1Lines));
-  NodeConfig.lines[0] = "new";
+  node.banner = "new";
   Holder holder(name, DosReadDenyNone, 1500);
   ASSERT_TRUE(holder.Held());
   const auto start = std::chrono::steady_clock::now();
-  WriteNodeFile(1);
+  WriteNodeFile(1, node);
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   holder.Release();
   EXPECT_GE(waited, 1.0);
@@ -198,8 +287,8 @@ TEST_F(NodeFileTest, SaveWaitsForANodeReadingTheFile) {
   Holder reader(name, DosReadDenyNone, 120000);
   ASSERT_TRUE(reader.Held());
   const std::string before = ReadText(name);
-  NodeConfig.lines[0] = "newer";
-  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 23, 59, 55, 0}), WriteNodeFile(1)), testing::ExitedWithCode(5),
+  node.banner = "newer";
+  EXPECT_EXIT((UseVirtualClock({2026, 12, 22, 23, 59, 55, 0}), WriteNodeFile(1, node)), testing::ExitedWithCode(5),
               "Runtime error 5");
   reader.Release();
   EXPECT_EQ(ReadText(name), before);
@@ -218,7 +307,7 @@ TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
   Holder holder(name, DosWriteDenyAll, 700);
   ASSERT_TRUE(holder.Held());
   AddHeadlessKeys(" ");  // a creating notice would wait for it
-  PrepareNodeConfig(3);
+  PrepareNodeConfig(3, node);
   holder.Release();
   EXPECT_EQ(Lines(), node3);
   EXPECT_EQ(ScreenText(), "");
@@ -228,7 +317,7 @@ TEST_F(NodeFileTest, NodeFileHeldAgainstReadingIsReadNotReplaced) {
   ClearHeadlessKeys();
   Holder writer(name, DosWriteDenyAll, 120000);
   ASSERT_TRUE(writer.Held());
-  EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3)),
+  EXPECT_EXIT((AddHeadlessKeys(" "), UseVirtualClock({2026, 12, 22, 12, 0, 0, 0}), PrepareNodeConfig(3, node)),
               testing::ExitedWithCode(5), "Runtime error 5");
   writer.Release();
   EXPECT_EQ(ReadText(name), Crlf(node3));
@@ -239,8 +328,9 @@ TEST(NodeFileCrashChild, DISABLED_Save) {
   const char* dir = getenv("VALE_NODE_CRASH_DIR");
   ASSERT_NE(dir, nullptr);
   GameDir = dir;
-  for (int k = 0; k < NodeLineCount; ++k) NodeConfig.lines[k] = "NEW LINE " + std::to_string(k + 1);
-  WriteNodeFile(8);
+  NodeLines lines;
+  for (int k = 0; k < NodeLineCount; ++k) lines[size_t(k)] = "NEW LINE " + std::to_string(k + 1);
+  WriteNodeFile(8, ParseNodeLines(lines));
 }
 
 std::string SelfPath() {

@@ -12,6 +12,7 @@
 #include "common/gamedir.h"
 #include "display/chooser.h"
 #include "display/console.h"
+#include "forms/menuform.h"
 #include "nodes/nodefile.h"
 #include "platform/dosfile.h"
 #include "tests/support/editor_run.h"
@@ -81,7 +82,6 @@ class NodeSetupTest : public GameDirTest {
   void SetUp() override {
     GameDirTest::SetUp();
     SetCurrentNodeNumber(0);
-    NodeConfig = NodeConfigRecord{};
     ChooserPos = 1;
   }
   std::string Node(int n) const { return GameDir + "NODE" + std::to_string(n) + ".DAT"; }
@@ -223,9 +223,9 @@ TEST_F(NodeSetupTest, PortPromptsAtRowTen) {
   EXPECT_EQ(ReadText(Node(0)), Crlf(lines));
 }
 
-// Drawing rewrites lines 2, 3, 6 and 13 as their key and what is shown;
-// other lines are shown as they stand.
-TEST_F(NodeSetupTest, DrawingRewritesTheKeyedLines) {
+// Entering a node gives lines 2, 3, 6 and 13 their keys' own text, and the
+// screen shows what follows the key; other lines are shown as they stand.
+TEST_F(NodeSetupTest, EnteringANodeGivesTheKeyedLinesTheirKeys) {
   Lines odd = FarBoard(0);
   odd[1] = "bbsname:My Board";
   odd[2] = "x";
@@ -248,6 +248,28 @@ TEST_F(NodeSetupTest, DrawingRewritesTheKeyedLines) {
   expected[2] = "BBSTYPE ";
   expected[5] = "LOCKBAUD 9600";
   EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
+
+  // A speed line that says "not locked" in another form is shown so from
+  // the first drawing on.
+  odd[5] = "lockbaud 0";
+  WriteText(Node(0), Crlf(odd));
+  const EditorRun notLocked = Run("5Q");
+  EXPECT_EQ(notLocked.waits[0].Row(10), "  (6) Locked Port Speed: Port Not Locked");
+  EXPECT_EQ(notLocked.waits[1].Row(10), "  (6) Locked Port Speed: Port Not Locked");
+}
+
+// Drawing the screen reads the record and changes nothing in it.
+TEST_F(NodeSetupTest, DrawingLeavesTheRecordAsItIs) {
+  NodeLines lines;
+  lines[1] = "bbsname:My Board";
+  lines[2] = "x";
+  lines[5] = "lockbaud 0";
+  lines[12] = "";
+  const NodeConfig read = ParseNodeLines(lines);
+  NodeConfig drawn = read;
+  DrawMenuForm(NodeSetupForm, &drawn);
+  DrawMenuForm(NodeSetupForm, &drawn);
+  EXPECT_EQ(drawn, read);
 }
 
 TEST_F(NodeSetupTest, SteppingFromNodeToNode) {

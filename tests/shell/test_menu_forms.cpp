@@ -24,6 +24,7 @@ namespace {
 
 TEST(MenuForms, EachLineIsOnItsBarsRow) {
   DefaultGameRecord();
+  NodeConfig node;
   struct {
     const char* name;
     const MenuForm& form;
@@ -33,7 +34,7 @@ TEST(MenuForms, EachLineIsOnItsBarsRow) {
       {"game options", GameOptionsForm, &Game},
       {"item editor", ItemForm, &ItemTable.items[0]},
       {"player editor", PlayerForm, &CurrentPlayer},
-      {"node setup", NodeSetupForm, &NodeConfig},
+      {"node setup", NodeSetupForm, &node},
   };
   for (const auto& f : forms) {
     SCOPED_TRACE(f.name);
