@@ -96,11 +96,11 @@ void DeleteIfExists(std::string_view name) {
   if (FileStateOf(name) == FileState::Present) DosDelete(std::string(name));  // a failed delete leaves nothing behind
 }
 
-CopyResult CopyFileBytes(std::string_view source, std::string_view destination) {
+CopyResult CopyFileBytes(std::string_view source, std::string_view destination, DosOpenMode sourceMode) {
   std::string from(source), to(destination);
   if (from == to || DosSameFile(from, to)) return CopyResult::SameFile;
   DosFile in;
-  if (DosOpen(from, FileSharing.shareMode, in) != 0) return CopyResult::SourceUnreadable;
+  if (DosOpen(from, sourceMode, in) != 0) return CopyResult::SourceUnreadable;
   // The copy goes into a file beside the destination and replaces it only
   // when complete: a failed copy leaves an existing destination as it was.
   DosFile out;
@@ -113,7 +113,6 @@ CopyResult CopyFileBytes(std::string_view source, std::string_view destination) 
   int fatal = 0;
   uint8_t chunk[CopyChunk];
   for (;;) {
-    SetShareMode(ReadDenyWrite);
     uint32_t got = 0, written = 0;
     if ((fatal = DosRead(in, chunk, CopyChunk, got)) != 0) break;
     if (got == 0) break;

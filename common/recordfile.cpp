@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/retry.h"
-#include "common/sharemode.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "text/text.h"
@@ -94,9 +93,9 @@ int CreateWholeFile(const std::string& name, const void* data, uint32_t size) {
   return rc;
 }
 
-int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
+int ReadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
   DosFile f;
-  int rc = DosOpen(name, FileSharing.shareMode, f);
+  int rc = DosOpen(name, mode, f);
   if (rc != 0) return rc;
   rc = ReadRecordAt(f, 1, record, size);
   const int closeRc = DosClose(f);
@@ -107,8 +106,8 @@ int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
 // reported when it is opened, never replaced by a fresh file.
 bool RecordFilePresent(const std::string& name) { return DosNameTaken(name); }
 
-void LoadRecordFile(const std::string& name, void* record, uint32_t size) {
-  int rc = AccessRetry([&] { return ReadRecordFile(name, record, size); });
+void LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
+  int rc = AccessRetry([&] { return ReadRecordFile(name, mode, record, size); });
   if (rc != 0) RuntimeError(rc);
 }
 

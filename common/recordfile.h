@@ -33,10 +33,10 @@ int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n);
 // a step. On any failure nothing is left behind.
 int CreateWholeFile(const std::string& name, const void* data, uint32_t size);
 
-// Opens an existing file with the share mode in force, reads its first
-// `size` bytes into `record` and closes it. Returns 0, the DOS error of the
-// open, read or close, or DiskReadError when the file is shorter.
-int ReadRecordFile(const std::string& name, void* record, uint32_t size);
+// Opens an existing file with the open mode given, reads its first `size`
+// bytes into `record` and closes it. Returns 0, the DOS error of the open,
+// read or close, or DiskReadError when the file is shorter.
+int ReadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size);
 
 // True when something of that name is on disk (in any letter case), even
 // if it cannot be opened at the moment: such a file must never be taken as
@@ -45,7 +45,7 @@ bool RecordFilePresent(const std::string& name);
 
 // ReadRecordFile with the access retry against a node that holds the file;
 // any failure that remains ends the program with the run-time error report.
-void LoadRecordFile(const std::string& name, void* record, uint32_t size);
+void LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size);
 
 // Replaces the file with the record: written beside it, flushed and renamed
 // over it, so a crash or a full disk leaves the old file intact. A node

@@ -45,16 +45,10 @@ void SendBuffer(SharedText& t) {
   t.bufferPos = 0;
 }
 
-// Finishes an open: the variable's new state and the share mode left behind.
+// Finishes an open: the variable's new state.
 int FinishOpen(SharedText& t, int rc, SharedText::Mode mode) {
   ResetBuffer(t);
-  if (rc == 0) {
-    t.mode = mode;
-  } else {
-    FileSharing.lastDosError = uint16_t(rc);
-    t.mode = SharedText::Mode::Closed;
-  }
-  SetShareMode(ReadWriteCompat);
+  t.mode = rc == 0 ? mode : SharedText::Mode::Closed;
   return rc;
 }
 
@@ -118,7 +112,6 @@ void SharedClose(SharedText& t) {
   if (DosIsOpen(t.file)) DosClose(t.file);
   t.mode = SharedText::Mode::Closed;
   ResetBuffer(t);
-  SetShareMode(ReadWriteCompat);
 }
 
 bool SharedEof(SharedText& t) {

@@ -6,7 +6,6 @@
 #include "common/gamedir.h"
 #include "common/retry.h"
 #include "common/sharedtext.h"
-#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
@@ -72,8 +71,6 @@ void WriteNodeFile(int16_t n) {
   // or short, and a node that has it open only delays the save.
   const std::string name = NodeFileName(n);
   int code = SaveRetry([&] { return DosReplaceFile(name, content.data(), content.size()); });
-  // Closing a shared text file leaves the share mode at compatibility.
-  SetShareMode(ReadWriteCompat);
   if (code != 0) RuntimeError(code);
 }
 

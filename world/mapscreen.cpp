@@ -53,7 +53,6 @@ void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
 // caller then appends as usual. 0 or the DOS error of the create.
 int CreateMapFile(const std::string& path, bool& created) {
   created = false;
-  SetShareMode(WriteDenyAll);
   DosFile probe;
   int rc = DosOpen(path, DosReadDenyNone, probe);
   if (rc == 0) DosClose(probe);

@@ -57,7 +57,6 @@ void SaveWorld() {
   // disk leaves the previous world whole; a node holding the file open only
   // delays the save.
   const std::string path = WorldPath();
-  SetShareMode(WriteDenyAll);
   const int rc = SaveRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
   if (rc != 0) RuntimeError(rc);
 }
