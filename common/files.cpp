@@ -110,13 +110,13 @@ CopyResult CopyFileBytes(std::string_view source, std::string_view destination, 
   }
   std::string tempName = out.path;
   CopyResult result = CopyResult::Copied;
-  int fatal = 0;
+  DosResult fatal;
   uint8_t chunk[CopyChunk];
   for (;;) {
     uint32_t got = 0, written = 0;
     if ((fatal = DosRead(in, chunk, CopyChunk, got)) != 0) break;
     if (got == 0) break;
-    int rc = DosWrite(out, chunk, got, written);
+    DosResult rc = DosWrite(out, chunk, got, written);
     if (written < got) {
       result = CopyResult::DiskFull;  // the disk took fewer bytes than were read
       break;
@@ -139,7 +139,7 @@ CopyResult CopyFileBytes(std::string_view source, std::string_view destination, 
 void AppendTextLine(std::string_view line, std::string_view name) {
   SharedText t;
   AssignShared(t, name);
-  int rc = FileStateOf(name) == FileState::Present ? SharedOpenAppend(t) : SharedCreate(t);
+  const DosResult rc = FileStateOf(name) == FileState::Present ? SharedOpenAppend(t) : SharedCreate(t);
   if (rc != 0) return;  // the line is lost, silently
   SharedWriteLine(t, line);
   SharedClose(t);

@@ -46,7 +46,7 @@ void SendBuffer(SharedText& t) {
 }
 
 // Finishes an open: the variable's new state.
-int FinishOpen(SharedText& t, int rc, SharedText::Mode mode) {
+DosResult FinishOpen(SharedText& t, DosResult rc, SharedText::Mode mode) {
   ResetBuffer(t);
   t.mode = rc == 0 ? mode : SharedText::Mode::Closed;
   return rc;
@@ -56,9 +56,9 @@ int FinishOpen(SharedText& t, int rc, SharedText::Mode mode) {
 // of 128 bytes that holds the last byte, else the end. The file is cut at
 // the mark, so text an editor left after it cannot reappear behind the new
 // lines (readers never saw it: the text ends at its first Ctrl-Z).
-int SeekEndMark(DosFile& f) {
+DosResult SeekEndMark(DosFile& f) {
   int64_t size = 0;
-  int rc = DosFileSize(f, size);
+  DosResult rc = DosFileSize(f, size);
   if (rc != 0 || size == 0) return rc;
   int64_t blockStart = (size - 1) / BlockSize * BlockSize;
   uint8_t block[BlockSize];
@@ -83,19 +83,19 @@ void AssignShared(SharedText& t, std::string_view name) {
   ResetBuffer(t);
 }
 
-int SharedOpenRead(SharedText& t) {
+DosResult SharedOpenRead(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
   return FinishOpen(t, OpenShared(t.name, ReadDenyNone, t.file), SharedText::Mode::Input);
 }
 
-int SharedCreate(SharedText& t) {
+DosResult SharedCreate(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
   return FinishOpen(t, DosCreate(t.name, t.file), SharedText::Mode::Output);
 }
 
-int SharedOpenAppend(SharedText& t) {
+DosResult SharedOpenAppend(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
-  int rc = OpenShared(t.name, ReadWriteCompat, t.file);
+  DosResult rc = OpenShared(t.name, ReadWriteCompat, t.file);
   if (rc == DosFileNotFound) {
     // Only a missing file is created: a file another node holds must not be
     // truncated, its lines would be lost.

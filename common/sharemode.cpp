@@ -16,7 +16,7 @@ bool ShareModeByte(ShareArgument argument, DosOpenMode& mode) {
   return true;
 }
 
-int OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
+DosResult OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
   DosOpenMode mode{};
   if (!ShareModeByte(share, mode)) return DosInvalidAccessCode;
   return DosOpen(name, mode, f);

@@ -23,4 +23,4 @@ enum ShareArgument : uint8_t {
 bool ShareModeByte(ShareArgument argument, DosOpenMode& mode);
 // Opens an existing file with the open-mode byte of the argument. 0 or the
 // DOS error; an argument outside 0..4 is an invalid access code (12).
-int OpenShared(const std::string& name, ShareArgument share, DosFile& f);
+DosResult OpenShared(const std::string& name, ShareArgument share, DosFile& f);

@@ -41,7 +41,7 @@ void DefaultGameRecord() {
 void LoadGameRecord() {
   // Every quit saves the record, and never through a link: a link is refused
   // now, before the sysop edits anything, not at the quit with the edits.
-  if (const int rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
+  if (const DosResult rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
   // Read, deny none, so a node may hold the file open. A file that is there
   // but held against reading is waited for, and anything else of the name
   // is reported when it is opened: only a missing file is replaced with the
@@ -69,7 +69,8 @@ void SaveGameRecordAtQuit() {
   GameRecord onDisk;
   // Part of the save: a node that holds the file keeps the quit waiting
   // (with the line of the save wait) instead of costing two retries.
-  int rc = SaveRetry([&] { return ReadRecordFile(GameFileName(), DosReadDenyNone, &onDisk, sizeof onDisk); });
+  const DosResult rc =
+      SaveRetry([&] { return ReadRecordFile(GameFileName(), DosReadDenyNone, &onDisk, sizeof onDisk); });
   if (rc == 0) {
     onDisk.editorPath = Game.editorPath;
     onDisk.pollMilliseconds = Game.pollMilliseconds;

@@ -167,7 +167,7 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
   DosFindState st;
   std::string name;
   int n = 0;
-  for (int rc = DosFindFirst(dir + "*.*", st, name); rc == 0; rc = DosFindNext(st, name)) ++n;
+  for (DosResult rc = DosFindFirst(dir + "*.*", st, name); rc == 0; rc = DosFindNext(st, name)) ++n;
   DosFindClose(st);
   EXPECT_EQ(n, 2);
   std::string cmd = "ls -A '" + dir + "' | wc -l";

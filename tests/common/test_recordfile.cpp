@@ -39,7 +39,7 @@ TEST_F(RecordAccessTest, ReadsOnlyWholeRecords) {
   DosFile f = Open("AAAABBBBCCCCDD");
   for (const Case& c : cases) {
     char buf[9] = {};
-    const int code = ReadRecordAt(f, c.n, buf, 4, c.count);
+    const DosResult code = ReadRecordAt(f, c.n, buf, 4, c.count);
     EXPECT_EQ(code, c.code) << c.n << " x" << c.count;
     if (c.code == 0) {
       EXPECT_EQ(std::string(buf), c.got) << c.n;
@@ -92,7 +92,9 @@ TEST_F(RecordAccessTest, RecordFileOpensWithTheModeGiven) {
   char buf[4];
   for (int round = 0; round < 2; ++round) {
     EXPECT_EQ(ReadRecordFile(dir + "R.DAT", DosReadDenyNone, buf, 4), 0) << round;
-    EXPECT_EQ(ReadRecordFile(dir + "R.DAT", DosReadDenyWrite, buf, 4), DosAccessDenied) << round;
+    const DosResult refused = ReadRecordFile(dir + "R.DAT", DosReadDenyWrite, buf, 4);
+    EXPECT_EQ(refused, DosAccessDenied) << round;
+    EXPECT_EQ(refused.why.kind, DosRefusalKind::Share) << round;
   }
 }
 

@@ -154,7 +154,9 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   Holder other;
   ASSERT_TRUE(other.Start(path, "40"));
   ASSERT_TRUE(other.Held());
-  EXPECT_EQ(SharedOpenAppend(t), 5);
+  const DosResult held = SharedOpenAppend(t);
+  EXPECT_EQ(held, 5);
+  EXPECT_EQ(held.why.kind, DosRefusalKind::Share);
   EXPECT_EQ(t.mode, SharedText::Mode::Closed);
   SharedWriteLine(t, "lost");  // writing to a closed variable does nothing
   SharedClose(t);
