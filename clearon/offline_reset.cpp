@@ -25,13 +25,13 @@ PlayerRecord Chunk[ChunkRecords];
 DosFile Scratch;
 std::string ScratchPath;
 
-[[noreturn]] void Fail(int rc) {
+[[noreturn]] void Fail(const DosResult& rc) {
   if (DosIsOpen(Scratch)) DosClose(Scratch);
   if (!ScratchPath.empty()) DosDelete(ScratchPath);
   RuntimeError(rc);
 }
 
-void Check(int rc) {
+void Check(const DosResult& rc) {
   if (rc != 0) Fail(rc);
 }
 
@@ -82,8 +82,8 @@ int ClearPlayersOffline() {
     WriteCodes(std::string(n, '.'));
     first += n;
   }
-  int rc = DosFlush(temp);
-  const int closed = DosClose(temp);
+  DosResult rc = DosFlush(temp);
+  const DosResult closed = DosClose(temp);
   Check(rc != 0 ? rc : closed);
   // A node's open that is just probing meets our swap too; the retry rides
   // out that moment as it does for any open.

@@ -96,11 +96,11 @@ void DeleteIfExists(std::string_view name) {
   if (FileStateOf(name) == FileState::Present) DosDelete(std::string(name));  // a failed delete leaves nothing behind
 }
 
-CopyResult CopyFileBytes(std::string_view source, std::string_view destination) {
+CopyResult CopyFileBytes(std::string_view source, std::string_view destination, DosOpenMode sourceMode) {
   std::string from(source), to(destination);
   if (from == to || DosSameFile(from, to)) return CopyResult::SameFile;
   DosFile in;
-  if (DosOpen(from, FileSharing.shareMode, in) != 0) return CopyResult::SourceUnreadable;
+  if (DosOpen(from, sourceMode, in) != 0) return CopyResult::SourceUnreadable;
   // The copy goes into a file beside the destination and replaces it only
   // when complete: a failed copy leaves an existing destination as it was.
   DosFile out;
@@ -110,14 +110,13 @@ CopyResult CopyFileBytes(std::string_view source, std::string_view destination) 
   }
   std::string tempName = out.path;
   CopyResult result = CopyResult::Copied;
-  int fatal = 0;
+  DosResult fatal;
   uint8_t chunk[CopyChunk];
   for (;;) {
-    SetShareMode(ReadDenyWrite);
     uint32_t got = 0, written = 0;
     if ((fatal = DosRead(in, chunk, CopyChunk, got)) != 0) break;
     if (got == 0) break;
-    int rc = DosWrite(out, chunk, got, written);
+    DosResult rc = DosWrite(out, chunk, got, written);
     if (written < got) {
       result = CopyResult::DiskFull;  // the disk took fewer bytes than were read
       break;
@@ -140,7 +139,7 @@ CopyResult CopyFileBytes(std::string_view source, std::string_view destination) 
 void AppendTextLine(std::string_view line, std::string_view name) {
   SharedText t;
   AssignShared(t, name);
-  int rc = FileStateOf(name) == FileState::Present ? SharedOpenAppend(t) : SharedCreate(t);
+  const DosResult rc = FileStateOf(name) == FileState::Present ? SharedOpenAppend(t) : SharedCreate(t);
   if (rc != 0) return;  // the line is lost, silently
   SharedWriteLine(t, line);
   SharedClose(t);

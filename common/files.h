@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfile.h"
+
 // File helpers, the three-second error window and the error log.
 
 // The three-second error window of CheckFileError: the clock reading
@@ -15,8 +17,7 @@ extern ErrorWindowState ErrorWindow;
 
 // What a name holds, asked in one place. The question opens the file for
 // reading with deny none, so that only a missing file, or an open of
-// another program that denies reading, keeps it from being Present; that
-// share mode stays in force afterwards.
+// another program that denies reading, keeps it from being Present.
 enum class FileState : uint8_t {
   Missing,   // nothing at all has the name
   Present,   // a file that opens for reading now
@@ -36,7 +37,8 @@ enum class CopyResult : uint8_t {
   NotWritable = 3,       // the copy cannot be made or put in place; the old file is kept
   DiskFull = 4,          // the disk took fewer bytes; the old file is kept
 };
-CopyResult CopyFileBytes(std::string_view source, std::string_view destination);
+// The source is opened with the open mode given.
+CopyResult CopyFileBytes(std::string_view source, std::string_view destination, DosOpenMode sourceMode);
 void AppendTextLine(std::string_view line, std::string_view name);
 std::string TimeStampText();
 std::string DosErrorText(int16_t n);

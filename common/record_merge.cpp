@@ -24,11 +24,11 @@ void MergeEdits(void* onDisk, const void* asRead, const void* edited, uint32_t s
     if (!inField[b] && before[b] != after[b]) out[b] = after[b];
 }
 
-int WriteMergedRecordAt(DosFile& f, int64_t n, const void* asRead, const void* edited, void* merged, uint32_t size,
-                        std::span<const MergeField> fields) {
+DosResult WriteMergedRecordAt(DosFile& f, int64_t n, const void* asRead, const void* edited, void* merged,
+                              uint32_t size, std::span<const MergeField> fields) {
   if (n < 1) return RangeCheckError;
   uint32_t got = 0;
-  int rc = DosReadBack(f, (n - 1) * int64_t(size), merged, size, got);
+  DosResult rc = DosReadBack(f, (n - 1) * int64_t(size), merged, size, got);
   if (rc != 0) return rc;
   if (got != size) return DiskReadError;
   MergeEdits(merged, asRead, edited, size, fields);

@@ -28,5 +28,5 @@ void MergeEdits(void* onDisk, const void* asRead, const void* edited, uint32_t s
 // (MergeEdits) and writes the result, which `merged` receives. 0, or the
 // DOS error of the read (a record not whole in the file is a
 // DiskReadError) or of the write.
-int WriteMergedRecordAt(DosFile& f, int64_t n, const void* asRead, const void* edited, void* merged, uint32_t size,
-                        std::span<const MergeField> fields);
+DosResult WriteMergedRecordAt(DosFile& f, int64_t n, const void* asRead, const void* edited, void* merged,
+                              uint32_t size, std::span<const MergeField> fields);

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "common/retry.h"
-#include "common/sharemode.h"
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 #include "text/text.h"
@@ -31,9 +30,9 @@ int ShortRead(DosFile& f, int64_t n, uint32_t size) {
 
 }  // namespace
 
-int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count) {
+DosResult ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count) {
   if (n < 1) return DiskReadError;
-  int rc = DosSeek(f, (n - 1) * int64_t(size));
+  DosResult rc = DosSeek(f, (n - 1) * int64_t(size));
   if (rc != 0) return rc;
   const uint32_t bytes = size * count;
   uint32_t got = 0;
@@ -42,9 +41,9 @@ int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t c
   return got == bytes ? 0 : ShortRead(f, n, size);
 }
 
-int WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count) {
+DosResult WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count) {
   if (n < 1) return RangeCheckError;
-  int rc = DosSeek(f, (n - 1) * int64_t(size));
+  DosResult rc = DosSeek(f, (n - 1) * int64_t(size));
   if (rc != 0) return rc;
   const uint32_t bytes = size * count;
   uint32_t written = 0;
@@ -53,17 +52,17 @@ int WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uin
   return written == bytes ? 0 : DiskWriteError;
 }
 
-int CountRecords(DosFile& f, uint32_t size, int64_t& count) {
+DosResult CountRecords(DosFile& f, uint32_t size, int64_t& count) {
   count = 0;
   int64_t bytes = 0;
-  const int rc = DosFileSize(f, bytes);
+  const DosResult rc = DosFileSize(f, bytes);
   if (rc == 0) count = bytes / size;
   return rc;
 }
 
-int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n) {
+DosResult AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n) {
   int64_t bytes = 0;
-  int rc = DosFileSize(f, bytes);
+  DosResult rc = DosFileSize(f, bytes);
   if (rc != 0) return rc;
   n = bytes / size + 1;
   rc = WriteRecordAt(f, n, record, size);
@@ -72,34 +71,30 @@ int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n) {
   return rc;
 }
 
-int CreateWholeFile(const std::string& name, const void* data, uint32_t size) {
+DosResult CreateWholeFile(const std::string& name, const void* data, uint32_t size) {
   DosFile temp;
-  int rc = DosCreateTemp(name, temp);
+  DosResult rc = DosCreateTemp(name, temp);
   if (rc != 0) return rc;
   const std::string tempName = temp.path;
   uint32_t written = 0;
   rc = DosWrite(temp, data, size, written);
   if (rc == 0 && written < size) rc = DiskWriteError;
   if (rc == 0) rc = DosFlush(temp);
-  const int closed = DosClose(temp);
+  const DosResult closed = DosClose(temp);
   if (rc == 0) rc = closed;
   // A rename that never replaces: a file another program made meanwhile
   // under the name keeps its content.
   if (rc == 0) rc = DosRename(tempName, name);
-  if (rc != 0) {
-    const DosRefusal refusal = LastRefusal;  // why, for the caller
-    DosDelete(tempName);
-    LastRefusal = refusal;
-  }
+  if (rc != 0) DosDelete(tempName);
   return rc;
 }
 
-int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
+DosResult ReadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
   DosFile f;
-  int rc = DosOpen(name, FileSharing.shareMode, f);
+  DosResult rc = DosOpen(name, mode, f);
   if (rc != 0) return rc;
   rc = ReadRecordAt(f, 1, record, size);
-  const int closeRc = DosClose(f);
+  const DosResult closeRc = DosClose(f);
   return rc != 0 ? rc : closeRc;
 }
 
@@ -107,12 +102,12 @@ int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
 // reported when it is opened, never replaced by a fresh file.
 bool RecordFilePresent(const std::string& name) { return DosNameTaken(name); }
 
-void LoadRecordFile(const std::string& name, void* record, uint32_t size) {
-  int rc = AccessRetry([&] { return ReadRecordFile(name, record, size); });
+void LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
+  DosResult rc = AccessRetry([&] { return ReadRecordFile(name, mode, record, size); });
   if (rc != 0) RuntimeError(rc);
 }
 
 void SaveRecordFile(const std::string& name, const void* record, uint32_t size) {
-  int rc = SaveRetry([&] { return DosReplaceFile(name, record, size); });
+  DosResult rc = SaveRetry([&] { return DosReplaceFile(name, record, size); });
   if (rc != 0) RuntimeError(rc);
 }

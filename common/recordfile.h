@@ -9,34 +9,34 @@
 // Whole-file records (GAME.DAT, ITEMS.DAT, WORLD.DAT): one record, read as
 // record 1, saved by replacing the file as a whole.
 //
-// The operations on an open handle return 0 or a DOS error and never end the
-// program; a caller that must stop wraps them with its own message.
+// The operations on an open handle return 0 or a DOS error (with why for a
+// 5) and never end the program; a caller that must stop wraps them with its own message.
 
 // Reads `count` records from record n on into `records`. Records that are
 // not whole in the file (n below 1, past the end, cut short) are a
 // DiskReadError. The position is set on every call, so a retry starts at
 // record n again.
-int ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count = 1);
+DosResult ReadRecordAt(DosFile& f, int64_t n, void* records, uint32_t size, uint32_t count = 1);
 // Writes `count` records as record n on; a short write (a full disk) is a
 // DiskWriteError, n below 1 a RangeCheckError.
-int WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count = 1);
+DosResult WriteRecordAt(DosFile& f, int64_t n, const void* records, uint32_t size, uint32_t count = 1);
 // Whole records in the file; a cut record at the end does not count.
-int CountRecords(DosFile& f, uint32_t size, int64_t& count);
+DosResult CountRecords(DosFile& f, uint32_t size, int64_t& count);
 // Writes the record after the last whole one (over a cut record at the
 // end) and gives its number. A failed write leaves the file at its old size.
-int AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n);
+DosResult AppendRecord(DosFile& f, const void* record, uint32_t size, int64_t& n);
 
 // Creates a file that is not there yet holding `size` bytes, so that it
 // appears only whole: written beside the name, flushed, and renamed to it
 // only while the name is still free. 0; 5 (refusal kind Exists) when a file
 // of that name appeared meanwhile, which is left alone; or the DOS error of
 // a step. On any failure nothing is left behind.
-int CreateWholeFile(const std::string& name, const void* data, uint32_t size);
+DosResult CreateWholeFile(const std::string& name, const void* data, uint32_t size);
 
-// Opens an existing file with the share mode in force, reads its first
-// `size` bytes into `record` and closes it. Returns 0, the DOS error of the
-// open, read or close, or DiskReadError when the file is shorter.
-int ReadRecordFile(const std::string& name, void* record, uint32_t size);
+// Opens an existing file with the open mode given, reads its first `size`
+// bytes into `record` and closes it. Returns 0, the DOS error of the open,
+// read or close, or DiskReadError when the file is shorter.
+DosResult ReadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size);
 
 // True when something of that name is on disk (in any letter case), even
 // if it cannot be opened at the moment: such a file must never be taken as
@@ -45,7 +45,7 @@ bool RecordFilePresent(const std::string& name);
 
 // ReadRecordFile with the access retry against a node that holds the file;
 // any failure that remains ends the program with the run-time error report.
-void LoadRecordFile(const std::string& name, void* record, uint32_t size);
+void LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size);
 
 // Replaces the file with the record: written beside it, flushed and renamed
 // over it, so a crash or a full disk leaves the old file intact. A node

@@ -7,21 +7,20 @@
 
 WaitHookState WaitHooks;
 
-bool WorthWaiting(int rc) {
-  return rc == DosAccessDenied &&
-         (LastRefusal.kind == DosRefusalKind::Share || LastRefusal.kind == DosRefusalKind::Updating);
+bool WorthWaiting(const DosResult& rc) {
+  return rc == DosAccessDenied && (rc.why.kind == DosRefusalKind::Share || rc.why.kind == DosRefusalKind::Updating);
 }
 
 void SetWaitNotice(WaitNotice notice) { WaitHooks.notice = notice; }
 
 void SetSaveWait(SaveWait wait) { WaitHooks.saveWait = wait; }
 
-int AccessRetry(const std::function<int()>& attempt) {
+DosResult AccessRetry(const FileAttempt& attempt) {
   double start = ClockSeconds();
-  int rc = attempt();
+  DosResult rc = attempt();
   bool told = false;
   while (WorthWaiting(rc) && !SecondsElapsed(start, 10)) {
-    if (!told && WaitHooks.notice) WaitHooks.notice(LastRefusal.path, LastRefusal.kind == DosRefusalKind::Updating);
+    if (!told && WaitHooks.notice) WaitHooks.notice(rc.why.path, rc.why.kind == DosRefusalKind::Updating);
     told = true;
     SleepMilliseconds(500);
     rc = attempt();
@@ -29,14 +28,14 @@ int AccessRetry(const std::function<int()>& attempt) {
   return rc;
 }
 
-int SaveRetry(const std::function<int()>& attempt) {
-  int rc = AccessRetry(attempt);
-  if (WaitHooks.saveWait && WorthWaiting(rc) && !WaitHooks.saveWait(attempt, rc)) RuntimeErrorExit(5, 1);
+DosResult SaveRetry(const FileAttempt& attempt) {
+  DosResult rc = AccessRetry(attempt);
+  if (WaitHooks.saveWait && WorthWaiting(rc) && !WaitHooks.saveWait(attempt, rc)) RuntimeErrorExit(rc, 1);
   return rc;
 }
 
-int NamedFileRetry(const std::function<int()>& attempt) {
-  int rc = AccessRetry(attempt);
+DosResult NamedFileRetry(const FileAttempt& attempt) {
+  DosResult rc = AccessRetry(attempt);
   if (WaitHooks.saveWait && WorthWaiting(rc)) WaitHooks.saveWait(attempt, rc);
   return rc;
 }

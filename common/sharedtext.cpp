@@ -45,16 +45,10 @@ void SendBuffer(SharedText& t) {
   t.bufferPos = 0;
 }
 
-// Finishes an open: the variable's new state and the share mode left behind.
-int FinishOpen(SharedText& t, int rc, SharedText::Mode mode) {
+// Finishes an open: the variable's new state.
+DosResult FinishOpen(SharedText& t, DosResult rc, SharedText::Mode mode) {
   ResetBuffer(t);
-  if (rc == 0) {
-    t.mode = mode;
-  } else {
-    FileSharing.lastDosError = uint16_t(rc);
-    t.mode = SharedText::Mode::Closed;
-  }
-  SetShareMode(ReadWriteCompat);
+  t.mode = rc == 0 ? mode : SharedText::Mode::Closed;
   return rc;
 }
 
@@ -62,9 +56,9 @@ int FinishOpen(SharedText& t, int rc, SharedText::Mode mode) {
 // of 128 bytes that holds the last byte, else the end. The file is cut at
 // the mark, so text an editor left after it cannot reappear behind the new
 // lines (readers never saw it: the text ends at its first Ctrl-Z).
-int SeekEndMark(DosFile& f) {
+DosResult SeekEndMark(DosFile& f) {
   int64_t size = 0;
-  int rc = DosFileSize(f, size);
+  DosResult rc = DosFileSize(f, size);
   if (rc != 0 || size == 0) return rc;
   int64_t blockStart = (size - 1) / BlockSize * BlockSize;
   uint8_t block[BlockSize];
@@ -89,19 +83,19 @@ void AssignShared(SharedText& t, std::string_view name) {
   ResetBuffer(t);
 }
 
-int SharedOpenRead(SharedText& t) {
+DosResult SharedOpenRead(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
   return FinishOpen(t, OpenShared(t.name, ReadDenyNone, t.file), SharedText::Mode::Input);
 }
 
-int SharedCreate(SharedText& t) {
+DosResult SharedCreate(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
   return FinishOpen(t, DosCreate(t.name, t.file), SharedText::Mode::Output);
 }
 
-int SharedOpenAppend(SharedText& t) {
+DosResult SharedOpenAppend(SharedText& t) {
   if (t.mode != SharedText::Mode::Closed) SharedClose(t);
-  int rc = OpenShared(t.name, ReadWriteCompat, t.file);
+  DosResult rc = OpenShared(t.name, ReadWriteCompat, t.file);
   if (rc == DosFileNotFound) {
     // Only a missing file is created: a file another node holds must not be
     // truncated, its lines would be lost.
@@ -118,7 +112,6 @@ void SharedClose(SharedText& t) {
   if (DosIsOpen(t.file)) DosClose(t.file);
   t.mode = SharedText::Mode::Closed;
   ResetBuffer(t);
-  SetShareMode(ReadWriteCompat);
 }
 
 bool SharedEof(SharedText& t) {

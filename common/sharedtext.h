@@ -29,9 +29,9 @@ struct SharedText {
 constexpr size_t TextLineKept = 255;
 
 void AssignShared(SharedText& t, std::string_view name);
-int SharedOpenRead(SharedText& t);    // ReadDenyNone; 0 or DOS error
-int SharedCreate(SharedText& t);      // create/truncate; 0 or DOS error
-int SharedOpenAppend(SharedText& t);  // at the end mark; creates only a missing file
+DosResult SharedOpenRead(SharedText& t);    // ReadDenyNone; 0 or DOS error
+DosResult SharedCreate(SharedText& t);      // create/truncate; 0 or DOS error
+DosResult SharedOpenAppend(SharedText& t);  // ReadWriteCompat, at the end mark; creates only a missing file
 void SharedClose(SharedText& t);
 bool SharedEof(SharedText& t);
 // Reads one line: its first `kept` characters (the rest of a longer line

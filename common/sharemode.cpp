@@ -2,21 +2,22 @@
 
 #include <iterator>
 
-FileSharingState FileSharing;
-
 namespace {
 
-// The mode byte for each SetShareMode argument (file sharing is always there).
+// The mode byte for each share argument (file sharing is always there).
 constexpr DosOpenMode ShareModeBytes[] = {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat,
-                                      DosReadDenyNone, DosWriteDenyNone};
+                                          DosReadDenyNone, DosWriteDenyNone};
 
 }  // namespace
 
-void SetShareMode(ShareArgument argument) {
-  if (size_t(argument) < std::size(ShareModeBytes)) FileSharing.shareMode = ShareModeBytes[argument];
+bool ShareModeByte(ShareArgument argument, DosOpenMode& mode) {
+  if (size_t(argument) >= std::size(ShareModeBytes)) return false;
+  mode = ShareModeBytes[argument];
+  return true;
 }
 
-int OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
-  SetShareMode(share);
-  return DosOpen(name, FileSharing.shareMode, f);
+DosResult OpenShared(const std::string& name, ShareArgument share, DosFile& f) {
+  DosOpenMode mode{};
+  if (!ShareModeByte(share, mode)) return DosInvalidAccessCode;
+  return DosOpen(name, mode, f);
 }

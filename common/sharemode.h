@@ -4,8 +4,8 @@
 
 #include "platform/dosfile.h"
 
-// Share modes: the share argument callers name and the open-mode byte in
-// force for opening existing record files.
+// Share modes: the share argument callers name for an open, and the
+// open-mode byte it stands for.
 
 // The share argument (0..4) that callers name; the open-mode byte it
 // stands for is a DosOpenMode, a distinct type: the one cannot be passed
@@ -18,15 +18,9 @@ enum ShareArgument : uint8_t {
   WriteDenyNone = 4,
 };
 
-// The program's file sharing: the DOS open-mode byte in force, used to open
-// existing record files (set by SetShareMode, kept until the next call), and
-// the last DOS error of a failed open or create of the shared text driver.
-struct FileSharingState {
-  DosOpenMode shareMode = DosReadWriteCompat;
-  uint16_t lastDosError = 0;
-};
-extern FileSharingState FileSharing;
-void SetShareMode(ShareArgument argument);  // other arguments change nothing
-// Sets the share mode from the argument and opens an existing file with
-// it; the mode stays in force afterwards. 0 or the DOS error.
-int OpenShared(const std::string& name, ShareArgument share, DosFile& f);
+// The open-mode byte of a share argument; false for an argument outside
+// 0..4, which stands for none.
+bool ShareModeByte(ShareArgument argument, DosOpenMode& mode);
+// Opens an existing file with the open-mode byte of the argument. 0 or the
+// DOS error; an argument outside 0..4 is an invalid access code (12).
+DosResult OpenShared(const std::string& name, ShareArgument share, DosFile& f);

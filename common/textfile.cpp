@@ -3,7 +3,6 @@
 #include <string>
 
 #include "common/sharedtext.h"
-#include "common/sharemode.h"
 #include "display/console.h"
 #include "display/writer.h"
 
@@ -115,12 +114,10 @@ bool ShowOpenedFile(std::string_view name, bool mayAbort) {
 
 }  // namespace
 
-// The file is read with the read, deny-none share mode, which stays in force
-// afterwards for the callers that open their next file with it.
+// The file is read with the read, deny-none share mode of the shared text
+// driver.
 void ShowTextFile(std::string_view name, bool mayAbort) {
-  SetShareMode(ReadDenyNone);
   bool shown = ShowOpenedFile(name, mayAbort);
-  SetShareMode(ReadDenyNone);
   if (!shown) {
     ConsoleWriteText("File ");
     ConsoleWriteText(name);

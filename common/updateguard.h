@@ -20,6 +20,6 @@ struct UpdateGuard {
   ~UpdateGuard();
   UpdateGuard(const UpdateGuard&) = delete;
   UpdateGuard& operator=(const UpdateGuard&) = delete;
-  int result = 0;
+  DosResult result;
   DosUpdateLock lock;
 };

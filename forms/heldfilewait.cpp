@@ -10,12 +10,12 @@
 #include "platform/dosfile.h"
 #include "text/text.h"
 
-bool HeldFileWait(const std::function<int()>& attempt, int& rc) {
-  const bool update = LastRefusal.kind == DosRefusalKind::Updating;
+bool HeldFileWait(const FileAttempt& attempt, DosResult& rc) {
+  const bool update = rc.why.kind == DosRefusalKind::Updating;
   const std::string rest = std::string(update ? " is being updated by another program." : " is held by another program.") +
                            "  Waiting... (Esc gives up)";
   // The whole line is shown: a name too long for the box keeps its end.
-  std::string name = FileNameOfPath(LastRefusal.path);
+  std::string name = FileNameOfPath(rc.why.path);
   const size_t room = size_t(LineBoxWidth) - rest.size();
   if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
   OpenLineBox(name + rest);

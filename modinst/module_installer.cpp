@@ -36,7 +36,7 @@ void InstallModule(std::string_view script, std::string_view dataFile) {
     WriteLineCodes("  `2Adding RUD name to the text file `03rdparty.dat`2...");
     // A list line that cannot be added is no silent loss: the screens are
     // installed, the sysop is told, and the run fails.
-    const int rc = AppendModuleLine("  `0" + name, ModuleList);
+    const DosResult rc = AppendModuleLine("  `0" + name, ModuleList);
     if (rc != 0) RuntimeErrorExit(rc, 1);
   }
   WriteLineCodes("  `2RUD " + name + " `2has been installed.");
@@ -57,7 +57,7 @@ void UninstallModule(std::string_view script, std::string_view backupFile) {
   // The backup goes last: while it is there, the module counts as installed
   // and a run after a crash uninstalls again.
   const std::string backup(backupFile);
-  const int rc = AccessRetry([&] { return DosDelete(backup); });
+  const DosResult rc = AccessRetry([&] { return DosDelete(backup); });
   if (rc != 0 && rc != DosFileNotFound) RuntimeErrorExit(rc, 1);
 }
 

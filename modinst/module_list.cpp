@@ -24,7 +24,7 @@ constexpr size_t KeptLineBytes = 4096;
 // It is read through the text driver, in bounded memory whatever its size.
 void OpenList(SharedText& t, std::string_view file) {
   AssignShared(t, file);
-  const int rc = AccessRetry([&] { return SharedOpenRead(t); });
+  const DosResult rc = AccessRetry([&] { return SharedOpenRead(t); });
   if (rc != 0) RuntimeErrorExit(rc, 1);
 }
 
@@ -32,7 +32,7 @@ void OpenList(SharedText& t, std::string_view file) {
 struct ListWriter {
   DosFile file;
   std::string block;
-  int rc = 0;
+  DosResult rc;
 };
 
 void Emit(ListWriter& w, const char* data, size_t n) {
@@ -44,18 +44,18 @@ void Emit(ListWriter& w, const char* data, size_t n) {
   w.block.clear();
 }
 
-int FinishWriter(ListWriter& w) {
+DosResult FinishWriter(ListWriter& w) {
   if (w.rc == 0 && !w.block.empty()) {
     uint32_t written = 0;
     w.rc = DosWrite(w.file, w.block.data(), uint32_t(w.block.size()), written);
     if (w.rc == 0 && written != w.block.size()) w.rc = DiskWriteError;
   }
   if (w.rc == 0) w.rc = DosFlush(w.file);
-  const int closed = DosClose(w.file);
+  const DosResult closed = DosClose(w.file);
   return w.rc != 0 ? w.rc : closed;
 }
 
-[[noreturn]] void ListFailed(const std::string& scratch, int rc) {
+[[noreturn]] void ListFailed(const std::string& scratch, const DosResult& rc) {
   if (!scratch.empty()) DosDelete(scratch);
   RuntimeErrorExit(rc, 1);
 }
@@ -84,10 +84,10 @@ int32_t FindLineContaining(std::string_view text, std::string_view file) {
   return found;
 }
 
-int AppendModuleLine(std::string_view line, std::string_view file) {
+DosResult AppendModuleLine(std::string_view line, std::string_view file) {
   SharedText t;
   AssignShared(t, file);
-  int rc = AccessRetry([&] { return SharedOpenAppend(t); });
+  DosResult rc = AccessRetry([&] { return SharedOpenAppend(t); });
   if (rc != 0) return rc;
   const std::string text = std::string(line) + "\r\n";
   int64_t start = 0;
@@ -109,7 +109,7 @@ void DeleteLine(int32_t n, std::string_view file) {
   // The other lines go into a file of our own beside the list, created
   // exclusively (the temp.tmp of old), which then replaces the list whole.
   ListWriter w;
-  int rc = DosCreateTemp(name, w.file);
+  DosResult rc = DosCreateTemp(name, w.file);
   if (rc != 0) {
     SharedClose(r);
     RuntimeErrorExit(rc, 1);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfile.h"
+
 // "3rdparty.dat": the text file that lists the installed modules, one line
 // each, written as two spaces, "`0" and the module name.
 
@@ -27,4 +29,4 @@ void DeleteLine(int32_t n, std::string_view file);
 
 // Appends one line to the list, creating a missing list, with the access
 // retry; 0 or the DOS error. A line that cannot be written whole is removed.
-int AppendModuleLine(std::string_view line, std::string_view file);
+DosResult AppendModuleLine(std::string_view line, std::string_view file);

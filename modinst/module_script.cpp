@@ -114,9 +114,9 @@ struct ScriptRun {
   int32_t windowFirst = 0, windowCount = 0;  // screen file records held in it
 };
 
-int WholeRecords(DosFile& f, int32_t& count) {
+DosResult WholeRecords(DosFile& f, int32_t& count) {
   int64_t records = 0;
-  const int rc = CountRecords(f, MapScreenSize, records);
+  const DosResult rc = CountRecords(f, MapScreenSize, records);
   count = int32_t(std::min<int64_t>(records, LastRecordNumber));
   return rc;
 }
@@ -127,8 +127,8 @@ int WholeRecords(DosFile& f, int32_t& count) {
 ScreenSource& Opened(ScreenSource& s, bool strict = false) {
   if (s.checked) return s;
   s.checked = true;
-  const int rc = AccessRetry([&] { return OpenShared(s.name, ReadDenyWrite, s.file); });
-  const bool held = LastRefusal.kind == DosRefusalKind::Share;
+  const DosResult rc = AccessRetry([&] { return OpenShared(s.name, ReadDenyWrite, s.file); });
+  const bool held = rc.why.kind == DosRefusalKind::Share;
   if (rc == DosAccessDenied && (strict || held)) RuntimeError(rc);  // there, but held past the retry
   s.exists = rc == 0;
   if (s.exists && WholeRecords(s.file, s.records) != 0) s.records = 0;
@@ -181,7 +181,7 @@ bool IsGap(const MapScreen& s) {
 }
 
 // `count` records of the bytes `from` names (and the records after it) into `to`.
-int ReadRecords(ScriptRun& run, RecordBytes from, uint32_t count, uint8_t* to) {
+DosResult ReadRecords(ScriptRun& run, RecordBytes from, uint32_t count, uint8_t* to) {
   if (from.origin == Origin::Zeros) {
     std::memset(to, 0, size_t(count) * MapScreenSize);
     return 0;
@@ -195,8 +195,8 @@ int ReadRecords(ScriptRun& run, RecordBytes from, uint32_t count, uint8_t* to) {
 // buffer in runs of neighbouring records as well. `retry` rides out other
 // programs as MAP.DAT's writes do. 0 or the DOS error; `readFailed` tells
 // that a read failed before the write.
-int WriteRecords(ScriptRun& run, DosFile& f, const std::vector<RecordWrite>& writes, bool retry,
-                 bool& readFailed) {
+DosResult WriteRecords(ScriptRun& run, DosFile& f, const std::vector<RecordWrite>& writes, bool retry,
+                       bool& readFailed) {
   readFailed = false;
   uint8_t* buffer = Buffer(run);
   run.windowCount = 0;  // the buffer no longer holds the read-ahead
@@ -209,7 +209,7 @@ int WriteRecords(ScriptRun& run, DosFile& f, const std::vector<RecordWrite>& wri
       while (next < end && writes[next].bytes.origin == from.origin &&
              (from.origin == Origin::Zeros || writes[next].bytes.record == from.record + int(next - k)))
         ++next;
-      const int rc = ReadRecords(run, from, uint32_t(next - k), buffer + (k - i) * MapScreenSize);
+      const DosResult rc = ReadRecords(run, from, uint32_t(next - k), buffer + (k - i) * MapScreenSize);
       if (rc != 0) {
         readFailed = true;
         return rc;
@@ -217,7 +217,7 @@ int WriteRecords(ScriptRun& run, DosFile& f, const std::vector<RecordWrite>& wri
       k = next;
     }
     const auto write = [&] { return WriteRecordAt(f, writes[i].record, buffer, MapScreenSize, uint32_t(end - i)); };
-    const int rc = retry ? SaveRetry(write) : write();
+    const DosResult rc = retry ? SaveRetry(write) : write();
     if (rc != 0) return rc;
     i = end;
   }
@@ -227,7 +227,7 @@ int WriteRecords(ScriptRun& run, DosFile& f, const std::vector<RecordWrite>& wri
 // The backup being built, created on first use.
 DosFile& BackupBeingBuilt(ScriptRun& run) {
   if (!DosIsOpen(run.backup)) {
-    const int rc = DosCreateTemp(run.backupName, run.backup);
+    const DosResult rc = DosCreateTemp(run.backupName, run.backup);
     if (rc != 0) RuntimeError(rc);
     PendingBackup = &run.backup;
     RemovePendingFilesAtExit();
@@ -324,7 +324,7 @@ void StageScreens(ScriptRun& run) {
     to = ++n;
     writes.push_back({to, {Origin::Screens, from}});
   }
-  int rc = DosCreateTemp(run.map.name, run.stage);
+  DosResult rc = DosCreateTemp(run.map.name, run.stage);
   if (rc != 0) RuntimeError(rc);
   PendingStage = &run.stage;
   RemovePendingFilesAtExit();
@@ -359,11 +359,11 @@ void WriteBackupFile(ScriptRun& run) {
   for (const auto& [record, b] : run.backupPlan)
     if (b.inFile) writes.push_back({record, b.bytes});
   bool readFailed = false;
-  int rc = WriteRecords(run, f, writes, false, readFailed);
+  DosResult rc = WriteRecords(run, f, writes, false, readFailed);
   if (rc != 0) RuntimeError(rc);  // the backup being built goes at the halt
   const std::string temp = f.path;
   rc = DosFlush(f);
-  const int closed = DosClose(f);
+  const DosResult closed = DosClose(f);
   if (rc == 0) rc = closed;
   if (rc == 0) rc = DosRenameOver(temp, run.backupName);
   if (rc != 0) {
@@ -385,10 +385,10 @@ void AddCopiesToBackup(ScriptRun& run) {
   if (writes.empty()) return;
   DosFile f;
   bool readFailed = false;
-  int rc = AccessRetry([&] { return DosOpen(run.backupName, DosReadWriteCompat, f); });
+  DosResult rc = AccessRetry([&] { return DosOpen(run.backupName, DosReadWriteCompat, f); });
   if (rc == 0) rc = WriteRecords(run, f, writes, false, readFailed);
   if (rc == 0) rc = DosFlush(f);
-  const int closed = DosIsOpen(f) ? DosClose(f) : 0;
+  const DosResult closed = DosIsOpen(f) ? DosClose(f) : 0;
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);
 }
@@ -404,7 +404,7 @@ void AddCopiesToBackup(ScriptRun& run) {
 void WriteMapRecords(ScriptRun& run) {
   if (run.mapPlan.empty()) return;
   DosFile f;
-  int rc = SaveRetry([&] { return OpenShared(GameFile("MAP.DAT"), WriteDenyAll, f); });
+  DosResult rc = SaveRetry([&] { return OpenShared(GameFile("MAP.DAT"), WriteDenyAll, f); });
   if (rc != 0) RuntimeError(rc);
   int64_t size = 0;
   rc = DosFileSize(f, size);
@@ -436,7 +436,7 @@ void WriteMapRecords(ScriptRun& run) {
   if (rc != 0) RuntimeError(rc);
   rc = DosFlush(f);
   if (rc != 0 && run.appended > 0) MapWriteFailed(f, before);
-  const int closed = DosClose(f);
+  const DosResult closed = DosClose(f);
   if (rc == 0) rc = closed;
   if (rc != 0) RuntimeError(rc);
 }
@@ -448,7 +448,7 @@ void RefuseLinks(const std::string& backup, bool install) {
   std::vector<std::string> names = {GameFile("WORLD.DAT"), GameFile("MAP.DAT"), "3rdparty.dat"};
   if (install) names.push_back(backup);
   for (const std::string& name : names) {
-    const int rc = DosRefuseLink(name);
+    const DosResult rc = DosRefuseLink(name);
     if (rc != 0) RuntimeError(rc);
   }
 }
@@ -482,7 +482,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
 
   SharedText t;
   AssignShared(t, script);
-  const int rc = SharedOpenRead(t);
+  const DosResult rc = SharedOpenRead(t);
   if (rc != 0) RuntimeError(rc);
   std::string moduleName;
   // At least one line is read, so an empty script is one empty line.

@@ -17,7 +17,7 @@ bool CopyDirectoryWritable(const std::string& dir) {
   DosFile f;
   if (DosCreateTemp(dir + "HOTMAMA.TMP", f) != 0) return false;
   const std::string made = f.path;
-  const int closed = DosClose(f);
+  const DosResult closed = DosClose(f);
   DosDelete(made);
   return closed == 0;
 }
@@ -26,7 +26,8 @@ std::vector<std::string> FindNodeFiles(const std::string& dir) {
   std::vector<std::string> names;
   DosFindState st;
   std::string name;
-  for (int rc = DosFindFirst(dir + "node*.dat", st, name); rc == 0; rc = DosFindNext(st, name)) names.push_back(name);
+  for (DosResult rc = DosFindFirst(dir + "node*.dat", st, name); rc == 0; rc = DosFindNext(st, name))
+    names.push_back(name);
   DosFindClose(st);
   return names;
 }

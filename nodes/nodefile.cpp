@@ -7,7 +7,6 @@
 #include "common/gamedir.h"
 #include "common/retry.h"
 #include "common/sharedtext.h"
-#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
@@ -102,7 +101,7 @@ void ReadNodeFile(int16_t n, NodeConfig& out) {
   AssignShared(t, NodeFileName(n));
   // Another program saving the file holds it for a moment; that is waited
   // for like every other hold of a node.
-  int code = AccessRetry([&] { return SharedOpenRead(t); });
+  DosResult code = AccessRetry([&] { return SharedOpenRead(t); });
   if (code != 0) RuntimeError(code);
   NodeLines lines;
   for (std::string& line : lines) line = SharedEof(t) ? std::string() : CutLine(SharedReadLine(t));
@@ -120,16 +119,14 @@ void WriteNodeFile(int16_t n, const NodeConfig& node) {
   // beside and renamed over), so a crash or a full disk never leaves it empty
   // or short, and a node that has it open only delays the save.
   const std::string name = NodeFileName(n);
-  int code = SaveRetry([&] { return DosReplaceFile(name, content.data(), content.size()); });
-  // Closing a shared text file leaves the share mode at compatibility.
-  SetShareMode(ReadWriteCompat);
+  DosResult code = SaveRetry([&] { return DosReplaceFile(name, content.data(), content.size()); });
   if (code != 0) RuntimeError(code);
 }
 
 void PrepareNodeConfig(int16_t n, NodeConfig& out) {
   // Leaving the node saves its file, never through a link: refused now,
   // before the sysop's edits, not when they would be lost with it.
-  if (const int rc = DosRefuseLink(NodeFileName(n)); rc != 0) RuntimeError(rc);
+  if (const DosResult rc = DosRefuseLink(NodeFileName(n)); rc != 0) RuntimeError(rc);
   if (NodeFilePresent(n)) {
     ReadNodeFile(n, out);
     return;

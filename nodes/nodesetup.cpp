@@ -11,7 +11,6 @@
 
 #include "common/files.h"
 #include "common/gamedir.h"
-#include "common/sharemode.h"
 #include "display/chooser.h"
 #include "display/console.h"
 #include "display/input.h"
@@ -196,15 +195,14 @@ MenuFollow CopySetup() {
   }
   WriteLineCodes("");
   WriteLineCodes("");
-  // The other game's files are opened with the share mode in force: read
-  // only, and nothing denied to its nodes, which may be reading them.
-  SetShareMode(ReadDenyNone);
   const std::vector<std::string> names = FindNodeFiles(CopyDirectory);
   for (const std::string& name : names) {
     WriteLineCodes("  `0COPYING `%" + name);
     // Each copy replaces the node's file only when complete; a copy of this
-    // game's own file onto itself is refused.
-    if (const char* why = CopyFailure(CopyFileBytes(CopyDirectory + name, GameFile(name)))) WriteLineCodes(why);
+    // game's own file onto itself is refused. The other game's files are
+    // read denying nothing to its nodes, which may be reading them.
+    if (const char* why = CopyFailure(CopyFileBytes(CopyDirectory + name, GameFile(name), DosReadDenyNone)))
+      WriteLineCodes(why);
   }
   if (names.empty()) WriteLineCodes("  `4WARNING: `2No `%node?.dat `2files exist in that dir.");
   MorePause();

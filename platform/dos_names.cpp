@@ -111,7 +111,7 @@ bool DosNameTaken(const std::string& name) {
   return lstat(ResolveName(name).c_str(), &st) == 0;
 }
 
-int DosRefuseLink(const std::string& name) {
+DosResult DosRefuseLink(const std::string& name) {
   const std::string path = ResolveName(name);
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Refuse(DosRefusalKind::SymbolicLink, path);

@@ -24,7 +24,7 @@ int OpenDescriptor(const std::string& path, int flags, mode_t perm) {
 }
 
 // Checks that fd is a regular file and fills dev/ino; error number or 0.
-int CheckRegular(int fd, uint64_t& dev, uint64_t& ino, const std::string& path) {
+DosResult CheckRegular(int fd, uint64_t& dev, uint64_t& ino, const std::string& path) {
   struct stat st;
   if (fstat(fd, &st) != 0) return DosErrorFromErrno(errno);
   if (!S_ISREG(st.st_mode)) return Refuse(KindOfMode(st.st_mode), path);  // no data file
@@ -57,7 +57,7 @@ void FillHandle(DosFile& f, int fd, const ModeRule& rule, uint64_t dev, uint64_t
 }
 
 // Error 3 instead of 2 when the directory of a missing name is missing too.
-int NotFoundError(const std::string& path, int err) {
+DosResult NotFoundError(const std::string& path, int err) {
   if (err == ELOOP) return Refuse(DosRefusalKind::SymbolicLink, path);
   if (err == EACCES || err == EPERM || err == EROFS) return Refuse(DosRefusalKind::NoPermission, path);
   if (err == EISDIR) return Refuse(DosRefusalKind::Directory, path);
@@ -107,7 +107,7 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
+DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   const ModeRule* rule = FindRule(mode);
   if (!rule) return DosInvalidAccessCode;
   std::string path = ResolveName(name);
@@ -118,7 +118,7 @@ int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   // one stays allowed, so a sysop may link a file that is only read.
   const int follow = rule->canWrite ? O_NOFOLLOW : 0;
   int fd = OpenDescriptor(path, rule->openFlags | follow);
-  int rc = fd < 0 ? NotFoundError(path, errno) : 0;
+  DosResult rc = fd < 0 ? NotFoundError(path, errno) : 0;
   uint64_t dev = 0, ino = 0;
   if (rc == 0) rc = CheckRegular(fd, dev, ino, path);
   if (rc == 0) rc = TakeShare(fd, *rule, dev, ino, path);
@@ -135,7 +135,7 @@ int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   return 0;
 }
 
-int DosCreate(const std::string& name, DosFile& f) {
+DosResult DosCreate(const std::string& name, DosFile& f) {
   std::string path = ResolveName(name);
   // A file yet to be made is keyed by dosemu2 in lower case: both keys
   // are held while it appears under the name as written.
@@ -146,7 +146,7 @@ int DosCreate(const std::string& name, DosFile& f) {
   // No O_TRUNC: the file is emptied only after both schemes have admitted
   // us, so a create refused by another node's open leaves its data alone.
   int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
-  int rc = fd < 0 ? NotFoundError(path, errno) : 0;
+  DosResult rc = fd < 0 ? NotFoundError(path, errno) : 0;
   uint64_t dev = 0, ino = 0;
   if (rc == 0) rc = CheckRegular(fd, dev, ino, path);
   if (rc == 0) rc = TakeShare(fd, CompatRule, dev, ino, path);
@@ -181,14 +181,14 @@ int dosfs::ReadAll(int fd, void* buf, uint32_t count, int64_t position, uint32_t
   return 0;
 }
 
-int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
+DosResult DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got) {
   got = 0;
   if (f.fd < 0) return DosInvalidHandle;
   if (!f.canRead) return Refuse(DosRefusalKind::AccessMode, f.path);
   return ReadAll(f.fd, buf, count, -1, got);
 }
 
-int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
+DosResult DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
   written = 0;
   if (f.fd < 0) return DosInvalidHandle;
   if (!f.canWrite) return Refuse(DosRefusalKind::AccessMode, f.path);
@@ -206,14 +206,14 @@ int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written) {
   return 0;
 }
 
-int DosSeek(DosFile& f, int64_t position) {
+DosResult DosSeek(DosFile& f, int64_t position) {
   if (f.fd < 0) return DosInvalidHandle;
   if (position < 0) return DosInvalidFunction;
   if (lseek(f.fd, off_t(position), SEEK_SET) < 0) return DosErrorFromErrno(errno);
   return 0;
 }
 
-int DosTell(DosFile& f, int64_t& position) {
+DosResult DosTell(DosFile& f, int64_t& position) {
   position = 0;
   if (f.fd < 0) return DosInvalidHandle;
   off_t p = lseek(f.fd, 0, SEEK_CUR);
@@ -222,7 +222,7 @@ int DosTell(DosFile& f, int64_t& position) {
   return 0;
 }
 
-int DosFileSize(DosFile& f, int64_t& size) {
+DosResult DosFileSize(DosFile& f, int64_t& size) {
   size = 0;
   if (f.fd < 0) return DosInvalidHandle;
   struct stat st;
@@ -231,7 +231,7 @@ int DosFileSize(DosFile& f, int64_t& size) {
   return 0;
 }
 
-int DosTruncate(DosFile& f, int64_t size) {
+DosResult DosTruncate(DosFile& f, int64_t size) {
   if (f.fd < 0) return DosInvalidHandle;
   if (!f.canWrite) return Refuse(DosRefusalKind::AccessMode, f.path);
   if (size < 0) return DosInvalidFunction;
@@ -239,17 +239,17 @@ int DosTruncate(DosFile& f, int64_t size) {
   return 0;
 }
 
-int DosFlush(DosFile& f) {
+DosResult DosFlush(DosFile& f) {
   if (f.fd < 0) return DosInvalidHandle;
   // Data that cannot reach the disk is a write fault, not a read error.
   if (fsync(f.fd) != 0) return errno == EIO ? DiskWriteError : DosErrorFromErrno(errno);
   return 0;
 }
 
-int DosClose(DosFile& f) {
+DosResult DosClose(DosFile& f) {
   if (f.fd < 0) return DosInvalidHandle;
   if (f.mode == DosReadWriteCompat) RemoveCompat(f.dev, f.ino);
-  int rc = close(f.fd) == 0 || errno == EINTR ? 0 : DosErrorFromErrno(errno);
+  DosResult rc = close(f.fd) == 0 || errno == EINTR ? 0 : DosErrorFromErrno(errno);
   NodeLockRelease(f.nodeLocks);
   f = DosFile{};
   return rc;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/doserrors.h"
@@ -51,10 +52,10 @@
 // replacement), wildcard_search.cpp, update_lock.cpp, and dosemu_locks.cpp
 // with dosemu_root.cpp (dosemu2's scheme).
 //
-// Every function returns 0 or a DOS error number (2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied / share conflict, 6 invalid
-// handle, ...). Every 5 records why in LastRefusal. Nothing here ever ends the
-// program.
+// Every operation returns a DosResult: 0 or a DOS error number (2 file not
+// found, 3 path not found, 4 too many open files, 5 access denied / share
+// conflict, 6 invalid handle, ...), and with every 5 why it was given.
+// Nothing here ever ends the program.
 
 // DOS open-mode bytes (access in bits 0-2, sharing in bits 4-6): a type of
 // their own, so that a share argument of the file layer (0..4) cannot be
@@ -96,8 +97,8 @@ inline bool DosIsOpen(const DosFile& f) { return f.fd >= 0; }
 // The DOS error number for an errno value.
 int DosErrorFromErrno(int err);
 
-// Why the last error 5 was given: only Share (another program's markers, or
-// a file being replaced) and Updating (another updater) are worth waiting for.
+// Why an error 5 was given: only Share (another program's markers, or a
+// file being replaced) and Updating (another updater) are worth waiting for.
 enum class DosRefusalKind : uint8_t {
   None, Share, Updating, Directory, Fifo, Device, Socket, SymbolicLink, NoPermission,
   AccessMode, Exists, Other
@@ -106,7 +107,19 @@ struct DosRefusal {
   DosRefusalKind kind = DosRefusalKind::None;
   std::string path;  // the name as resolved on disk
 };
-extern DosRefusal LastRefusal;
+
+// What a file operation gives back: its DOS error number (0 when it
+// worked) and, for an error 5, why (kind None for every other code). A bare
+// number is a result without a refusal; compared with a number, a result
+// compares its code. Nothing turns a result back into a number but `.code`,
+// so a reason is never dropped unseen.
+struct DosResult {
+  int code = 0;
+  DosRefusal why;
+  DosResult(int c = 0) : code(c) {}  // a code without a refusal
+  DosResult(int c, DosRefusal w) : code(c), why(std::move(w)) {}
+};
+inline bool operator==(const DosResult& r, int code) { return r.code == code; }
 
 // The name as it exists on disk: each path component that does not exist as
 // written is matched against its directory ignoring letter case; when the
@@ -117,36 +130,36 @@ extern DosRefusal LastRefusal;
 std::string ResolveName(const std::string& name);
 
 // Opens an existing file with the mode byte (any of the six above).
-int DosOpen(const std::string& name, DosOpenMode mode, DosFile& f);
+DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f);
 // Creates a file, or truncates an existing one (found in any letter case),
 // open for reading and writing with compatibility sharing. Refused with 5
 // while another process holds the file.
-int DosCreate(const std::string& name, DosFile& f);
+DosResult DosCreate(const std::string& name, DosFile& f);
 
 // Creates a new, uniquely named hidden file beside besideName (same
 // directory, same owner where allowed and same permission bits when
 // besideName exists), open for reading
 // and writing under the create markers. Used to build a whole file before
 // DosRenameOver puts it in place.
-int DosCreateTemp(const std::string& besideName, DosFile& f);
+DosResult DosCreateTemp(const std::string& besideName, DosFile& f);
 
 // Reads and writes move the whole count unless the end of the file (read) or
 // a full disk (write: 101, with `written` telling how much was stored) stops
 // them.
-int DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got);
-int DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written);
-int DosSeek(DosFile& f, int64_t position);        // absolute, from the start
-int DosTell(DosFile& f, int64_t& position);
-int DosFileSize(DosFile& f, int64_t& size);
-int DosTruncate(DosFile& f, int64_t size);
-int DosFlush(DosFile& f);                          // fsync
-int DosClose(DosFile& f);                          // also drops the markers
+DosResult DosRead(DosFile& f, void* buf, uint32_t count, uint32_t& got);
+DosResult DosWrite(DosFile& f, const void* buf, uint32_t count, uint32_t& written);
+DosResult DosSeek(DosFile& f, int64_t position);  // absolute, from the start
+DosResult DosTell(DosFile& f, int64_t& position);
+DosResult DosFileSize(DosFile& f, int64_t& size);
+DosResult DosTruncate(DosFile& f, int64_t size);
+DosResult DosFlush(DosFile& f);  // fsync
+DosResult DosClose(DosFile& f);  // also drops the markers
 
 // Delete and rename are refused with 5 while another process holds the file
 // (an open handle of this process counts too: close it first, or swap with
 // DosRenameOver passing it as `held`).
-int DosDelete(const std::string& name);
-int DosRename(const std::string& from, const std::string& to);
+DosResult DosDelete(const std::string& name);
+DosResult DosRename(const std::string& from, const std::string& to);
 
 // Whole-file replacement that never leaves the file empty or half written:
 // the data is written to a file beside the target, flushed, given the
@@ -154,13 +167,13 @@ int DosRename(const std::string& from, const std::string& to);
 // While the swap runs the target is held under the create markers, so a save
 // that another process's open would refuse is still refused (5); in that
 // case, and on any write error, the old file is left exactly as it was.
-int DosReplaceFile(const std::string& name, const void* data, uint64_t size);
+DosResult DosReplaceFile(const std::string& name, const void* data, uint64_t size);
 
 // Renames a finished temporary file over a target in one step (the target
 // is never missing in between). `held` may be an open handle of the target
 // owned by this process (its markers do not count as another's); it stays
 // open and valid for closing afterwards.
-int DosRenameOver(const std::string& from, const std::string& to, const DosFile* held = nullptr);
+DosResult DosRenameOver(const std::string& from, const std::string& to, const DosFile* held = nullptr);
 
 // Wildcard search (* and ? ignore letter case) in the directory of pattern.
 struct DosFindState {
@@ -169,8 +182,8 @@ struct DosFindState {
   std::vector<std::string> names;  // the matches, in DOS order
   size_t next = 0;                 // the next one to give
 };
-int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name);
-int DosFindNext(DosFindState& st, std::string& name);   // 18 when no more
+DosResult DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name);
+DosResult DosFindNext(DosFindState& st, std::string& name);  // 18 when no more
 void DosFindClose(DosFindState& st);
 
 // True when a regular file of that name (in any letter case) is on disk,
@@ -185,7 +198,7 @@ bool DosNameTaken(const std::string& name);
 
 // 5 (SymbolicLink) when the name is a symbolic link, else 0: for a data file
 // that a program is about to write, checked before anything changes.
-int DosRefuseLink(const std::string& name);
+DosResult DosRefuseLink(const std::string& name);
 
 // The update lock (B+4, see the header comment) of an existing file.
 struct DosUpdateLock {
@@ -193,7 +206,7 @@ struct DosUpdateLock {
   std::string path;
 };
 // One attempt: 0 held, 5 (Updating) another updater holds it, 2/3 missing.
-int DosTryUpdateLock(const std::string& name, DosUpdateLock& lock);
+DosResult DosTryUpdateLock(const std::string& name, DosUpdateLock& lock);
 void DosUpdateUnlock(DosUpdateLock& lock);
 
 // Same file by device and inode (after name resolution); false when either

@@ -80,12 +80,13 @@ void NoteRuntimeErrorCause(int n, const std::string& text) {
   Cause = text;
 }
 
-void RuntimeError(int n) { RuntimeErrorExit(n, n); }
+void RuntimeError(const DosResult& error) { RuntimeErrorExit(error, error.code); }
 
-void RuntimeErrorExit(int n, int exitCode) {
+void RuntimeErrorExit(const DosResult& error, int exitCode) {
   RunHookOnce();
   std::fflush(stdout);
-  const DosRefusal why = LastRefusal;
+  const int n = error.code;
+  const DosRefusal& why = error.why;
   const std::string name = BaseName(why.path);
   if (n == 5 && why.kind == DosRefusalKind::SymbolicLink) {
     std::fprintf(stderr, "%s is a symbolic link; not written\n", name.c_str());

@@ -21,13 +21,13 @@ void SetExitNotice(const std::string& line);
 // The run-time I/O error report: after the terminal is restored, the line
 // "Runtime error N" goes to standard error and the process ends with code N.
 // An error 5 is followed by one more line that names the file and the
-// reason, from the file layer's last refusal ("V2CFG: GAME.DAT is held by
-// another program (DOS error 5, access denied)"). A refusal to write through
-// a symbolic link is no run-time error: "NAME is a symbolic link; not
-// written" on standard error, exit code 1.
-[[noreturn]] void RuntimeError(int n);
+// reason the result gives ("V2CFG: GAME.DAT is held by another program (DOS
+// error 5, access denied)"). A refusal to write through a symbolic link is
+// no run-time error: "NAME is a symbolic link; not written" on standard
+// error, exit code 1. A bare number is an error without a refusal.
+[[noreturn]] void RuntimeError(const DosResult& error);
 // The same report, ending with another exit code.
-[[noreturn]] void RuntimeErrorExit(int n, int exitCode);
+[[noreturn]] void RuntimeErrorExit(const DosResult& error, int exitCode);
 // What went wrong with which file, for the report of error n: printed as the
 // line after "Runtime error N" when the report that follows is of the same
 // number ("V2CFG: GAME.DAT is 1,000 bytes, shorter than one record ...").

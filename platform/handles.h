@@ -17,7 +17,7 @@ struct ModeRule;
 // open(2) with O_CLOEXEC, O_NOCTTY and O_NONBLOCK, retried on EINTR.
 int OpenDescriptor(const std::string& path, int flags, mode_t perm = 0);
 // Checks that fd is a regular file and fills dev/ino; error number or 0.
-int CheckRegular(int fd, uint64_t& dev, uint64_t& ino, const std::string& path);
+DosResult CheckRegular(int fd, uint64_t& dev, uint64_t& ino, const std::string& path);
 // True while the name still names the file open on fd. A file replaced by
 // rename between our open and our markers is a file being saved: the open
 // is refused like one that met the saver's markers, and the retry opens the
@@ -26,7 +26,7 @@ bool StillNamed(const std::string& path, uint64_t dev, uint64_t ino);
 // Fills an open handle (and counts a compat open of this process).
 void FillHandle(DosFile& f, int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path);
 // Error 3 instead of 2 when the directory of a missing name is missing too.
-int NotFoundError(const std::string& path, int err);
+DosResult NotFoundError(const std::string& path, int err);
 // fsync of the directory that holds path, so a new name is on the disk.
 void SyncDirectoryOf(const std::string& path);
 // Reads count bytes unless the end of the file comes first: from the file

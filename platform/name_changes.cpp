@@ -23,7 +23,7 @@ namespace {
 // our own handle of the file, step aside for the probe only, while ours
 // already stand guard. A symbolic link is never followed: the link itself
 // is what a delete removes, and nobody holds a link open.
-int HoldForChange(const std::string& path, int& fd, const DosFile* held = nullptr) {
+DosResult HoldForChange(const std::string& path, int& fd, const DosFile* held = nullptr) {
   fd = -1;
   struct stat lst;
   if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) return 0;
@@ -40,7 +40,7 @@ int HoldForChange(const std::string& path, int& fd, const DosFile* held = nullpt
     return NotFoundError(path, err);
   }
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino, path);
+  DosResult rc = CheckRegular(fd, dev, ino, path);
   if (rc == 0) {
     // A read lock needs read access; a write-only descriptor can only probe.
     int fl = fcntl(fd, F_GETFL);
@@ -59,7 +59,7 @@ int HoldForChange(const std::string& path, int& fd, const DosFile* held = nullpt
   return rc;
 }
 
-int RenameResolved(const std::string& src, std::string dst, const std::string& to) {
+DosResult RenameResolved(const std::string& src, std::string dst, const std::string& to) {
   struct stat sst, dstst;
   if (lstat(src.c_str(), &sst) != 0) return NotFoundError(src, errno);
   bool caseChangeOnly = false;
@@ -73,7 +73,7 @@ int RenameResolved(const std::string& src, std::string dst, const std::string& t
     if (dst == src) return 0;
   }
   int fd = -1;
-  int rc = 0;
+  DosResult rc = 0;
   if (S_ISREG(sst.st_mode)) rc = HoldForChange(src, fd);
   if (rc != 0) return rc;
   if (caseChangeOnly) {
@@ -92,7 +92,7 @@ int RenameResolved(const std::string& src, std::string dst, const std::string& t
   return rc;
 }
 
-int RenameOverResolved(const std::string& src, const std::string& dst, const DosFile* held) {
+DosResult RenameOverResolved(const std::string& src, const std::string& dst, const DosFile* held) {
   struct stat st;
   if (lstat(src.c_str(), &st) != 0) return NotFoundError(src, errno);
   // A link in the target's place is refused: renaming over it would drop
@@ -101,7 +101,7 @@ int RenameOverResolved(const std::string& src, const std::string& dst, const Dos
   if (exists && S_ISLNK(st.st_mode)) return Refuse(DosRefusalKind::SymbolicLink, dst);
   if (exists && !S_ISREG(st.st_mode)) return Refuse(KindOfMode(st.st_mode), dst);
   int fd = -1;
-  int rc = 0;
+  DosResult rc = 0;
   if (exists) {
     rc = HoldForChange(dst, fd, held);
     if (rc == DosFileNotFound) rc = 0;  // vanished meanwhile: nothing to guard
@@ -136,20 +136,20 @@ void TakeTargetKeys(const std::string& dst, std::string& key, std::string& newKe
 
 }  // namespace
 
-int DosDelete(const std::string& name) {
+DosResult DosDelete(const std::string& name) {
   std::string path = ResolveName(name);
   const std::string key = NodeLockKey(path);
   NodeLockMutex mutex;
   if (NodeLockTakeMutex(key, "", mutex) != 0) return Refuse(DosRefusalKind::Share, path);
   int fd = -1;
-  int rc = NodeLockOpenTaken(key) ? Refuse(DosRefusalKind::Share, path) : HoldForChange(path, fd);
+  DosResult rc = NodeLockOpenTaken(key) ? Refuse(DosRefusalKind::Share, path) : HoldForChange(path, fd);
   if (rc == 0 && unlink(path.c_str()) != 0) rc = DosErrorFromErrno(errno);
   if (fd >= 0) close(fd);
   NodeLockDropMutex(mutex);
   return rc;
 }
 
-int DosRename(const std::string& from, const std::string& to) {
+DosResult DosRename(const std::string& from, const std::string& to) {
   const std::string src = ResolveName(from);
   const std::string dst = ResolveName(to);
   const std::string srcKey = NodeLockKey(src);
@@ -160,12 +160,12 @@ int DosRename(const std::string& from, const std::string& to) {
   NodeLockMutex mutex;
   if (NodeLockTakeMutex(srcKey, dstNewKey.empty() ? dstKey : dstNewKey, mutex) != 0)
     return Refuse(DosRefusalKind::Share, src);
-  int rc = NodeLockOpenTaken(srcKey) ? Refuse(DosRefusalKind::Share, src) : RenameResolved(src, dst, to);
+  DosResult rc = NodeLockOpenTaken(srcKey) ? Refuse(DosRefusalKind::Share, src) : RenameResolved(src, dst, to);
   NodeLockDropMutex(mutex);
   return rc;
 }
 
-int DosRenameOver(const std::string& from, const std::string& to, const DosFile* held) {
+DosResult DosRenameOver(const std::string& from, const std::string& to, const DosFile* held) {
   const std::string src = ResolveName(from);
   const std::string dst = ResolveName(to);
   std::string key, newKey;
@@ -174,14 +174,14 @@ int DosRenameOver(const std::string& from, const std::string& to, const DosFile*
   // holder (a node) has the target open.
   NodeLockMutex mutex;
   if (NodeLockTakeMutex(key, newKey, mutex) != 0) return Refuse(DosRefusalKind::Share, dst);
-  int rc = NodeLockOpenTaken(key, held ? &held->nodeLocks : nullptr) ? Refuse(DosRefusalKind::Share, dst)
+  DosResult rc = NodeLockOpenTaken(key, held ? &held->nodeLocks : nullptr) ? Refuse(DosRefusalKind::Share, dst)
                                                                      : RenameOverResolved(src, dst, held);
   NodeLockDropMutex(mutex);
   return rc;
 }
 
-int DosReplaceFile(const std::string& name, const void* data, uint64_t size) {
-  int rc = DosRefuseLink(name);
+DosResult DosReplaceFile(const std::string& name, const void* data, uint64_t size) {
+  DosResult rc = DosRefuseLink(name);
   if (rc != 0) return rc;
   DosFile tmp;
   rc = DosCreateTemp(name, tmp);
@@ -197,7 +197,7 @@ int DosReplaceFile(const std::string& name, const void* data, uint64_t size) {
     if (rc == 0 && written < chunk) rc = DiskWriteError;
   }
   if (rc == 0) rc = DosFlush(tmp);
-  int closeRc = DosClose(tmp);
+  DosResult closeRc = DosClose(tmp);
   if (rc == 0) rc = closeRc;
   if (rc == 0) rc = DosRenameOver(tmpPath, name);
   if (rc != 0) unlink(tmpPath.c_str());

@@ -9,4 +9,4 @@
 // change it in between. `count` bytes from `position` (the file position is
 // left alone); fewer at the end of the file. 0, 5 for a handle of another
 // mode, or the DOS error of the read.
-int DosReadBack(DosFile& f, int64_t position, void* buf, uint32_t count, uint32_t& got);
+DosResult DosReadBack(DosFile& f, int64_t position, void* buf, uint32_t count, uint32_t& got);

@@ -2,17 +2,11 @@
 
 #include <sys/stat.h>
 
-DosRefusal LastRefusal;
-
 namespace dosfs {
 
 // Every refusal with error 5 says why, so that only a share conflict is
 // waited for and the others are reported at once.
-int Refuse(DosRefusalKind kind, const std::string& path) {
-  LastRefusal.kind = kind;
-  LastRefusal.path = path;
-  return DosAccessDenied;
-}
+DosResult Refuse(DosRefusalKind kind, const std::string& path) { return {DosAccessDenied, {kind, path}}; }
 
 DosRefusalKind KindOfMode(mode_t mode) {
   if (S_ISDIR(mode)) return DosRefusalKind::Directory;

@@ -1,6 +1,6 @@
 #pragma once
-// Refusals with their reason: every error 5 of the file layer records why
-// in LastRefusal (dosfile.h). Internal to platform/.
+// Refusals with their reason: every error 5 of the file layer comes with
+// why (DosResult, dosfile.h). Internal to platform/.
 #include <sys/types.h>
 
 #include <string>
@@ -11,7 +11,7 @@ namespace dosfs {
 
 // Every refusal with error 5 says why, so that only a share conflict is
 // waited for and the others are reported at once.
-int Refuse(DosRefusalKind kind, const std::string& path);
+DosResult Refuse(DosRefusalKind kind, const std::string& path);
 // The refusal kind of a file that is no regular file.
 DosRefusalKind KindOfMode(mode_t mode);
 

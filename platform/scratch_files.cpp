@@ -42,7 +42,7 @@ void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
 
 }  // namespace
 
-int DosCreateTemp(const std::string& besideName, DosFile& f) {
+DosResult DosCreateTemp(const std::string& besideName, DosFile& f) {
   std::string target = ResolveName(besideName);
   std::string base = BaseOf(target);
   if (base.size() > 200) base = "tmp";  // keep the temporary name within NAME_MAX
@@ -62,7 +62,7 @@ int DosCreateTemp(const std::string& besideName, DosFile& f) {
   }
   fchmod(fd, replaces ? (st.st_mode & 07777) : DefaultFileMode());
   uint64_t dev = 0, ino = 0;
-  int rc = CheckRegular(fd, dev, ino, buf.data());
+  DosResult rc = CheckRegular(fd, dev, ino, buf.data());
   if (rc == 0) rc = PublishMarkers(fd, CompatRule.publish) ? 0 : Refuse(DosRefusalKind::Share, buf.data());
   if (rc != 0) {
     close(fd);

@@ -46,7 +46,7 @@ bool MarkersTaken(int fd, MarkerRange range) {
 
 // Publishes the rule's markers on fd and probes for conflicts. A compat open
 // while this process already holds the file in compat skips the probe.
-int TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path) {
+DosResult TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path) {
   if (!PublishMarkers(fd, rule.publish)) return Refuse(DosRefusalKind::Share, path);
   if (rule.mode == DosReadWriteCompat && HoldsCompat(dev, ino)) return 0;
   if (MarkersTaken(fd, rule.probe)) return Refuse(DosRefusalKind::Share, path);

@@ -51,7 +51,7 @@ bool MarkersTaken(int fd, MarkerRange range);
 
 // Publishes the rule's markers on fd and probes for conflicts. A compat open
 // while this process already holds the file in compat skips the probe.
-int TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path);
+DosResult TakeShare(int fd, const ModeRule& rule, uint64_t dev, uint64_t ino, const std::string& path);
 
 // Our own handle's markers step aside (and come back) around a probe.
 void ParkMarkers(const DosFile* held);

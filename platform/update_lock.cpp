@@ -31,13 +31,13 @@ bool LockUpdateMarker(int fd) {
 
 }  // namespace
 
-int DosTryUpdateLock(const std::string& name, DosUpdateLock& lock) {
+DosResult DosTryUpdateLock(const std::string& name, DosUpdateLock& lock) {
   const std::string path = ResolveName(name);
   for (;;) {
     int fd = OpenDescriptor(path, O_RDWR | O_NOFOLLOW);
     if (fd < 0) return NotFoundError(path, errno);
     uint64_t dev = 0, ino = 0;
-    int rc = CheckRegular(fd, dev, ino, path);
+    DosResult rc = CheckRegular(fd, dev, ino, path);
     // Held by this process already (an update inside an update): the outer
     // lock stands guard, the inner one owns nothing.
     bool ours = false;

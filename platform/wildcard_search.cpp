@@ -43,7 +43,7 @@ bool PatternMatches(const std::string& pattern, const std::string& name) {
 
 }  // namespace
 
-int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name) {
+DosResult DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name) {
   DosFindClose(st);
   std::string dir = DirectoryOf(pattern);
   std::string resolvedDir = dir.empty() ? dir : ResolveName(dir.substr(0, dir.size() - 1)) + "/";
@@ -73,7 +73,7 @@ int DosFindFirst(const std::string& pattern, DosFindState& st, std::string& name
   return DosFindNext(st, name);
 }
 
-int DosFindNext(DosFindState& st, std::string& name) {
+DosResult DosFindNext(DosFindState& st, std::string& name) {
   if (st.next >= st.names.size()) return DosNoMoreFiles;
   name = st.names[st.next++];
   return 0;

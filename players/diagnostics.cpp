@@ -23,7 +23,7 @@ namespace {
 }
 
 // Reads record i (from 1) with the access retry.
-int ReadUpdateRecord(DosFile& f, int64_t i, UpdateRecord& rec) {
+DosResult ReadUpdateRecord(DosFile& f, int64_t i, UpdateRecord& rec) {
   return AccessRetry([&] { return ReadRecordAt(f, i, &rec, UpdateRecordSize); });
 }
 
@@ -33,7 +33,7 @@ void ShowDiagnostics() {
   WriteLineCodes("`c");
   const std::string path = GameFile("UPDATE.TMP");
   DosFile f;
-  int code = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
+  DosResult code = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
   // Still refused after the ten seconds: every read would fail.
   if (code == DosAccessDenied) StopReadError(f);
   if (code != 0) return;  // no players on now: back to the menu, no message

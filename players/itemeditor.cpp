@@ -108,7 +108,7 @@ void WriteItemList() {
   // crash or a full disk leaves the old list whole. A list of no items is
   // no file. A node holding the list is waited for with the access retry
   // only: the sysop's edits of the table are still to be saved.
-  int rc = 0;
+  DosResult rc;
   if (list.empty()) {
     DeleteIfExists(ItemListName);
   } else {
@@ -116,7 +116,8 @@ void WriteItemList() {
   }
   WriteLineCodes("");
   if (rc != 0) {
-    WriteLineCodes("  `4ITEMS.TXT could not be written: error " + FormatInt(rc) + ", " + DosErrorText(int16_t(rc)) + ".");
+    WriteLineCodes("  `4ITEMS.TXT could not be written: error " + FormatInt(rc.code) + ", " +
+                   DosErrorText(int16_t(rc.code)) + ".");
     WriteLineCodes("  `4The list on disk is unchanged.");
   }
   WriteLineCodes("");

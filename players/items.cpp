@@ -16,12 +16,11 @@ void LoadItemTable() {
   const std::string name = GameFile("ITEMS.DAT");
   // The item editor saves the table, and never through a link: a link is
   // refused now, before the sysop edits anything, not at the save.
-  if (const int rc = DosRefuseLink(name); rc != 0) RuntimeError(rc);
-  // FileExists leaves ReadDenyNone in force: the game may hold the file.
-  // A file that is there but held against reading is waited for, never
-  // replaced with an empty table.
+  if (const DosResult rc = DosRefuseLink(name); rc != 0) RuntimeError(rc);
+  // Read, deny none: the game may hold the file. A file that is there but
+  // held against reading is waited for, never replaced with an empty table.
   if (FileExists(name) || RecordFilePresent(name)) {
-    LoadRecordFile(name, &ItemTable, sizeof ItemTable);
+    LoadRecordFile(name, DosReadDenyNone, &ItemTable, sizeof ItemTable);
     return;
   }
   std::memset(&ItemTable, 0, sizeof ItemTable);

@@ -56,7 +56,7 @@ std::string TraderPath() { return GameFile("TRADER.DAT"); }
 
 // Opens TRADER.DAT with the given share mode, retrying while another node
 // holds it (error 5) for up to 10 seconds. Returns 0 or the last DOS error.
-int OpenTrader(ShareArgument share, DosFile& f) {
+DosResult OpenTrader(ShareArgument share, DosFile& f) {
   const std::string path = TraderPath();
   return AccessRetry([&] { return OpenShared(path, share, f); });
 }
@@ -64,7 +64,7 @@ int OpenTrader(ShareArgument share, DosFile& f) {
 // Reads record n (from 1) into rec with the access retry. A record that is
 // not whole in the file (past the end, or a trailing partial record) is a
 // read failure.
-int ReadRecord(DosFile& f, int64_t n, PlayerRecord& rec) {
+DosResult ReadRecord(DosFile& f, int64_t n, PlayerRecord& rec) {
   return AccessRetry([&] { return ReadRecordAt(f, n, &rec, PlayerRecordSize); });
 }
 
@@ -72,9 +72,9 @@ int ReadRecord(DosFile& f, int64_t n, PlayerRecord& rec) {
 // with `opened` false when it was the open that failed, and closes the file
 // before it returns.
 
-int ReadTraderRecord(int16_t n, PlayerRecord& rec, bool& opened) {
+DosResult ReadTraderRecord(int16_t n, PlayerRecord& rec, bool& opened) {
   DosFile f;
-  int code = OpenTrader(ReadDenyWrite, f);
+  DosResult code = OpenTrader(ReadDenyWrite, f);
   opened = code == 0;
   if (code != 0) return code;
   code = ReadRecord(f, n, rec);
@@ -97,11 +97,11 @@ constexpr MergeField PlayerFields[] = {
 // Writes rec as record n, or, with asRead, only the fields rec changed
 // against asRead over the record as it is on disk, read under the same
 // write open; rec then becomes what was written.
-int WriteTraderRecord(int16_t n, PlayerRecord& rec, const PlayerRecord* asRead, bool& opened) {
+DosResult WriteTraderRecord(int16_t n, PlayerRecord& rec, const PlayerRecord* asRead, bool& opened) {
   DosFile f;
   // A save: in V2CFG it goes on waiting for a held file past the retry.
   const std::string path = TraderPath();
-  int code = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  DosResult code = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   opened = code == 0;
   if (code != 0) return code;
   PlayerRecord merged;
@@ -111,14 +111,14 @@ int WriteTraderRecord(int16_t n, PlayerRecord& rec, const PlayerRecord* asRead, 
   });
   if (code == 0 && asRead) rec = merged;
   // A close that fails may have lost the record on its way to the disk.
-  const int closed = DosClose(f);
+  const DosResult closed = DosClose(f);
   return code != 0 ? code : closed;
 }
 
-int ScanTrader(int16_t& count, bool& opened) {
+DosResult ScanTrader(int16_t& count, bool& opened) {
   count = 0;
   DosFile f;
-  int code = OpenTrader(ReadDenyNone, f);
+  DosResult code = OpenTrader(ReadDenyNone, f);
   opened = code == 0;
   if (code != 0) return code;
   // Entry i is overwritten when record i is read; entries past the end keep
@@ -152,7 +152,7 @@ void ReadPlayer(int16_t n) {
   // copied in the record the editor shows.
   PlayerRecord rec;
   bool opened = false;
-  const int code = ReadTraderRecord(n, rec, opened);
+  const DosResult code = ReadTraderRecord(n, rec, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Plain);
   if (code != 0) StopReadError(MessageStyle::Plain);
   CurrentPlayer = rec;
@@ -162,9 +162,9 @@ namespace {
 
 void WriteCurrentPlayer(int16_t n, const PlayerRecord* asRead) {
   bool opened = false;
-  const int code = WriteTraderRecord(n, CurrentPlayer, asRead, opened);
+  const DosResult code = WriteTraderRecord(n, CurrentPlayer, asRead, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Codes);
-  if (code != 0) StopWriteError(code, n);
+  if (code != 0) StopWriteError(code.code, n);
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ void ScanPlayers() {
   }
   int16_t count = 0;
   bool opened = false;
-  const int code = ScanTrader(count, opened);
+  const DosResult code = ScanTrader(count, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Codes);
   if (code != 0) StopReadError(MessageStyle::Codes);
   PlayerCount = count;

@@ -5,7 +5,6 @@
 #include "common/files.h"
 #include "common/gamedir.h"
 #include "common/retry.h"
-#include "common/sharemode.h"
 #include "text/text.h"
 #include "display/chooser.h"
 #include "display/writer.h"
@@ -42,13 +41,13 @@ void DefaultGameRecord() {
 void LoadGameRecord() {
   // Every quit saves the record, and never through a link: a link is refused
   // now, before the sysop edits anything, not at the quit with the edits.
-  if (const int rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
-  // FileStateOf leaves ReadDenyNone in force, so a node may hold the file
-  // open. A file that is there but held against reading is waited for, and
-  // anything else of the name is reported when it is opened: only a missing
-  // file is replaced with the defaults.
+  if (const DosResult rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
+  // Read, deny none, so a node may hold the file open. A file that is there
+  // but held against reading is waited for, and anything else of the name
+  // is reported when it is opened: only a missing file is replaced with the
+  // defaults.
   if (FileStateOf(GameFileName()) != FileState::Missing) {
-    LoadRecordFile(GameFileName(), &Game, sizeof Game);
+    LoadRecordFile(GameFileName(), DosReadDenyNone, &Game, sizeof Game);
     return;
   }
   WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");
@@ -68,10 +67,10 @@ void SaveGameRecord() { SaveRecordFile(GameFileName(), &Game, sizeof Game); }
 
 void SaveGameRecordAtQuit() {
   GameRecord onDisk;
-  SetShareMode(ReadDenyNone);
   // Part of the save: a node that holds the file keeps the quit waiting
   // (with the line of the save wait) instead of costing two retries.
-  int rc = SaveRetry([&] { return ReadRecordFile(GameFileName(), &onDisk, sizeof onDisk); });
+  const DosResult rc =
+      SaveRetry([&] { return ReadRecordFile(GameFileName(), DosReadDenyNone, &onDisk, sizeof onDisk); });
   if (rc == 0) {
     onDisk.editorPath = Game.editorPath;
     onDisk.pollMilliseconds = Game.pollMilliseconds;

@@ -28,14 +28,14 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i < hex.size(); i += 2) bytes.push_back(uint8_t(std::stoul(hex.substr(i, 2), nullptr, 16)));
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(name, DosWriteDenyAll, f); });
+  DosResult rc = AccessRetry([&] { return DosOpen(name, DosWriteDenyAll, f); });
   uint32_t written = 0;
   if (rc == 0) rc = DosSeek(f, offset);
   if (rc == 0) rc = DosWrite(f, bytes.data(), uint32_t(bytes.size()), written);
   if (rc == 0 && written != bytes.size()) rc = 101;
   if (f.fd >= 0) DosClose(f);
   if (rc != 0) {
-    std::printf("ERR%d\n", rc);
+    std::printf("ERR%d\n", rc.code);
     return 1;
   }
   std::printf("OK\n");

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   }
   DosFile f;
   DosUpdateLock lock;
-  int rc;
+  DosResult rc;
   if (mode == "update") {
     rc = DosTryUpdateLock(name, lock);
   } else if (mode == "create") {
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     rc = DosOpen(name, DosOpenMode(std::strtoul(mode.c_str(), nullptr, 16)), f);
   }
   if (rc != 0) {
-    std::printf("ERR%d\n", rc);
+    std::printf("ERR%d\n", rc.code);
     std::fflush(stdout);
     return 1;
   }

@@ -27,22 +27,22 @@ std::string MapPath() { return GameFile("MAP.DAT"); }
 int64_t RecordOffset(int16_t n) { return int64_t(n - 1) * MapScreenSize; }
 
 // CurrentScreen as record n, read whole or written whole.
-int ReadRecord(DosFile& f, int16_t n) { return ReadRecordAt(f, n, &CurrentScreen, MapScreenSize); }
-int WriteRecord(DosFile& f, int64_t n) { return WriteRecordAt(f, n, &CurrentScreen, MapScreenSize); }
+DosResult ReadRecord(DosFile& f, int16_t n) { return ReadRecordAt(f, n, &CurrentScreen, MapScreenSize); }
+DosResult WriteRecord(DosFile& f, int64_t n) { return WriteRecordAt(f, n, &CurrentScreen, MapScreenSize); }
 
 // Open, seek and read, each retried under its own three-second window of
 // CheckFileError, which ends the program when a step keeps failing.
 void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
   DosFile f;
   CheckFileError(0, 0, "");
-  while (!CheckFileError(300, OpenShared(path, ReadDenyWrite, f), label)) {
+  while (!CheckFileError(300, OpenShared(path, ReadDenyWrite, f).code, label)) {
   }
   CheckFileError(0, 0, "");
   // Below record 1 DOS would seek to a wrapped position and fail in the read.
-  while (!CheckFileError(300, n < 1 ? 0 : DosSeek(f, RecordOffset(n)), label)) {
+  while (!CheckFileError(300, n < 1 ? 0 : DosSeek(f, RecordOffset(n)).code, label)) {
   }
   CheckFileError(0, 0, "");
-  while (!CheckFileError(300, ReadRecord(f, n), label)) {
+  while (!CheckFileError(300, ReadRecord(f, n).code, label)) {
   }
   DosClose(f);
 }
@@ -51,17 +51,16 @@ void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
 // `created` stays false, and nothing is created, when the name turns out to
 // be held by another process or made meanwhile (it exists after all); the
 // caller then appends as usual. 0 or the DOS error of the create.
-int CreateMapFile(const std::string& path, bool& created) {
+DosResult CreateMapFile(const std::string& path, bool& created) {
   created = false;
-  SetShareMode(WriteDenyAll);
   DosFile probe;
-  int rc = DosOpen(path, DosReadDenyNone, probe);
+  DosResult rc = DosOpen(path, DosReadDenyNone, probe);
   if (rc == 0) DosClose(probe);
   if (rc == 0 || rc == DosAccessDenied) return 0;
   // The file appears only whole, holding its first screen; one that
   // another program made meanwhile is appended to instead.
   rc = CreateWholeFile(path, &CurrentScreen, MapScreenSize);
-  if (rc == DosAccessDenied && LastRefusal.kind == DosRefusalKind::Exists) return 0;
+  if (rc == DosAccessDenied && rc.why.kind == DosRefusalKind::Exists) return 0;
   created = rc == 0;
   return rc;
 }
@@ -71,10 +70,10 @@ enum class AppendStep : uint8_t { Open, Count, Write, Close };
 
 // Appends CurrentScreen to an existing map file: 0 and the record number, or
 // the DOS error and the step that failed. The file is closed either way.
-int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) {
+DosResult AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) {
   step = AppendStep::Open;
   DosFile f;
-  int rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  DosResult rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) return rc;
   step = AppendStep::Count;
   int64_t s = 0;
@@ -86,7 +85,7 @@ int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) 
     rc = s >= LastRecordNumber ? DiskWriteError
                                : SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, appended); });
   }
-  const int closed = DosClose(f);
+  const DosResult closed = DosClose(f);
   if (rc != 0) return rc;
   step = AppendStep::Close;
   record = int16_t(appended);
@@ -94,12 +93,12 @@ int AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) 
 }
 
 // The work of WriteMapScreen: 0 or the DOS error; the file is closed either way.
-int WriteToMapFile(const std::string& path, int16_t n) {
+DosResult WriteToMapFile(const std::string& path, int16_t n) {
   DosFile f;
-  int rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
+  DosResult rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) return rc;
   rc = SaveRetry([&] { return WriteRecord(f, n); });
-  const int closed = DosClose(f);
+  const DosResult closed = DosClose(f);
   return rc != 0 ? rc : closed;
 }
 
@@ -113,7 +112,7 @@ void WriteMapScreen(int16_t n) {
   // Record 0 or below has no place in the file; writing it would land at
   // a wrapped position far beyond the screens.
   if (n < 1) RuntimeError(RangeCheckError);
-  const int rc = WriteToMapFile(MapPath(), n);
+  const DosResult rc = WriteToMapFile(MapPath(), n);
   if (rc != 0) RuntimeError(rc);
 }
 
@@ -122,7 +121,7 @@ int16_t AppendMapScreen(MissingFile missing) {
   const bool configProgram = missing == MissingFile::Create;
   if (configProgram && !FileExists(path)) {
     bool created = false;
-    const int rc = CreateMapFile(path, created);
+    const DosResult rc = CreateMapFile(path, created);
     if (rc != 0) RuntimeError(rc);
     if (created) {
       MapRecordLimit = 1;
@@ -131,7 +130,7 @@ int16_t AppendMapScreen(MissingFile missing) {
   }
   int16_t record = 0;
   AppendStep step = AppendStep::Open;
-  const int rc = AppendToMapFile(path, record, step);
+  const DosResult rc = AppendToMapFile(path, record, step);
   if (rc != 0 && step == AppendStep::Open && rc != DosAccessDenied) {
     HaltWithLines({"MAP.DAT not found!", "Halting!"});
   }
@@ -164,7 +163,7 @@ int16_t MapRecordCount(std::string_view file) {
   DosFile f;
   if (DosOpen(std::string(file), DosReadDenyNone, f) != 0) return -1;
   int64_t n = 0;
-  const int rc = CountRecords(f, MapScreenSize, n);
+  const DosResult rc = CountRecords(f, MapScreenSize, n);
   DosClose(f);
   if (rc != 0) return -1;
   return int16_t(n > LastRecordNumber ? LastRecordNumber : n);

@@ -21,7 +21,7 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
   // name first keeps them from being opened at all.
   if (!DosNameExists(path)) return true;
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(path, DosReadDenyNone, f); });
+  DosResult rc = AccessRetry([&] { return DosOpen(path, DosReadDenyNone, f); });
   if (rc == DosFileNotFound || rc == DosPathNotFound) return true;  // gone since
   if (rc != 0) return false;
   int64_t records = 0;
@@ -31,13 +31,13 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
   return int64_t(n) > records;
 }
 
-int AppendScreenToFile(const std::string& file, int32_t& n) {
+DosResult AppendScreenToFile(const std::string& file, int32_t& n) {
   DosFile f;
   // Whether the file is there is decided by the open itself: a file that
   // another program holds denying reads is there and is waited for (a save
   // of V2CFG waits until it is free), never taken for a missing one and
   // created anew over its screens.
-  int rc = NamedFileRetry([&] { return OpenShared(file, WriteDenyAll, f); });
+  DosResult rc = NamedFileRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   if (rc == DosFileNotFound) {
     // A new file appears only whole, holding its first record: a crash or
     // a full disk leaves no empty file that a later extract would append to.
@@ -47,7 +47,7 @@ int AppendScreenToFile(const std::string& file, int32_t& n) {
       return 0;
     }
     // Made by another program meanwhile: appended to like any other.
-    if (rc == DosAccessDenied && LastRefusal.kind == DosRefusalKind::Exists)
+    if (rc == DosAccessDenied && rc.why.kind == DosRefusalKind::Exists)
       rc = NamedFileRetry([&] { return OpenShared(file, WriteDenyAll, f); });
   }
   if (rc != 0) return rc;
@@ -55,16 +55,16 @@ int AppendScreenToFile(const std::string& file, int32_t& n) {
   // at its old size.
   int64_t record = 0;
   rc = NamedFileRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, record); });
-  const int closeRc = DosClose(f);
+  const DosResult closeRc = DosClose(f);
   if (rc != 0) return rc;
   n = int32_t(record);
   return closeRc;
 }
 
-std::string FileProblemText(const std::string& file, int rc) {
-  const char* why = rc == DosAccessDenied ? DosRefusalText(LastRefusal.kind) : nullptr;
+std::string FileProblemText(const std::string& file, const DosResult& rc) {
+  const char* why = rc == DosAccessDenied ? DosRefusalText(rc.why.kind) : nullptr;
   if (why) return file + why;
-  return file + ": " + DosErrorText(int16_t(rc));
+  return file + ": " + DosErrorText(int16_t(rc.code));
 }
 
 std::string ScreenFileProblem(const std::string& file, int64_t& records) {
@@ -74,7 +74,7 @@ std::string ScreenFileProblem(const std::string& file, int64_t& records) {
   // name first keeps them from being opened at all.
   if (!DosNameExists(file)) return file + " is no file of screens.";
   DosFile f;
-  int rc = AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); });
+  DosResult rc = AccessRetry([&] { return DosOpen(file, DosReadDenyNone, f); });
   if (rc != 0) return FileProblemText(file, rc);
   rc = CountRecords(f, MapScreenSize, records);
   DosClose(f);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dosfile.h"
+
 // Files of screens as the world editors meet them: whether a record is
 // there before it is read, adding the current screen to a file, and the
 // default names the editors offer.
@@ -18,12 +20,12 @@ bool MapRecordMissing(std::string_view file, int32_t n);
 // 0 or the DOS error: a name the sysop typed never ends the program. The
 // open of an existing file rides out other nodes with the access retry; a
 // write that fails leaves the file as it was.
-int AppendScreenToFile(const std::string& file, int32_t& n);
+DosResult AppendScreenToFile(const std::string& file, int32_t& n);
 
 // What the sysop is told when a file he named cannot be used: the name as
 // he typed it and the reason ("x.dat: Path not found", "maps is a
 // directory").
-std::string FileProblemText(const std::string& file, int rc);
+std::string FileProblemText(const std::string& file, const DosResult& rc);
 
 // Why a file of screens the sysop named cannot be imported from, or an empty
 // text when it can; records gets its whole records then.

@@ -32,7 +32,7 @@ bool LoadWorld(MissingFile missing) {
   // itself: a file that another program holds while saving it is there, and
   // must not be taken for a missing one and replaced by a fresh world.
   DosFile f;
-  int rc = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
+  DosResult rc = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
   if (rc == DosFileNotFound || rc == DosPathNotFound) {
     if (missing == MissingFile::Report) {
       WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");
@@ -57,7 +57,6 @@ void SaveWorld() {
   // disk leaves the previous world whole; a node holding the file open only
   // delays the save.
   const std::string path = WorldPath();
-  SetShareMode(WriteDenyAll);
-  const int rc = SaveRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
+  const DosResult rc = SaveRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
   if (rc != 0) RuntimeError(rc);
 }

@@ -124,7 +124,7 @@ bool ExtractScreen(int b) {
   }
   ReadMapScreen(m);
   int32_t n = 0;
-  const int rc = AppendScreenToFile(ExtractFilePath, n);
+  const DosResult rc = AppendScreenToFile(ExtractFilePath, n);
   if (rc != 0) {
     ShowFileProblem(FileProblemText(ExtractFilePath, rc));
     return true;

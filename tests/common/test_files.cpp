@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "common/files.h"
-#include "common/sharemode.h"
 #include "display/console.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
@@ -23,7 +22,6 @@ class FileHelpersTest : public ::testing::Test {
   }
   void TearDown() override {
     UseRealClock();
-    SetShareMode(ReadWriteCompat);
     RemoveTempDir(dir);
   }
   std::string dir;
@@ -36,9 +34,7 @@ TEST_F(FileHelpersTest, FileStateOfEachKindOfName) {
   symlink((dir + "Game.Dat").c_str(), (dir + "LINK.DAT").c_str());
   symlink((dir + "GONE.DAT").c_str(), (dir + "DANGLING.DAT").c_str());
   mkfifo((dir + "PIPE.DAT").c_str(), 0644);
-  SetShareMode(WriteDenyAll);
   EXPECT_EQ(FileStateOf(dir + "Game.Dat"), FileState::Present);
-  EXPECT_EQ(FileSharing.shareMode, DosReadDenyNone);  // left at read, deny none
   struct Named {
     std::string name;
     FileState state;
@@ -110,19 +106,34 @@ TEST_F(FileHelpersTest, CopyFileBytesResults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " -> " + c.destination);
-    EXPECT_EQ(CopyFileBytes(c.source, c.destination), c.result);
+    EXPECT_EQ(CopyFileBytes(c.source, c.destination, DosReadDenyNone), c.result);
   }
   EXPECT_EQ(ReadText(dir + "Src.Dat"), big);  // never emptied by a copy onto itself
   EXPECT_FALSE(PathExists(dir + "OUT1"));
   EXPECT_TRUE(PathExists(dir + "OUT3"));
   EXPECT_EQ(ReadText(dir + "OUT3"), "");
   EXPECT_EQ(ReadText(dir + "sub/Copy.Dat"), big);
-  EXPECT_EQ(FileSharing.shareMode, DosReadDenyWrite);
 
   // An existing destination is replaced whole.
   WriteText(dir + "sub/Copy.Dat", std::string(9000, 'q'));
-  EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT"), CopyResult::Copied);
+  EXPECT_EQ(CopyFileBytes(dir + "EMPTY", dir + "SUB/COPY.DAT", DosReadDenyNone), CopyResult::Copied);
   EXPECT_EQ(ReadText(dir + "sub/Copy.Dat"), "");
+}
+
+// The source is opened with the mode the caller names, whatever the copy
+// before it did: a source another program writes beside its readers is
+// copied with read, deny none, every time, and refused with read, deny write.
+TEST_F(FileHelpersTest, CopyOpensItsSourceWithTheModeGiven) {
+  WriteText(dir + "NODE1.DAT", "node one");
+  Holder writer;
+  ASSERT_TRUE(writer.Start(dir + "NODE1.DAT", "41"));
+  for (const char* copy : {"COPY1.DAT", "COPY2.DAT"}) {
+    SCOPED_TRACE(copy);
+    EXPECT_EQ(CopyFileBytes(dir + "NODE1.DAT", dir + copy, DosReadDenyNone), CopyResult::Copied);
+    EXPECT_EQ(ReadText(dir + copy), "node one");
+  }
+  EXPECT_EQ(CopyFileBytes(dir + "NODE1.DAT", dir + "COPY3.DAT", DosReadDenyWrite), CopyResult::SourceUnreadable);
+  EXPECT_FALSE(PathExists(dir + "COPY3.DAT"));
 }
 
 TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
@@ -132,15 +143,14 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
   {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.BAK", "40"));
-    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), CopyResult::NotWritable);
+    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK", DosReadDenyWrite), CopyResult::NotWritable);
     EXPECT_EQ(ReadText(dir + "MAP.BAK"), "backup");
   }
   // A source held with deny read cannot be opened.
   {
     Holder other;
     ASSERT_TRUE(other.Start(dir + "MAP.DAT", "11"));
-    SetShareMode(ReadDenyWrite);
-    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK"), CopyResult::SourceUnreadable);
+    EXPECT_EQ(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK", DosReadDenyWrite), CopyResult::SourceUnreadable);
   }
   // A full disk (here a file size limit) stores fewer bytes.
   pid_t pid = fork();
@@ -148,8 +158,7 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim {4096, 4096};
     setrlimit(RLIMIT_FSIZE, &lim);
-    SetShareMode(ReadDenyWrite);
-    _exit(int(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK")));
+    _exit(int(CopyFileBytes(dir + "MAP.DAT", dir + "MAP.BAK", DosReadDenyWrite)));
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -158,7 +167,7 @@ TEST_F(FileHelpersTest, FailedCopiesLeaveTheDestinationAsItWas) {
   DosFindState st;
   std::string name;
   int n = 0;
-  for (int rc = DosFindFirst(dir + "*.*", st, name); rc == 0; rc = DosFindNext(st, name)) ++n;
+  for (DosResult rc = DosFindFirst(dir + "*.*", st, name); rc == 0; rc = DosFindNext(st, name)) ++n;
   DosFindClose(st);
   EXPECT_EQ(n, 2);
   std::string cmd = "ls -A '" + dir + "' | wc -l";

@@ -4,9 +4,12 @@
 #include <string>
 
 #include "common/recordfile.h"
+#include "tests/platform/share_holder.h"
 #include "tests/support/game_dir_test.h"
 
 namespace {
+
+using testing_files::Holder;
 
 // Files of 4-byte records: "AAAA" is record 1, "BBBB" record 2, ...
 class RecordAccessTest : public GameDirTest {
@@ -36,7 +39,7 @@ TEST_F(RecordAccessTest, ReadsOnlyWholeRecords) {
   DosFile f = Open("AAAABBBBCCCCDD");
   for (const Case& c : cases) {
     char buf[9] = {};
-    const int code = ReadRecordAt(f, c.n, buf, 4, c.count);
+    const DosResult code = ReadRecordAt(f, c.n, buf, 4, c.count);
     EXPECT_EQ(code, c.code) << c.n << " x" << c.count;
     if (c.code == 0) {
       EXPECT_EQ(std::string(buf), c.got) << c.n;
@@ -73,10 +76,26 @@ TEST_F(RecordAccessTest, FailuresReturnTheirCodeAndNeverEndTheProgram) {
   EXPECT_EQ(ReadText(dir + "R.DAT"), "AAAA");
   char buf[4];
   EXPECT_EQ(ReadRecordAt(f, 1, buf, 4), DosInvalidHandle);  // closed
-  EXPECT_EQ(ReadRecordFile(dir + "MISSING.DAT", buf, 4), DosFileNotFound);
-  EXPECT_EQ(ReadRecordFile(dir + "R.DAT", buf, 4), 0);
+  EXPECT_EQ(ReadRecordFile(dir + "MISSING.DAT", DosReadDenyNone, buf, 4), DosFileNotFound);
+  EXPECT_EQ(ReadRecordFile(dir + "R.DAT", DosReadDenyNone, buf, 4), 0);
   char longer[5];
-  EXPECT_EQ(ReadRecordFile(dir + "R.DAT", longer, 5), DiskReadError);
+  EXPECT_EQ(ReadRecordFile(dir + "R.DAT", DosReadDenyNone, longer, 5), DiskReadError);
+}
+
+// The record file is opened with the mode the caller names: beside another
+// program that writes it denying nothing, a read that denies nothing works,
+// one that denies writing is refused as a share conflict, in either order.
+TEST_F(RecordAccessTest, RecordFileOpensWithTheModeGiven) {
+  WriteText(dir + "R.DAT", "AAAA");
+  Holder writer;
+  ASSERT_TRUE(writer.Start(dir + "R.DAT", "41"));
+  char buf[4];
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(ReadRecordFile(dir + "R.DAT", DosReadDenyNone, buf, 4), 0) << round;
+    const DosResult refused = ReadRecordFile(dir + "R.DAT", DosReadDenyWrite, buf, 4);
+    EXPECT_EQ(refused, DosAccessDenied) << round;
+    EXPECT_EQ(refused.why.kind, DosRefusalKind::Share) << round;
+  }
 }
 
 }  // namespace

@@ -39,13 +39,14 @@ TEST_F(AccessRetryTest, AccessRetryWaitsHalfSecondsForTenSeconds) {
     UseVirtualClock(c.start, 1);
     int attempts = 0;
     std::vector<double> times;
-    int rc = AccessRetry([&] {
+    DosResult rc = AccessRetry([&]() -> DosResult {
       times.push_back(ClockSeconds());
       int r = c.results[std::min<size_t>(attempts, c.results.size() - 1)];
       ++attempts;
       // 5 is another program's share markers; -5 the refusal of a directory.
-      if (r == 5 || r == -5) LastRefusal.kind = r == 5 ? DosRefusalKind::Share : DosRefusalKind::Directory;
-      return r < 0 ? -r : r;
+      if (r == 5) return {5, {DosRefusalKind::Share, "TRADER.DAT"}};
+      if (r == -5) return {5, {DosRefusalKind::Directory, "TRADER.DAT"}};
+      return r;
     });
     EXPECT_EQ(rc, c.expectResult);
     EXPECT_EQ(attempts, c.expectAttempts);
@@ -67,7 +68,7 @@ TEST_F(AccessRetryTest, RealFileHeldForTwoSecondsIsReadAfterTwoSeconds) {
   auto begin = std::chrono::steady_clock::now();
   DosFile f;
   int attempts = 0;
-  int rc = AccessRetry([&] {
+  DosResult rc = AccessRetry([&] {
     ++attempts;
     return DosOpen(path, DosReadDenyWrite, f);
   });

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "common/sharedtext.h"
-#include "common/sharemode.h"
 #include "platform/clock.h"
 #include "tests/platform/share_holder.h"
 
@@ -17,7 +16,6 @@ class SharedTextTest : public ::testing::Test {
   void SetUp() override { dir = MakeTempDir(); }
   void TearDown() override {
     UseRealClock();
-    SetShareMode(ReadWriteCompat);
     RemoveTempDir(dir);
   }
   std::string dir;
@@ -156,9 +154,9 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   Holder other;
   ASSERT_TRUE(other.Start(path, "40"));
   ASSERT_TRUE(other.Held());
-  FileSharing.lastDosError = 0;
-  EXPECT_EQ(SharedOpenAppend(t), 5);
-  EXPECT_EQ(FileSharing.lastDosError, 5);
+  const DosResult held = SharedOpenAppend(t);
+  EXPECT_EQ(held, 5);
+  EXPECT_EQ(held.why.kind, DosRefusalKind::Share);
   EXPECT_EQ(t.mode, SharedText::Mode::Closed);
   SharedWriteLine(t, "lost");  // writing to a closed variable does nothing
   SharedClose(t);
@@ -168,37 +166,26 @@ TEST_F(SharedTextTest, AppendCreatesOnlyAMissingFile) {
   // A missing directory is reported, not created.
   AssignShared(t, dir + "NODIR/LOG.TXT");
   EXPECT_EQ(SharedOpenAppend(t), 3);
-  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
 }
 
-TEST_F(SharedTextTest, OpensAndClosesLeaveCompatSharing) {
+TEST_F(SharedTextTest, ReadDeniesNothingAndCreateEmpties) {
   WriteText(dir + "HERE.TXT", "x\r\n");
   SharedText t;
   AssignShared(t, dir + "MISSING.TXT");
-  SetShareMode(ReadDenyWrite);
-  FileSharing.lastDosError = 0;
   EXPECT_EQ(SharedOpenRead(t), 2);
-  EXPECT_EQ(FileSharing.lastDosError, 2);
-  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   EXPECT_EQ(t.mode, SharedText::Mode::Closed);
   EXPECT_TRUE(SharedEof(t));
 
   AssignShared(t, dir + "HERE.TXT");
-  SetShareMode(WriteDenyAll);
   ASSERT_EQ(SharedOpenRead(t), 0);
-  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   // Reading lets everybody in, also a writer of another node.
   Holder other;
   ASSERT_TRUE(other.Start(dir + "HERE.TXT", "41"));
   EXPECT_TRUE(other.Held());
   other.Release();
-  SetShareMode(WriteDenyAll);
   SharedClose(t);
-  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
 
-  SetShareMode(ReadDenyNone);
   ASSERT_EQ(SharedCreate(t), 0);
-  EXPECT_EQ(FileSharing.shareMode, DosReadWriteCompat);
   SharedClose(t);
   EXPECT_EQ(ReadText(dir + "HERE.TXT"), "");
 }

@@ -10,7 +10,6 @@
 
 #include "display/console.h"
 #include "common/textfile.h"
-#include "common/sharemode.h"
 #include "display/writer.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"
@@ -131,16 +130,6 @@ TEST_F(TextFileTest, MissingFileLineIsPlain) {
   EXPECT_EQ(RowText(5), "File " + name + " missing - please inform sysop");
   EXPECT_EQ(AttrAt(1, 5), 0x02);
   EXPECT_EQ(Console.attr, 0x02);
-}
-
-// Shown or missing, the display leaves the read, deny-none share mode in
-// force for the caller's next open.
-TEST_F(TextFileTest, LeavesReadDenyNoneInForce) {
-  for (const std::string& name : {WriteFile("c.txt", "text"), dir_ + "/NONE.TXT"}) {
-    SetShareMode(WriteDenyAll);
-    ShowTextFile(name, false);
-    EXPECT_EQ(FileSharing.shareMode, DosReadDenyNone) << name;
-  }
 }
 
 struct AbortCase {

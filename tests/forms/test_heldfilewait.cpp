@@ -22,11 +22,10 @@ TEST(SaveRetryTest, InteractiveSaveWaitsWithALineUntilTheFileIsFree) {
   SetSaveWait(HeldFileWait);
   int attempts = 0;
   std::string during;
-  const int rc = SaveRetry([&] {
+  const DosResult rc = SaveRetry([&]() -> DosResult {
     if (++attempts == 40) during = ScreenRowText(12);
     if (attempts < 60) {
-      LastRefusal = DosRefusal{DosRefusalKind::Share, "/bbs/vale/GAME.DAT"};
-      return 5;
+      return DosResult{5, DosRefusal{DosRefusalKind::Share, "/bbs/vale/GAME.DAT"}};
     }
     return 0;
   });
@@ -43,10 +42,9 @@ TEST(SaveRetryTest, InteractiveSaveWaitsWithALineUntilTheFileIsFree) {
   UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
   SetSaveWait(HeldFileWait);
   attempts = 0;
-  EXPECT_EQ(SaveRetry([&] {
+  EXPECT_EQ(SaveRetry([&]() -> DosResult {
               if (++attempts < 30) {
-                LastRefusal = DosRefusal{DosRefusalKind::Share, "GAME.DAT"};
-                return 5;
+                return DosResult{5, DosRefusal{DosRefusalKind::Share, "GAME.DAT"}};
               }
               return 0;
             }),
@@ -58,10 +56,9 @@ TEST(SaveRetryTest, InteractiveSaveWaitsWithALineUntilTheFileIsFree) {
   // A directory is no held file: reported at once, no wait.
   SetSaveWait(HeldFileWait);
   attempts = 0;
-  EXPECT_EQ(SaveRetry([&] {
+  EXPECT_EQ(SaveRetry([&]() -> DosResult {
               ++attempts;
-              LastRefusal = DosRefusal{DosRefusalKind::Directory, "GAME.DAT"};
-              return 5;
+              return DosResult{5, DosRefusal{DosRefusalKind::Directory, "GAME.DAT"}};
             }),
             5);
   SetSaveWait(nullptr);
@@ -90,11 +87,10 @@ TEST(SaveRetryTest, WaitBoxHoldsItsWholeLine) {
     SetSaveWait(HeldFileWait);
     int attempts = 0;
     std::string row;
-    SaveRetry([&] {
+    SaveRetry([&]() -> DosResult {
       if (++attempts == 40) row = ScreenRowText(12);
       if (attempts < 45) {
-        LastRefusal = DosRefusal{c.kind, c.path};
-        return 5;
+        return DosResult{5, DosRefusal{c.kind, c.path}};
       }
       return 0;
     });
@@ -118,9 +114,8 @@ TEST(SaveRetryDeathTest, EscapeGivesUpWithTheReportAndExitOne) {
         UseVirtualClock({2026, 5, 21, 12, 0, 0, 0}, 1);
         SetSaveWait(HeldFileWait);
         AddHeadlessKeys("\x1b");
-        SaveRetry([] {
-          LastRefusal = DosRefusal{DosRefusalKind::Share, "/bbs/vale/GAME.DAT"};
-          return 5;
+        SaveRetry([]() -> DosResult {
+          return DosResult{5, DosRefusal{DosRefusalKind::Share, "/bbs/vale/GAME.DAT"}};
         });
       },
       ::testing::ExitedWithCode(1),

@@ -144,8 +144,8 @@ TEST_F(NodeLockTest, EachOpenHoldsItsRolesUntilItCloses) {
   for (const Case& c : cases) {
     DosFile f;
     const std::string what = c.what;
-    int rc = what == "create" ? DosCreate(game + "trader.dat", f)
-                              : DosOpen(game + "trader.dat", DosOpenMode(std::stoi(what, nullptr, 16)), f);
+    DosResult rc = what == "create" ? DosCreate(game + "trader.dat", f)
+                                    : DosOpen(game + "trader.dat", DosOpenMode(std::stoi(what, nullptr, 16)), f);
     ASSERT_EQ(rc, 0) << c.what;
     EXPECT_EQ(TakenRoles(), c.roles) << c.what;
     DosClose(f);
@@ -202,11 +202,11 @@ TEST_F(NodeLockTest, NodesKeepUsOutByDosemuRules) {
     NodeOpens(c.node);
     DosFile f;
     const std::string ours = c.ours;
-    int rc = ours == "create" ? DosCreate(game + "TRADER.DAT", f)
-                              : DosOpen(game + "TRADER.DAT", DosOpenMode(std::stoi(ours, nullptr, 16)), f);
+    DosResult rc = ours == "create" ? DosCreate(game + "TRADER.DAT", f)
+                                    : DosOpen(game + "TRADER.DAT", DosOpenMode(std::stoi(ours, nullptr, 16)), f);
     EXPECT_EQ(rc, c.rc) << *c.node.begin() << " " << c.ours;
     if (rc == 5) {
-      EXPECT_EQ(LastRefusal.kind, DosRefusalKind::Share);
+      EXPECT_EQ(rc.why.kind, DosRefusalKind::Share);
     }
     if (rc == 0) DosClose(f);
     // A refused create never empties the node's file.
@@ -298,8 +298,9 @@ TEST_F(NodeLockTest, ABusyMutexIsWaitedForAndDeadLeftoversNeverBlock) {
 TEST_F(NodeLockTest, AMutexHeldPastTheWaitIsAShareConflict) {
   HoldAsNode("dosemu2_ex", Key(real + "/TRADER.DAT"), true);
   DosFile f;
-  EXPECT_EQ(DosOpen(game + "TRADER.DAT", DosReadDenyNone, f), 5);
-  EXPECT_EQ(LastRefusal.kind, DosRefusalKind::Share);
+  const DosResult rc = DosOpen(game + "TRADER.DAT", DosReadDenyNone, f);
+  EXPECT_EQ(rc, 5);
+  EXPECT_EQ(rc.why.kind, DosRefusalKind::Share);
 }
 
 // A run whose lock root cannot be used works on and says so once, after

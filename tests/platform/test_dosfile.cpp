@@ -66,7 +66,7 @@ bool Allowed(const char* const table[], int first, int second) {
   return table[first][second * 3] == 'Y';
 }
 
-int OpenHere(const std::string& path, int mode, DosFile& f) {
+DosResult OpenHere(const std::string& path, int mode, DosFile& f) {
   std::string m = Modes[mode];
   if (m == "create") return DosCreate(path, f);
   return DosOpen(path, DosOpenMode(std::stoul(m, nullptr, 16)), f);
@@ -86,7 +86,7 @@ TEST_F(DosFileTest, ShareMatrixBetweenTwoProcesses) {
         ASSERT_TRUE(other.Start(path, Modes[first]));
         ASSERT_TRUE(other.Held()) << other.answer;
         DosFile f;
-        int rc = OpenHere(path, second, f);
+        DosResult rc = OpenHere(path, second, f);
         EXPECT_EQ(rc, expect ? 0 : 5);
         if (rc == 0) DosClose(f);
         other.Release();
@@ -351,9 +351,9 @@ TEST_F(DosFileTest, NoPermissionGivesFiveAndLongNamesWork) {
   if (pid == 0) {
     if (getuid() == 0 && setuid(65534) != 0) _exit(99);
     DosFile f;
-    int r1 = DosOpen(dir + "SECRET.DAT", DosReadDenyNone, f);
-    int r2 = DosCreate(dir + "NEW.DAT", f);  // directory not writable for us
-    _exit(r1 * 10 + (r2 == 5 ? 0 : 1));
+    DosResult r1 = DosOpen(dir + "SECRET.DAT", DosReadDenyNone, f);
+    DosResult r2 = DosCreate(dir + "NEW.DAT", f);  // directory not writable for us
+    _exit(r1.code * 10 + (r2 == 5 ? 0 : 1));
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -503,7 +503,7 @@ TEST_F(DosFileTest, FindWithWildcards) {
     DosFindState st;
     std::vector<std::string> got;
     std::string name;
-    int rc = DosFindFirst(dir + c.pattern, st, name);
+    DosResult rc = DosFindFirst(dir + c.pattern, st, name);
     while (rc == 0) {
       got.push_back(name);
       rc = DosFindNext(st, name);

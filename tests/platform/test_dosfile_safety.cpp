@@ -31,7 +31,7 @@ class DosSafetyTest : public ::testing::Test {
 TEST_F(DosSafetyTest, LinksAreNeverFollowedOnWrite) {
   struct Case {
     const char* what;
-    int (*change)(const std::string& name);
+    DosResult (*change)(const std::string& name);
   } cases[] = {
       {"open 11h", [](const std::string& n) { DosFile f; return DosOpen(n, DosWriteDenyAll, f); }},
       {"open 02h", [](const std::string& n) { DosFile f; return DosOpen(n, DosReadWriteCompat, f); }},
@@ -45,9 +45,9 @@ TEST_F(DosSafetyTest, LinksAreNeverFollowedOnWrite) {
       const std::string link = dir + "DATA.DAT";
       unlink(link.c_str());
       ASSERT_EQ(symlink((outside + target).c_str(), link.c_str()), 0);
-      LastRefusal = DosRefusal{};
-      EXPECT_EQ(c.change(link), 5) << c.what << " " << target;
-      EXPECT_EQ(LastRefusal.kind, DosRefusalKind::SymbolicLink) << c.what << " " << target;
+      const DosResult rc = c.change(link);
+      EXPECT_EQ(rc, 5) << c.what << " " << target;
+      EXPECT_EQ(rc.why.kind, DosRefusalKind::SymbolicLink) << c.what << " " << target;
       EXPECT_EQ(ReadText(outside + "victim"), "precious") << c.what;
       EXPECT_NE(access((outside + "missing").c_str(), F_OK), 0) << c.what << " created the link's target";
       struct stat st;
@@ -104,23 +104,25 @@ TEST_F(DosSafetyTest, RefusalsSayWhy) {
       {"HELD.DAT", DosReadDenyNone, DosRefusalKind::Share},
   };
   for (const Case& c : cases) {
-    LastRefusal = DosRefusal{};
     DosFile f;
-    EXPECT_EQ(DosOpen(dir + c.name, c.mode, f), 5) << c.name;
-    EXPECT_EQ(LastRefusal.kind, c.kind) << c.name;
-    EXPECT_EQ(LastRefusal.path, dir + c.name);
+    const DosResult rc = DosOpen(dir + c.name, c.mode, f);
+    EXPECT_EQ(rc, 5) << c.name;
+    EXPECT_EQ(rc.why.kind, c.kind) << c.name;
+    EXPECT_EQ(rc.why.path, dir + c.name);
   }
   if (geteuid() != 0) {  // root reads a file without permission bits
     DosFile f;
-    EXPECT_EQ(DosOpen(dir + "LOCKED.DAT", DosReadDenyNone, f), 5);
-    EXPECT_EQ(LastRefusal.kind, DosRefusalKind::NoPermission);
+    const DosResult rc = DosOpen(dir + "LOCKED.DAT", DosReadDenyNone, f);
+    EXPECT_EQ(rc, 5);
+    EXPECT_EQ(rc.why.kind, DosRefusalKind::NoPermission);
   }
   // A directory is never taken for a missing file.
   EXPECT_TRUE(DosNameTaken(dir + "game.dat"));
   EXPECT_FALSE(DosNameExists(dir + "GAME.DAT"));
   DosFile f;
-  EXPECT_EQ(DosCreate(dir + "GAME.DAT", f), 5);
-  EXPECT_EQ(LastRefusal.kind, DosRefusalKind::Directory);
+  const DosResult created = DosCreate(dir + "GAME.DAT", f);
+  EXPECT_EQ(created, 5);
+  EXPECT_EQ(created.why.kind, DosRefusalKind::Directory);
 }
 
 // Another program's update: the lock holder tool, a process of its own (a
@@ -138,8 +140,9 @@ TEST_F(DosSafetyTest, UpdateLockKeepsOutOnlyOtherUpdaters) {
   ASSERT_TRUE(first.Held());
   // A second updater is refused and told why; nodes open as ever.
   DosUpdateLock lock;
-  EXPECT_EQ(DosTryUpdateLock(world, lock), 5);
-  EXPECT_EQ(LastRefusal.kind, DosRefusalKind::Updating);
+  const DosResult rc = DosTryUpdateLock(world, lock);
+  EXPECT_EQ(rc, 5);
+  EXPECT_EQ(rc.why.kind, DosRefusalKind::Updating);
   for (DosOpenMode mode : {DosReadDenyWrite, DosReadDenyNone, DosWriteDenyAll, DosReadWriteCompat}) {
     DosFile f;
     EXPECT_EQ(DosOpen(world, mode, f), 0) << int(mode);

@@ -28,7 +28,7 @@ struct Holder {
     if (pid == 0) {
       close(fds[0]);
       DosFile f;
-      const uint8_t rc = uint8_t(DosOpen(path, mode, f));
+      const uint8_t rc = uint8_t(DosOpen(path, mode, f).code);
       (void)!write(fds[1], &rc, 1);
       usleep(useconds_t(holdMs) * 1000);
       _exit(0);

@@ -82,7 +82,7 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
   };
   for (const Case& c : cases) {
     int32_t n = 0;
-    const int rc = AppendScreenToFile(c.name, n);
+    const DosResult rc = AppendScreenToFile(c.name, n);
     EXPECT_EQ(rc, c.rc) << c.name;
     EXPECT_EQ(FileProblemText(c.name, rc), c.why);
   }

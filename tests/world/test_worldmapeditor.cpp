@@ -29,7 +29,7 @@ pid_t OtherUpdater(const std::string& world, int& lockResult, F whileHeld) {
   const pid_t pid = fork();
   if (pid == 0) {
     DosUpdateLock lock;
-    const char rc = char(DosTryUpdateLock(world, lock));
+    const char rc = char(DosTryUpdateLock(world, lock).code);
     (void)!write(ready[1], &rc, 1);
     whileHeld();
     _exit(0);
