@@ -59,9 +59,10 @@ TEST(DISABLED_SaveChild, ItemList) {
 TEST(DISABLED_SaveChild, Extract) {
   StartHeadlessConsole();
   GameDir = "";
-  FillBlankScreen(CurrentScreen, 7);
+  MapScreen screen;
+  FillBlankScreen(screen, 7);
   int32_t n = 0;
-  if (AppendScreenToFile("CRAP.DAT", n) != 0) std::exit(3);  // reported on screen
+  if (AppendScreenToFile("CRAP.DAT", screen, n) != 0) std::exit(3);  // reported on screen
 }
 
 TEST(DISABLED_SaveChild, FirstScreen) {
@@ -194,8 +195,9 @@ TEST_F(SaveCrashTest, ItemListIsTheOldOrTheNewList) {
 // to an existing file of screens keeps its old size when it fails.
 TEST_F(SaveCrashTest, ScreenFilesAppearWholeAndAppendsKeepTheOldSize) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  FillBlankScreen(CurrentScreen, 7);
-  const Bytes screen = BytesOf(&CurrentScreen, MapScreenSize);
+  MapScreen blank;
+  FillBlankScreen(blank, 7);
+  const Bytes screen = BytesOf(&blank, MapScreenSize);
   SweepAll("Extract", "CRAP.DAT", std::nullopt, screen);
   SweepAll("FirstScreen", "MAP.DAT", std::nullopt, screen);
   Bytes two = RandomBytes(2 * MapScreenSize, 11), three = two;

@@ -327,9 +327,11 @@ TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
   WriteScreens("MAP.DAT", {Blank(1)});
   Run("S" + Right + Down + "\0I"s + "Q");
   EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), random);  // looking changes nothing
+  WorldRecord world;
+  std::memcpy(&world, random.data(), sizeof world);
   for (int b = 1; b <= 1600; ++b) {
     const int x = (b - 1) % 80 + 1, y = (b - 1) / 80 + 1;
-    const uint8_t expected = World.blockMap[b - 1].get() == 0 ? Blue : World.hidden[b - 1] == 0 ? Green : Cyan;
+    const uint8_t expected = world.blockMap[b - 1].get() == 0 ? Blue : world.hidden[b - 1] == 0 ? Green : Cyan;
     ASSERT_EQ(AttrAt(x, y) & 0x70, expected) << b;
   }
 }
