@@ -10,9 +10,7 @@
 #include "platform/exit.h"
 #include "common/recordfile.h"
 
-ItemTableRecord ItemTable;
-
-void LoadItemTable() {
+void LoadItemTable(ItemTableRecord& table) {
   const std::string name = GameFile("ITEMS.DAT");
   // The item editor saves the table, and never through a link: a link is
   // refused now, before the sysop edits anything, not at the save.
@@ -21,13 +19,13 @@ void LoadItemTable() {
   // A file that is there but held against reading is waited for, never
   // replaced with an empty table.
   if (FileExists(name) || RecordFilePresent(name)) {
-    LoadRecordFile(name, &ItemTable, sizeof ItemTable);
+    LoadRecordFile(name, &table, sizeof table);
     return;
   }
-  std::memset(&ItemTable, 0, sizeof ItemTable);
-  SaveItemTable();
+  std::memset(&table, 0, sizeof table);
+  SaveItemTable(table);
   WriteLineCodes("  `2Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
   MorePause();
 }
 
-void SaveItemTable() { SaveRecordFile(GameFile("ITEMS.DAT"), &ItemTable, sizeof ItemTable); }
+void SaveItemTable(const ItemTableRecord& table) { SaveRecordFile(GameFile("ITEMS.DAT"), &table, sizeof table); }

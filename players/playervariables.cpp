@@ -42,8 +42,15 @@ namespace {
 
 bool NamePresent(int j) { return VariableNames.names[j - 1].size() >= 2; }
 
+// What a list screen runs on: the player it changes, and the item table
+// that names the items (null for the variable screens).
+struct ListRecords {
+  PlayerRecord& player;
+  const ItemTableRecord* items;
+};
+
 // One list screen: which entries it lists and how, its prompts, and the
-// table of CurrentPlayer it changes (entry n's field is `first` moved by
+// table of the player it changes (entry n's field is `first` moved by
 // n - 1 elements). The value typed goes through the field's number store:
 // one that does not fit the field is refused and the old value stays.
 struct ListScreen {
@@ -52,9 +59,9 @@ struct ListScreen {
   int valueDigits;
   FieldRef first;
   uint32_t stride;
-  bool (*listed)(int i);
-  std::string (*line)(int i);
-  std::string (*valuePrompt)(int n);
+  bool (*listed)(const ListRecords& r, int i);
+  std::string (*line)(const ListRecords& r, int i);
+  std::string (*valuePrompt)(const ListRecords& r, int n);
 };
 
 FieldRef EntryField(const ListScreen& s, int n) {
@@ -63,7 +70,9 @@ FieldRef EntryField(const ListScreen& s, int n) {
   return f;
 }
 
-std::string ItemName(int i) { return ItemTable.items[i - 1].name.get(); }
+std::string ItemName(const ListRecords& r, int i) { return r.items->items[i - 1].name.get(); }
+
+bool NameListed(const ListRecords&, int j) { return NamePresent(j); }
 
 std::string VariableLine(int j, int64_t value) {
   return "  `2Var `0" + FitVisible(FormatCommas(j), 2) + "`2 is `%" + FitVisible(FormatCommas(int32_t(value)), 10) +
@@ -76,12 +85,12 @@ const ListScreen ItemsHeldScreen = {
     5,
     VALE_FIELD(PlayerRecord, itemsHeld[0]),
     sizeof(Int16),
-    [](int i) { return CurrentPlayer.itemsHeld[i - 1].get() != 0; },
-    [](int i) {
-      return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(i) + "`2 (amount: `%" +
-             FormatCommas(CurrentPlayer.itemsHeld[i - 1].get()) + "`2)";
+    [](const ListRecords& r, int i) { return r.player.itemsHeld[i - 1].get() != 0; },
+    [](const ListRecords& r, int i) {
+      return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(r, i) + "`2 (amount: `%" +
+             FormatCommas(r.player.itemsHeld[i - 1].get()) + "`2)";
     },
-    [](int n) { return "  `2How many `0" + ItemName(n) + "`2's should he have? "; },
+    [](const ListRecords& r, int n) { return "  `2How many `0" + ItemName(r, n) + "`2's should he have? "; },
 };
 
 const ListScreen ByteVariableScreen = {
@@ -90,9 +99,9 @@ const ListScreen ByteVariableScreen = {
     3,
     VALE_FIELD(PlayerRecord, byteVars[0]),
     sizeof(Byte),
-    NamePresent,
-    [](int j) { return VariableLine(j, CurrentPlayer.byteVars[j - 1]); },
-    [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): "; },
+    NameListed,
+    [](const ListRecords& r, int j) { return VariableLine(j, r.player.byteVars[j - 1]); },
+    [](const ListRecords&, int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): "; },
 };
 
 const ListScreen LongVariableScreen = {
@@ -101,21 +110,23 @@ const ListScreen LongVariableScreen = {
     10,
     VALE_FIELD(PlayerRecord, longVars[0]),
     sizeof(Int32),
-    NamePresent,
-    [](int j) { return VariableLine(j, CurrentPlayer.longVars[j - 1].get()); },
-    [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): "; },
+    NameListed,
+    [](const ListRecords& r, int j) { return VariableLine(j, r.player.longVars[j - 1].get()); },
+    [](const ListRecords&, int n) {
+      return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): ";
+    },
 };
 
 // Lists, asks for an entry number and its new value, until the number 0
 // (an empty entry, or Enter at once) ends it. After a hang-up every prompt
 // ends as Enter on its start value, so the entry prompt reads 0 and the
 // screen returns to the editor, which saves.
-void RunListScreen(const ListScreen& s) {
+void RunListScreen(const ListScreen& s, const ListRecords& r) {
   for (;;) {
     WriteLineCodes(s.heading);
     WriteLineCodes("");
     for (int i = 1; i <= 99; ++i)
-      if (s.listed(i)) WriteLineCodes(s.line(i));
+      if (s.listed(r, i)) WriteLineCodes(s.line(r, i));
     WriteLineCodes("");
     WriteCodes(s.numberPrompt);
     const int32_t n = AskNumber(2, 0);
@@ -123,22 +134,24 @@ void RunListScreen(const ListScreen& s) {
     // Below 1 changes nothing; two characters cannot make more than 99.
     if (n >= 1 && n <= 99) {
       WriteLineCodes("");
-      WriteCodes(s.valuePrompt(n));
-      AskNumberInto(&CurrentPlayer, EntryField(s, n), s.valueDigits);
+      WriteCodes(s.valuePrompt(r, n));
+      AskNumberInto(&r.player, EntryField(s, n), s.valueDigits);
     }
   }
 }
 
 }  // namespace
 
-void EditItemsHeld() { RunListScreen(ItemsHeldScreen); }
-
-void EditByteVariables() {
-  LoadVariableNames('t');
-  RunListScreen(ByteVariableScreen);
+void EditItemsHeld(PlayerRecord& player, const ItemTableRecord& items) {
+  RunListScreen(ItemsHeldScreen, {player, &items});
 }
 
-void EditLongVariables() {
+void EditByteVariables(PlayerRecord& player) {
+  LoadVariableNames('t');
+  RunListScreen(ByteVariableScreen, {player, nullptr});
+}
+
+void EditLongVariables(PlayerRecord& player) {
   LoadVariableNames('p');
-  RunListScreen(LongVariableScreen);
+  RunListScreen(LongVariableScreen, {player, nullptr});
 }

@@ -14,8 +14,6 @@
 #include "platform/program.h"
 #include "common/recordfile.h"
 
-GameRecord Game;
-
 namespace {
 
 std::string GameFileName() { return GameFile("GAME.DAT"); }
@@ -30,16 +28,16 @@ void ShowGameFileCreated() {
 
 }  // namespace
 
-void DefaultGameRecord() {
-  std::memset(&Game, 0, sizeof Game);
-  Game.editorPath.set("C:\\WINDOWS\\COMMAND\\EDIT.COM");
-  Game.inactiveDays.set(15);
-  Game.pollMilliseconds.set(100);
-  Game.extraSetting.set(100);
-  Game.bufferKeys = 1;
+void DefaultGameRecord(GameRecord& game) {
+  std::memset(&game, 0, sizeof game);
+  game.editorPath.set("C:\\WINDOWS\\COMMAND\\EDIT.COM");
+  game.inactiveDays.set(15);
+  game.pollMilliseconds.set(100);
+  game.extraSetting.set(100);
+  game.bufferKeys = 1;
 }
 
-void LoadGameRecord() {
+void LoadGameRecord(GameRecord& game) {
   // Every quit saves the record, and never through a link: a link is refused
   // now, before the sysop edits anything, not at the quit with the edits.
   if (const int rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
@@ -48,7 +46,7 @@ void LoadGameRecord() {
   // anything else of the name is reported when it is opened: only a missing
   // file is replaced with the defaults.
   if (FileStateOf(GameFileName()) != FileState::Missing) {
-    LoadRecordFile(GameFileName(), &Game, sizeof Game);
+    LoadRecordFile(GameFileName(), &game, sizeof game);
     return;
   }
   WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");
@@ -58,26 +56,26 @@ void LoadGameRecord() {
   ConsoleWriteText(DirectoryShownAs(GameDir));  // raw: a name may hold a backtick
   WriteLineCodes("");
   WaitHundredths(40);
-  DefaultGameRecord();
-  SaveGameRecord();
+  DefaultGameRecord(game);
+  SaveGameRecord(game);
   ShowGameFileCreated();
   MorePause();
 }
 
-void SaveGameRecord() { SaveRecordFile(GameFileName(), &Game, sizeof Game); }
+void SaveGameRecord(const GameRecord& game) { SaveRecordFile(GameFileName(), &game, sizeof game); }
 
-void SaveGameRecordAtQuit() {
+void SaveGameRecordAtQuit(GameRecord& game) {
   GameRecord onDisk;
   SetShareMode(ReadDenyNone);
   // Part of the save: a node that holds the file keeps the quit waiting
   // (with the line of the save wait) instead of costing two retries.
   int rc = SaveRetry([&] { return ReadRecordFile(GameFileName(), &onDisk, sizeof onDisk); });
   if (rc == 0) {
-    onDisk.editorPath = Game.editorPath;
-    onDisk.pollMilliseconds = Game.pollMilliseconds;
-    onDisk.inactiveDays = Game.inactiveDays;
-    onDisk.bufferKeys = Game.bufferKeys;
-    Game = onDisk;
+    onDisk.editorPath = game.editorPath;
+    onDisk.pollMilliseconds = game.pollMilliseconds;
+    onDisk.inactiveDays = game.inactiveDays;
+    onDisk.bufferKeys = game.bufferKeys;
+    game = onDisk;
   }
-  SaveGameRecord();
+  SaveGameRecord(game);
 }

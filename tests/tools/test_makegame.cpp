@@ -96,17 +96,19 @@ TEST_F(MakeGameTest, WorldScreensPlayersAndModuleFitTogether) {
   EXPECT_EQ(blockHasScreen, (std::vector<bool>{true, false}));
 
   // Players in every state the editors show; UPDATE.TMP has the ones on now.
-  ScanPlayers();
-  ASSERT_EQ(PlayerCount, 8);
+  PlayerScan scan;
+  ScanPlayers(scan);
+  ASSERT_EQ(scan.count, 8);
   int onNow = 0, busy = 0, battling = 0, dead = 0, deleted = 0, coloured = 0;
-  for (int16_t n = 1; n <= PlayerCount; ++n) {
-    ReadPlayer(n);
-    onNow += CurrentPlayer.onNow == 1;
-    busy += CurrentPlayer.busy.get() == 1;
-    battling += CurrentPlayer.battling == 1;
-    dead += CurrentPlayer.dead.get() == 1;
-    deleted += CurrentPlayer.deleted.get() == 1;
-    coloured += CurrentPlayer.handle.get().find('`') != std::string::npos;
+  for (int16_t n = 1; n <= scan.count; ++n) {
+    PlayerRecord player;
+    ReadPlayer(n, player);
+    onNow += player.onNow == 1;
+    busy += player.busy.get() == 1;
+    battling += player.battling == 1;
+    dead += player.dead.get() == 1;
+    deleted += player.deleted.get() == 1;
+    coloured += player.handle.get().find('`') != std::string::npos;
   }
   EXPECT_EQ(onNow, 3);
   EXPECT_GT(busy, 0);
