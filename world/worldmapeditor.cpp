@@ -140,7 +140,7 @@ bool ExtractScreen(const WorldRecord& world, int b) {
 // What the editor works on: the world record, the screen whose name the
 // name line shows, and the text editor handed to the screen editor.
 struct MapEdit {
-  const std::string* editorPath;
+  const std::string* editorPath = nullptr;
   bool showNames = false;
   WorldRecord world;
   MapScreen named;
@@ -219,7 +219,8 @@ void DrawWorldMap(const WorldRecord& world, int x, int y) {
 }
 
 void WorldMapEditor(const std::string& editorPath) {
-  MapEdit edit{&editorPath};
+  MapEdit edit;
+  edit.editorPath = &editorPath;
   LoadWorld(edit.world, MissingFile::Create);
   GridEditor g;
   g.record = &edit;
