@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/files.h"
 #include "common/gamedir.h"
+#include "common/sharemode.h"
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "platform/dosfile.h"
@@ -15,13 +15,10 @@ void LoadItemTable(ItemTableRecord& table) {
   // The item editor saves the table, and never through a link: a link is
   // refused now, before the sysop edits anything, not at the save.
   if (const int rc = DosRefuseLink(name); rc != 0) RuntimeError(rc);
-  // FileExists leaves ReadDenyNone in force: the game may hold the file.
-  // A file that is there but held against reading is waited for, never
-  // replaced with an empty table.
-  if (FileExists(name) || RecordFilePresent(name)) {
-    LoadRecordFile(name, &table, sizeof table);
-    return;
-  }
+  // Read denying nothing: the game may hold the file. Only a missing file
+  // is replaced with an empty table.
+  SetShareMode(ReadDenyNone);
+  if (LoadRecordFile(name, &table, sizeof table)) return;
   std::memset(&table, 0, sizeof table);
   SaveItemTable(table);
   WriteLineCodes("  `2Creating ITEMS.DAT file from scratch.  Better put some in, eh.");

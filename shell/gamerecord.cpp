@@ -41,14 +41,10 @@ void LoadGameRecord(GameRecord& game) {
   // Every quit saves the record, and never through a link: a link is refused
   // now, before the sysop edits anything, not at the quit with the edits.
   if (const int rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
-  // FileStateOf leaves ReadDenyNone in force, so a node may hold the file
-  // open. A file that is there but held against reading is waited for, and
-  // anything else of the name is reported when it is opened: only a missing
+  // Read denying nothing, so a node may hold the file open. Only a missing
   // file is replaced with the defaults.
-  if (FileStateOf(GameFileName()) != FileState::Missing) {
-    LoadRecordFile(GameFileName(), &game, sizeof game);
-    return;
-  }
+  SetShareMode(ReadDenyNone);
+  if (LoadRecordFile(GameFileName(), &game, sizeof game)) return;
   WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");
   // The line under the title names the directory it settled on, so that a
   // wrong one is seen at once.
