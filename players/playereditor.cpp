@@ -45,7 +45,7 @@ RecordPager PlayerPager;
 // the player record, reach it here while the editor runs.
 struct PlayerEditorRun {
   PlayerEdit edit;
-  const ItemTableRecord* items;
+  const ItemTableRecord* items = nullptr;
 };
 PlayerEditorRun* Running = nullptr;
 
@@ -186,7 +186,8 @@ void EditPlayers(const ItemTableRecord& items) {
     MorePause();
     return;
   }
-  PlayerEditorRun run{.items = &items};
+  PlayerEditorRun run;
+  run.items = &items;
   Running = &run;
   PlayerPager = WrapPager(
       scan.count, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current), Running->edit); },
