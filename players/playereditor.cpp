@@ -92,7 +92,7 @@ MenuFollow LongVariableScreen(void* record) {
 // The search by handle or BBS name. It reads every account into the
 // edited record, so the current account is left first (written when it
 // was changed). Ends with the account to show read into it.
-MenuFollow SearchPlayer(void*) {
+MenuFollow SearchPlayer(void* record) {
   PageLeave(PlayerPager);
   WriteLineCodes("`c  `r1  `%SEARCHING FOR A PLAYER  `r0`\\");
   WriteCodes("  `2Search by (`0B`2)BS name or `%VALE II `2(`0H`2)andle? `2: `%");
@@ -103,7 +103,7 @@ MenuFollow SearchPlayer(void*) {
   const std::string text = AskText(30, "");
   WriteLineCodes("`\\");
   // An int counter: a 16-bit one would wrap past the last of 32,767 accounts.
-  PlayerRecord& player = Running->edit.current;
+  PlayerRecord& player = *static_cast<PlayerRecord*>(record);
   for (int i = 1; i <= PlayerPager.count && !text.empty() && !HangUpPending(); ++i) {
     ReadPlayer(int16_t(i), player);
     if (!SearchMatches(byHandle ? player.handle.get() : player.bbsName.get(), text)) continue;
