@@ -102,9 +102,14 @@ DosResult ReadRecordFile(const std::string& name, DosOpenMode mode, void* record
 // reported when it is opened, never replaced by a fresh file.
 bool RecordFilePresent(const std::string& name) { return DosNameTaken(name); }
 
-void LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
+bool LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
+  // Whether the file is missing is decided after the read fails: a file that
+  // is there but held against reading is waited for, and anything else of
+  // the name is reported, never taken for a missing file.
   DosResult rc = AccessRetry([&] { return ReadRecordFile(name, mode, record, size); });
+  if (rc != 0 && !RecordFilePresent(name)) return false;
   if (rc != 0) RuntimeError(rc);
+  return true;
 }
 
 void SaveRecordFile(const std::string& name, const void* record, uint32_t size) {

@@ -43,9 +43,12 @@ DosResult ReadRecordFile(const std::string& name, DosOpenMode mode, void* record
 // missing and replaced by a new one.
 bool RecordFilePresent(const std::string& name);
 
-// ReadRecordFile with the access retry against a node that holds the file;
-// any failure that remains ends the program with the run-time error report.
-void LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size);
+// ReadRecordFile with the access retry against a node that holds the file,
+// in one open when the file can be read. False, having read nothing, when
+// nothing of that name is on disk (RecordFilePresent): the caller creates
+// the file. Any other failure that remains ends the program with the
+// run-time error report.
+bool LoadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size);
 
 // Replaces the file with the record: written beside it, flushed and renamed
 // over it, so a crash or a full disk leaves the old file intact. A node

@@ -99,6 +99,7 @@ struct ScriptRun {
   ScreenSource map;         // MAP.DAT
   int32_t mapRecords = 0;   // MAP.DAT's whole records at the start
   int32_t appended = 0;     // new records planned after them
+  WorldRecord world;        // WORLD.DAT, loaded once, saved once
   bool worldChanged = false;
   // Every write is planned while the lines are read, as record numbers, and
   // carried out at the end in the order of the header comment; a record
@@ -111,6 +112,7 @@ struct ScriptRun {
   DosFile stage;
   bool staged = false;  // screen file records are read from `stage`
   std::unique_ptr<uint8_t[]> buffer;  // RunRecords screens
+  std::unique_ptr<MapScreen> reread;  // a record read again through the labelled read
   int32_t windowFirst = 0, windowCount = 0;  // screen file records held in it
 };
 
@@ -155,8 +157,9 @@ const MapScreen& ScreenRecord(ScriptRun& run, int16_t n) {
     run.windowCount = 0;
     const int32_t count = std::min<int32_t>(RunRecords, s.records - n + 1);
     if (ReadRecordAt(s.file, n, Buffer(run), MapScreenSize, uint32_t(count)) != 0) {
-      ReadMapScreenFrom(s.name, n);
-      return CurrentScreen;
+      if (!run.reread) run.reread.reset(new MapScreen);
+      ReadMapScreenFrom(s.name, n, *run.reread);
+      return *run.reread;
     }
     run.windowFirst = n;
     run.windowCount = count;
@@ -264,7 +267,7 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
   const std::string& from = run.from.name;
   const bool install = run.mode == ScriptMode::Install;
 
-  int16_t m = World.blockMap[block - 1].get();
+  int16_t m = run.world.blockMap[block - 1].get();
   // A map number that MAP.DAT does not hold names no screen; the block gets
   // a new record like a block without a screen.
   if (m != 0 && (m < 1 || m > run.mapRecords + run.appended)) m = 0;
@@ -293,12 +296,12 @@ void ReplaceScreen(ScriptRun& run, std::string_view line) {
     }
     const int16_t added = int16_t(run.mapRecords + ++run.appended);
     run.mapPlan[added] = r;
-    World.hidden[block - 1] = hidden;
-    World.blockMap[block - 1].set(added);
+    run.world.hidden[block - 1] = hidden;
+    run.world.blockMap[block - 1].set(added);
     if (install) BackUpAdded(run, r);
   } else {
     run.mapPlan[m] = r;
-    World.hidden[block - 1] = hidden;
+    run.world.hidden[block - 1] = hidden;
   }
   run.worldChanged = true;
 }
@@ -473,7 +476,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   run.backupName = backup;
   // Without a world file nothing may be written: a world built from
   // contents that were never loaded would replace the game's layout.
-  if (!LoadWorld(MissingFile::Report)) Halt(1);
+  if (!LoadWorld(run.world, MissingFile::Report)) Halt(1);
   // Nothing is created before MAP.DAT is known to be there: an install that
   // stopped after making its backup would make the next run an uninstall.
   if (!Opened(run.map, true).exists) HaltWithLines({"MAP.DAT not found!", "Halting!"});
@@ -514,7 +517,7 @@ std::string RunModuleScript(std::string_view script, std::string_view screenFile
   CloseSource(run.map);
   WriteMapRecords(run);
   PlacedBackup.clear();
-  if (run.worldChanged) SaveWorld();
+  if (run.worldChanged) SaveWorld(run.world);
   if (install) AddCopiesToBackup(run);
   CloseSource(run.from);
   RemoveStage(run);

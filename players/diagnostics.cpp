@@ -38,7 +38,8 @@ void ShowDiagnostics() {
   if (code == DosAccessDenied) StopReadError(f);
   if (code != 0) return;  // no players on now: back to the menu, no message
 
-  ScanPlayers();
+  PlayerScan scan;
+  ScanPlayers(scan);
   // The records are counted before each read: an empty file lists nothing,
   // a node that adds a player meanwhile is seen, and a record a node is
   // still writing at the end (a partial one) is not taken for a failure.
@@ -50,7 +51,7 @@ void ShowDiagnostics() {
     if (ReadUpdateRecord(f, i, rec) != 0) StopReadError(f);
     // Records beyond the players of the scan just made belong to nobody.
     PlayerSummaryEntry who;
-    if (i <= PlayerCount) who = PlayerSummaryFor(int16_t(i));
+    if (i <= scan.count) who = PlayerSummaryFor(scan, int16_t(i));
     WriteCodes(" `0 " + who.handle + "`2: X:`0" + FormatCommas(rec.x) + "`2 Y:`0" + FormatCommas(rec.y));
     if (who.battling) WriteCodes(" `4BATTLE");
     if (who.busy) WriteCodes(" `4BUSY");

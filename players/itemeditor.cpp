@@ -22,6 +22,9 @@ const ItemRecord& ItemOf(const void* record) { return *static_cast<const ItemRec
 
 // Paging moves through the table in memory; nothing is written until Q.
 RecordPager ItemPager;
+// The table EditItems was given, while it runs: the pager's record hook and
+// the form's actions are handed no more than a number or an item.
+ItemTableRecord* Editing = nullptr;
 
 std::string ItemNumberText(void*) {
   return FormatCommas(ItemPager.current) + " `2of`% " + FormatCommas(ItemCount) + "`2) `2";
@@ -33,12 +36,12 @@ std::string BreaksText(void* record) {
 }
 
 MenuFollow ShowItemList(void*) {
-  WriteItemList();
+  WriteItemList(*Editing);
   return MenuFollow::Redraw;
 }
 
 MenuFollow SaveAndLeave(void*) {
-  SaveItemTable();
+  SaveItemTable(*Editing);
   return MenuFollow::Leave;
 }
 
@@ -95,11 +98,11 @@ const MenuForm ItemForm = {
     .escape = MenuFollow::Redraw,
 };
 
-void WriteItemList() {
+void WriteItemList(const ItemTableRecord& table) {
   WriteCodes("`r0`c  `2Create item list and saving as ITEMS.TXT...");
   std::string list;
   for (int i = 1; i <= ItemCount; ++i) {
-    const ItemRecord& it = ItemTable.items[i - 1];
+    const ItemRecord& it = table.items[i - 1];
     const std::string name = it.name.get();
     if (name.size() < 2) continue;
     list += "  #" + FormatCommas(i) + " " + name + "  (cost: " + FormatCommas(it.goldValue.get()) + ")\r\n";
@@ -125,8 +128,10 @@ void WriteItemList() {
   MorePause();
 }
 
-void EditItems() {
+void EditItems(ItemTableRecord& table) {
+  Editing = &table;
   ItemPager = WrapPager(ItemCount);
-  ItemPager.recordAt = [](int32_t n) -> void* { return &ItemTable.items[n - 1]; };
-  RunMenuForm(ItemForm, &ItemTable.items[0], &ItemPager);
+  ItemPager.recordAt = [](int32_t n) -> void* { return &Editing->items[n - 1]; };
+  RunMenuForm(ItemForm, &table.items[0], &ItemPager);
+  Editing = nullptr;
 }

@@ -56,14 +56,11 @@ static_assert(offsetof(ItemRecord, questItem) == 166);
 static_assert(offsetof(ItemRecord, reserved167) == 167);
 static_assert(sizeof(ItemTableRecord) == 20196);
 
-// The item table of the program, loaded at start-up.
-extern ItemTableRecord ItemTable;
-
-// Reads ITEMS.DAT of the game directory, or creates an all-zero one and
-// says so when it is missing. A short file or any error of open, read or
-// close ends the program with the run-time error report.
-void LoadItemTable();
-// Replaces ITEMS.DAT with the table as one whole record (written beside the
+// Reads ITEMS.DAT of the game directory into `table`, or creates an
+// all-zero one and says so when it is missing. A short file or any error of
+// open, read or close ends the program with the run-time error report.
+void LoadItemTable(ItemTableRecord& table);
+// Replaces ITEMS.DAT with `table` as one whole record (written beside the
 // file and renamed over it, with the access retry); a failure ends the
 // program with the run-time error report.
-void SaveItemTable();
+void SaveItemTable(const ItemTableRecord& table);

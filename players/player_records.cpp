@@ -15,11 +15,6 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
-PlayerRecord CurrentPlayer{};
-PlayerRecord ScanBuffer{};
-int16_t PlayerCount = 0;
-std::vector<PlayerSummaryEntry> PlayerSummary;
-
 namespace {
 
 enum class MessageStyle { Plain, Codes };
@@ -96,26 +91,25 @@ constexpr MergeField PlayerFields[] = {
 
 // Writes rec as record n, or, with asRead, only the fields rec changed
 // against asRead over the record as it is on disk, read under the same
-// write open; rec then becomes what was written.
-DosResult WriteTraderRecord(int16_t n, PlayerRecord& rec, const PlayerRecord* asRead, bool& opened) {
+// write open; `merged` then gets what was written.
+DosResult WriteTraderRecord(int16_t n, const PlayerRecord& rec, const PlayerRecord* asRead, PlayerRecord* merged,
+                            bool& opened) {
   DosFile f;
   // A save: in V2CFG it goes on waiting for a held file past the retry.
   const std::string path = TraderPath();
   DosResult code = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   opened = code == 0;
   if (code != 0) return code;
-  PlayerRecord merged;
   code = SaveRetry([&] {
-    return asRead ? WriteMergedRecordAt(f, n, asRead, &rec, &merged, PlayerRecordSize, PlayerFields)
+    return asRead ? WriteMergedRecordAt(f, n, asRead, &rec, merged, PlayerRecordSize, PlayerFields)
                   : WriteRecordAt(f, n, &rec, PlayerRecordSize);
   });
-  if (code == 0 && asRead) rec = merged;
   // A close that fails may have lost the record on its way to the disk.
   const DosResult closed = DosClose(f);
   return code != 0 ? code : closed;
 }
 
-DosResult ScanTrader(int16_t& count, bool& opened) {
+DosResult ScanTrader(PlayerScan& scan, int16_t& count, bool& opened) {
   count = 0;
   DosFile f;
   DosResult code = OpenTrader(ReadDenyNone, f);
@@ -123,17 +117,18 @@ DosResult ScanTrader(int16_t& count, bool& opened) {
   if (code != 0) return code;
   // Entry i is overwritten when record i is read; entries past the end keep
   // what an earlier, longer scan stored, as the diagnostics expect.
+  PlayerRecord rec;
   // The end is tested before each read, so an empty file is a file of no
   // players and a trailing partial record is never read. The size is asked
   // again each time: a node may add a player while the scan runs. The count
-  // stops where the 16-bit PlayerCount would overflow.
+  // stops where the 16-bit count would overflow.
   for (int64_t i = 1; i <= INT16_MAX; ++i) {
     int64_t records = 0;
     if ((code = CountRecords(f, PlayerRecordSize, records)) != 0) break;
     if (i > records) break;
-    if ((code = ReadRecord(f, i, ScanBuffer)) != 0) break;
-    if (PlayerSummary.size() < size_t(i)) PlayerSummary.resize(size_t(i));
-    PlayerSummary[size_t(i) - 1] = {ScanBuffer.handle.get(), ScanBuffer.busy.get() == 1, ScanBuffer.battling == 1};
+    if ((code = ReadRecord(f, i, rec)) != 0) break;
+    if (scan.summary.size() < size_t(i)) scan.summary.resize(size_t(i));
+    scan.summary[size_t(i) - 1] = {rec.handle.get(), rec.busy.get() == 1, rec.battling == 1};
     count = int16_t(i);
   }
   DosClose(f);
@@ -142,50 +137,54 @@ DosResult ScanTrader(int16_t& count, bool& opened) {
 
 }  // namespace
 
-PlayerSummaryEntry PlayerSummaryFor(int16_t n) {
-  if (n < 1 || size_t(n) > PlayerSummary.size()) return PlayerSummaryEntry{};
-  return PlayerSummary[size_t(n) - 1];
+PlayerSummaryEntry PlayerSummaryFor(const PlayerScan& scan, int16_t n) {
+  if (n < 1 || size_t(n) > scan.summary.size()) return PlayerSummaryEntry{};
+  return scan.summary[size_t(n) - 1];
 }
 
-void ReadPlayer(int16_t n) {
+void ReadPlayer(int16_t n, PlayerRecord& out) {
   // Read into a scratch record so that a failed read leaves nothing half
-  // copied in the record the editor shows.
+  // copied in the caller's record.
   PlayerRecord rec;
   bool opened = false;
   const DosResult code = ReadTraderRecord(n, rec, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Plain);
   if (code != 0) StopReadError(MessageStyle::Plain);
-  CurrentPlayer = rec;
+  out = rec;
 }
 
 namespace {
 
-void WriteCurrentPlayer(int16_t n, const PlayerRecord* asRead) {
+void WriteRecordOrStop(int16_t n, const PlayerRecord& rec, const PlayerRecord* asRead, PlayerRecord* merged) {
   bool opened = false;
-  const DosResult code = WriteTraderRecord(n, CurrentPlayer, asRead, opened);
+  const DosResult code = WriteTraderRecord(n, rec, asRead, merged, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Codes);
   if (code != 0) StopWriteError(code.code, n);
 }
 
 }  // namespace
 
-void WritePlayer(int16_t n) { WriteCurrentPlayer(n, nullptr); }
+void WritePlayer(int16_t n, const PlayerRecord& player) { WriteRecordOrStop(n, player, nullptr, nullptr); }
 
-void WritePlayerEdits(int16_t n, const PlayerRecord& asRead) { WriteCurrentPlayer(n, &asRead); }
+void WritePlayerEdits(int16_t n, PlayerRecord& edited, const PlayerRecord& asRead) {
+  PlayerRecord merged;
+  WriteRecordOrStop(n, edited, &asRead, &merged);
+  edited = merged;
+}
 
-void ScanPlayers() {
+void ScanPlayers(PlayerScan& scan) {
   const std::string path = TraderPath();
   // FileExists opens the file, so a node that holds it denying reads makes
   // it look absent; such a file is waited for like any held file instead of
   // being counted as no players.
   if (!FileExists(path) && !DosNameExists(path)) {
-    PlayerCount = 0;
+    scan.count = 0;
     return;
   }
   int16_t count = 0;
   bool opened = false;
-  const DosResult code = ScanTrader(count, opened);
+  const DosResult code = ScanTrader(scan, count, opened);
   if (!opened && code != DosAccessDenied) StopNotFound(MessageStyle::Codes);
   if (code != 0) StopReadError(MessageStyle::Codes);
-  PlayerCount = count;
+  scan.count = count;
 }

@@ -59,33 +59,34 @@ static_assert(offsetof(PlayerRecord, longVars) == 334);
 static_assert(offsetof(PlayerRecord, byteVars) == 730);
 static_assert(offsetof(PlayerRecord, reserved829) == 829);
 
-extern PlayerRecord CurrentPlayer;  // the record the player editor shows and changes
-extern PlayerRecord ScanBuffer;     // ScanPlayers reads into it, never into CurrentPlayer
-extern int16_t PlayerCount;         // records found by the last scan
-
-// One entry per record a scan has read, record i at [i - 1]. Each scan
-// overwrites the entries of the records it reads; entries beyond them keep
-// what an earlier, longer scan stored. Records never scanned read as an empty
-// handle with both flags clear (PlayerSummaryFor).
+// What a scan of TRADER.DAT found: the records it read and one summary
+// entry per record, record i at summary[i - 1]. A scan into a PlayerScan
+// that holds an earlier one overwrites the entries of the records it reads;
+// entries beyond them keep what the earlier, longer scan stored. Records
+// never scanned read as an empty handle with both flags clear
+// (PlayerSummaryFor).
 struct PlayerSummaryEntry {
   std::string handle;  // at most 25 characters
   bool busy = false;
   bool battling = false;
 };
-extern std::vector<PlayerSummaryEntry> PlayerSummary;
-// Summary entry of record n (from 1); an empty entry when no scan has
+struct PlayerScan {
+  int16_t count = 0;  // records found
+  std::vector<PlayerSummaryEntry> summary;
+};
+// Summary entry of record n (from 1); an empty entry when the scan has not
 // read record n.
-PlayerSummaryEntry PlayerSummaryFor(int16_t n);
+PlayerSummaryEntry PlayerSummaryFor(const PlayerScan& scan, int16_t n);
 
 // Each opens ProgramDir + "TRADER.DAT", works and closes before it returns,
 // with the access retry against other nodes; failures end the program with
 // their messages.
-void ReadPlayer(int16_t n);   // record n into CurrentPlayer (ReadDenyWrite)
-void WritePlayer(int16_t n);  // CurrentPlayer as record n (WriteDenyAll); never creates
+void ReadPlayer(int16_t n, PlayerRecord& out);          // record n (ReadDenyWrite)
+void WritePlayer(int16_t n, const PlayerRecord& player);  // as record n (WriteDenyAll); never creates
 // The sysop's edits of record n: under one WriteDenyAll open, record n is
-// read as it is now, the fields in which CurrentPlayer differs from asRead
-// (what the editor read) are put over it, and the result is written and
-// becomes CurrentPlayer. What a node or CLEARON wrote meanwhile to the
-// other fields stays; a field both changed ends as the sysop set it.
-void WritePlayerEdits(int16_t n, const PlayerRecord& asRead);
-void ScanPlayers();           // PlayerCount and PlayerSummary (ReadDenyNone)
+// read as it is now, the fields in which `edited` differs from asRead (what
+// the editor read) are put over it, and the result is written and becomes
+// `edited`. What a node or CLEARON wrote meanwhile to the other fields
+// stays; a field both changed ends as the sysop set it.
+void WritePlayerEdits(int16_t n, PlayerRecord& edited, const PlayerRecord& asRead);
+void ScanPlayers(PlayerScan& scan);  // ReadDenyNone

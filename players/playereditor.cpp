@@ -14,17 +14,15 @@
 #include "players/playervariables.h"
 #include "text/text.h"
 
-PlayerRecord PlayerAsRead{};
-
-void ReadPlayerForEdit(int16_t n) {
-  ReadPlayer(n);
-  PlayerAsRead = CurrentPlayer;
+void ReadPlayerForEdit(int16_t n, PlayerEdit& edit) {
+  ReadPlayer(n, edit.current);
+  edit.asRead = edit.current;
 }
 
-bool WritePlayerIfChanged(int16_t n) {
-  if (std::memcmp(&CurrentPlayer, &PlayerAsRead, sizeof CurrentPlayer) == 0) return false;
-  WritePlayerEdits(n, PlayerAsRead);
-  PlayerAsRead = CurrentPlayer;
+bool WritePlayerIfChanged(int16_t n, PlayerEdit& edit) {
+  if (std::memcmp(&edit.current, &edit.asRead, sizeof edit.current) == 0) return false;
+  WritePlayerEdits(n, edit.current, edit.asRead);
+  edit.asRead = edit.current;
   return true;
 }
 
@@ -42,8 +40,18 @@ const PlayerRecord& PlayerOf(const void* record) { return *static_cast<const Pla
 // the search, Q or a hang-up) writes it back when it was changed.
 RecordPager PlayerPager;
 
+// What one run of the editor works on, owned by EditPlayers. The pager's
+// hooks and the form's actions, which are handed no more than the pager or
+// the player record, reach it here while the editor runs.
+struct PlayerEditorRun {
+  PlayerEdit edit;
+  const ItemTableRecord* items = nullptr;
+};
+PlayerEditorRun* Running = nullptr;
+
+// The pager counts the accounts the editor's scan found.
 std::string AccountNumberText(void*) {
-  return FormatCommas(PlayerPager.current) + " `2of`% " + FormatCommas(PlayerCount) + "`2)";
+  return FormatCommas(PlayerPager.current) + " `2of`% " + FormatCommas(PlayerPager.count) + "`2)";
 }
 
 // The handle, then the marks of a player who is in the game now, whose
@@ -68,23 +76,23 @@ std::string StatusText(void* record) { return PlayerOf(record).deleted.get() == 
 std::string HealthText(void* record) { return PlayerOf(record).dead.get() == 1 ? "`bRat Food" : "Alive"; }
 std::string SexText(void* record) { return PlayerOf(record).sex.get() == 1 ? "Male" : "`#Female"; }
 
-MenuFollow ItemsHeldScreen(void*) {
-  EditItemsHeld();
+MenuFollow ItemsHeldScreen(void* record) {
+  EditItemsHeld(*static_cast<PlayerRecord*>(record), *Running->items);
   return MenuFollow::Redraw;
 }
-MenuFollow ByteVariableScreen(void*) {
-  EditByteVariables();
+MenuFollow ByteVariableScreen(void* record) {
+  EditByteVariables(*static_cast<PlayerRecord*>(record));
   return MenuFollow::Redraw;
 }
-MenuFollow LongVariableScreen(void*) {
-  EditLongVariables();
+MenuFollow LongVariableScreen(void* record) {
+  EditLongVariables(*static_cast<PlayerRecord*>(record));
   return MenuFollow::Redraw;
 }
 
 // The search by handle or BBS name. It reads every account into the
-// current record, so the current account is left first (written when it
-// was changed). Ends with the account to show read into CurrentPlayer.
-MenuFollow SearchPlayer(void*) {
+// edited record, so the current account is left first (written when it
+// was changed). Ends with the account to show read into it.
+MenuFollow SearchPlayer(void* record) {
   PageLeave(PlayerPager);
   WriteLineCodes("`c  `r1  `%SEARCHING FOR A PLAYER  `r0`\\");
   WriteCodes("  `2Search by (`0B`2)BS name or `%VALE II `2(`0H`2)andle? `2: `%");
@@ -95,10 +103,11 @@ MenuFollow SearchPlayer(void*) {
   const std::string text = AskText(30, "");
   WriteLineCodes("`\\");
   // An int counter: a 16-bit one would wrap past the last of 32,767 accounts.
-  for (int i = 1; i <= PlayerCount && !text.empty() && !HangUpPending(); ++i) {
-    ReadPlayer(int16_t(i));
-    if (!SearchMatches(byHandle ? CurrentPlayer.handle.get() : CurrentPlayer.bbsName.get(), text)) continue;
-    WriteCodes("  `0" + CurrentPlayer.handle.get() + "`2? (`2Real name `0" + CurrentPlayer.bbsName.get() +
+  PlayerRecord& player = *static_cast<PlayerRecord*>(record);
+  for (int i = 1; i <= PlayerPager.count && !text.empty() && !HangUpPending(); ++i) {
+    ReadPlayer(int16_t(i), player);
+    if (!SearchMatches(byHandle ? player.handle.get() : player.bbsName.get(), text)) continue;
+    WriteCodes("  `0" + player.handle.get() + "`2? (`2Real name `0" + player.bbsName.get() +
                "`2) [`0Y`2] : `%");
     if (AskKeyLine("", 'Y') == 'Y') {
       PlayerPager.current = i;
@@ -166,19 +175,24 @@ const MenuForm PlayerForm = {
     .escape = MenuFollow::Redraw,
 };
 
-void EditPlayers() {
+void EditPlayers(const ItemTableRecord& items) {
   // A missing TRADER.DAT and one without a whole record both mean that
   // nobody has played yet.
-  ScanPlayers();
-  if (PlayerCount < 1) {
+  PlayerScan scan;
+  ScanPlayers(scan);
+  if (scan.count < 1) {
     WriteLineCodes("`c`2  Damn it!  Come back when people are playing.");
     WriteLineCodes("");
     MorePause();
     return;
   }
+  PlayerEditorRun run;
+  run.items = &items;
+  Running = &run;
   PlayerPager = WrapPager(
-      PlayerCount, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current)); },
-      [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current)); });
+      scan.count, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current), Running->edit); },
+      [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current), Running->edit); });
   PageEnter(PlayerPager);
-  RunMenuForm(PlayerForm, &CurrentPlayer, &PlayerPager);
+  RunMenuForm(PlayerForm, &run.edit.current, &PlayerPager);
+  Running = nullptr;
 }

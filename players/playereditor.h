@@ -2,26 +2,31 @@
 #include <string_view>
 
 #include "forms/menuform.h"
+#include "players/items.h"
 #include "players/player_records.h"
 
 // The player editor of V2CFG's main menu: the accounts of TRADER.DAT one
 // at a time, with the items-held and variable screens and a search by
-// handle or BBS name.
-void EditPlayers();
-// Its screen, on CurrentPlayer.
+// handle or BBS name. `items` names the items held.
+void EditPlayers(const ItemTableRecord& items);
+// Its screen, on the player record being edited.
 extern const MenuForm PlayerForm;
 
 // True when `text`, with colour codes removed and upper-cased, occurs in
 // `field` treated the same way. An empty search text matches nothing.
 bool SearchMatches(std::string_view field, std::string_view text);
 
-// The record as it was read, for the rule that a record is written back
-// only when the sysop changed it: a record written unchanged would overwrite
-// what a node stored meanwhile for a player who is on now.
-extern PlayerRecord PlayerAsRead;
-// ReadPlayer(n), remembering what was read.
-void ReadPlayerForEdit(int16_t n);
-// WritePlayerEdits(n, PlayerAsRead) when CurrentPlayer differs from what
-// was read, then both hold the record as written; false when there was
-// nothing to write.
-bool WritePlayerIfChanged(int16_t n);
+// A player record being edited, and the record as it was read, for the
+// rule that a record is written back only when the sysop changed it: a
+// record written unchanged would overwrite what a node stored meanwhile for
+// a player who is on now.
+struct PlayerEdit {
+  PlayerRecord current{};
+  PlayerRecord asRead{};
+};
+// ReadPlayer(n) into both.
+void ReadPlayerForEdit(int16_t n, PlayerEdit& edit);
+// WritePlayerEdits(n, current, asRead) when current differs from what was
+// read, then both hold the record as written; false when there was nothing
+// to write.
+bool WritePlayerIfChanged(int16_t n, PlayerEdit& edit);

@@ -43,7 +43,11 @@ const PlayerRecord& Player(const void* record) { return *static_cast<const Playe
 
 bool NamePresent(const void*, int j) { return VariableNames.names[j - 1].size() >= 2; }
 
-std::string ItemName(int i) { return ItemTable.items[i - 1].name.get(); }
+// The item table that names the items held, set while that screen runs:
+// the list screen's hooks are given the player record only.
+const ItemTableRecord* HeldItemNames = nullptr;
+
+std::string ItemName(int i) { return HeldItemNames->items[i - 1].name.get(); }
 
 std::string VariableLine(int j, int64_t value) {
   return "  `2Var `0" + FitVisible(FormatCommas(j), 2) + "`2 is `%" + FitVisible(FormatCommas(int32_t(value)), 10) +
@@ -89,14 +93,18 @@ const ListScreen LongVariableScreen = {
 
 }  // namespace
 
-void EditItemsHeld() { RunListScreen(ItemsHeldScreen, &CurrentPlayer); }
-
-void EditByteVariables() {
-  LoadVariableNames('t');
-  RunListScreen(ByteVariableScreen, &CurrentPlayer);
+void EditItemsHeld(PlayerRecord& player, const ItemTableRecord& items) {
+  HeldItemNames = &items;
+  RunListScreen(ItemsHeldScreen, &player);
+  HeldItemNames = nullptr;
 }
 
-void EditLongVariables() {
+void EditByteVariables(PlayerRecord& player) {
+  LoadVariableNames('t');
+  RunListScreen(ByteVariableScreen, &player);
+}
+
+void EditLongVariables(PlayerRecord& player) {
   LoadVariableNames('p');
-  RunListScreen(LongVariableScreen, &CurrentPlayer);
+  RunListScreen(LongVariableScreen, &player);
 }

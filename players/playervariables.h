@@ -1,9 +1,12 @@
 #pragma once
 #include <string>
 
+#include "players/items.h"
+#include "players/player_records.h"
+
 // The three list screens of a player's numbered tables: the items held, the
-// byte variables and the long variables. Each changes only CurrentPlayer;
-// the player editor writes the record back.
+// byte variables and the long variables. Each changes only the player
+// record it is given; the player editor writes the record back.
 
 constexpr int VariableNameCount = 100;
 constexpr int VariableNameLength = 60;
@@ -20,6 +23,7 @@ extern VariableNameTable VariableNames;
 // variables, 'p' long variables). A missing file leaves the table empty.
 void LoadVariableNames(char letter);
 
-void EditItemsHeld();
-void EditByteVariables();
-void EditLongVariables();
+// `items` names the items.
+void EditItemsHeld(PlayerRecord& player, const ItemTableRecord& items);
+void EditByteVariables(PlayerRecord& player);
+void EditLongVariables(PlayerRecord& player);

@@ -32,5 +32,3 @@ const MenuForm GameOptionsForm{.heading = Heading, .entries = Entries, .firstRow
                                .escape = MenuFollow::Leave, .leaveKey = 'Q'};
 
 void EditGameOptions(GameRecord& record) { RunMenuForm(GameOptionsForm, &record); }
-
-void GameOptionsEditor() { EditGameOptions(Game); }

@@ -5,8 +5,6 @@ struct GameRecord;
 
 // The G entry of the main menu: edits four settings of the game record in
 // memory; GAME.DAT is written when the main menu is left.
-void GameOptionsEditor();
-// The same on a given record.
 void EditGameOptions(GameRecord& record);
 
 extern const MenuForm GameOptionsForm;

@@ -13,8 +13,6 @@
 #include "platform/program.h"
 #include "common/recordfile.h"
 
-GameRecord Game;
-
 namespace {
 
 std::string GameFileName() { return GameFile("GAME.DAT"); }
@@ -29,27 +27,22 @@ void ShowGameFileCreated() {
 
 }  // namespace
 
-void DefaultGameRecord() {
-  std::memset(&Game, 0, sizeof Game);
-  Game.editorPath.set("C:\\WINDOWS\\COMMAND\\EDIT.COM");
-  Game.inactiveDays.set(15);
-  Game.pollMilliseconds.set(100);
-  Game.extraSetting.set(100);
-  Game.bufferKeys = 1;
+void DefaultGameRecord(GameRecord& game) {
+  std::memset(&game, 0, sizeof game);
+  game.editorPath.set("C:\\WINDOWS\\COMMAND\\EDIT.COM");
+  game.inactiveDays.set(15);
+  game.pollMilliseconds.set(100);
+  game.extraSetting.set(100);
+  game.bufferKeys = 1;
 }
 
-void LoadGameRecord() {
+void LoadGameRecord(GameRecord& game) {
   // Every quit saves the record, and never through a link: a link is refused
   // now, before the sysop edits anything, not at the quit with the edits.
   if (const DosResult rc = DosRefuseLink(GameFileName()); rc != 0) RuntimeError(rc);
-  // Read, deny none, so a node may hold the file open. A file that is there
-  // but held against reading is waited for, and anything else of the name
-  // is reported when it is opened: only a missing file is replaced with the
-  // defaults.
-  if (FileStateOf(GameFileName()) != FileState::Missing) {
-    LoadRecordFile(GameFileName(), DosReadDenyNone, &Game, sizeof Game);
-    return;
-  }
+  // Read denying nothing, so a node may hold the file open. Only a missing
+  // file is replaced with the defaults.
+  if (LoadRecordFile(GameFileName(), DosReadDenyNone, &game, sizeof game)) return;
   WriteLineCodes("`c  `%** CREATING THE GAME.DAT FILE **");
   // The line under the title names the directory it settled on, so that a
   // wrong one is seen at once.
@@ -57,26 +50,26 @@ void LoadGameRecord() {
   ConsoleWriteText(DirectoryShownAs(GameDir));  // raw: a name may hold a backtick
   WriteLineCodes("");
   WaitHundredths(40);
-  DefaultGameRecord();
-  SaveGameRecord();
+  DefaultGameRecord(game);
+  SaveGameRecord(game);
   ShowGameFileCreated();
   MorePause();
 }
 
-void SaveGameRecord() { SaveRecordFile(GameFileName(), &Game, sizeof Game); }
+void SaveGameRecord(const GameRecord& game) { SaveRecordFile(GameFileName(), &game, sizeof game); }
 
-void SaveGameRecordAtQuit() {
+void SaveGameRecordAtQuit(GameRecord& game) {
   GameRecord onDisk;
   // Part of the save: a node that holds the file keeps the quit waiting
   // (with the line of the save wait) instead of costing two retries.
   const DosResult rc =
       SaveRetry([&] { return ReadRecordFile(GameFileName(), DosReadDenyNone, &onDisk, sizeof onDisk); });
   if (rc == 0) {
-    onDisk.editorPath = Game.editorPath;
-    onDisk.pollMilliseconds = Game.pollMilliseconds;
-    onDisk.inactiveDays = Game.inactiveDays;
-    onDisk.bufferKeys = Game.bufferKeys;
-    Game = onDisk;
+    onDisk.editorPath = game.editorPath;
+    onDisk.pollMilliseconds = game.pollMilliseconds;
+    onDisk.inactiveDays = game.inactiveDays;
+    onDisk.bufferKeys = game.bufferKeys;
+    game = onDisk;
   }
-  SaveGameRecord();
+  SaveGameRecord(game);
 }

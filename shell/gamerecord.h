@@ -29,23 +29,21 @@ static_assert(offsetof(GameRecord, extraSetting) == 227);
 static_assert(offsetof(GameRecord, bufferKeys) == 231);
 static_assert(offsetof(GameRecord, reserved232) == 232);
 
-// The one game record of the program, loaded at start-up.
-extern GameRecord Game;
-
-// Reads GAME.DAT of the game directory, or creates it with the defaults and
-// the creation screen when it is missing. A file shorter than one record, or
+// Reads GAME.DAT of the game directory into `game`, or creates it with the
+// defaults and the creation screen when it is missing. A file shorter than one record, or
 // any error of open, read or close, ends the program with the run-time
 // error report.
-void LoadGameRecord();
-// Replaces GAME.DAT with Game as one whole record (written beside the file
+void LoadGameRecord(GameRecord& game);
+// Replaces GAME.DAT with `game` as one whole record (written beside the file
 // and renamed over it, with the access retry against nodes holding it).
 // A failure ends the program with the run-time error report.
-void SaveGameRecord();
+void SaveGameRecord(const GameRecord& game);
 // All 2222 bytes zero, then the defaults of the five named fields.
-void DefaultGameRecord();
+void DefaultGameRecord(GameRecord& game);
 
 // The save when the sysop quits: GAME.DAT is read again, the four fields
-// that the options editor owns are put into it from Game, and that is saved,
-// so that what the game changed meanwhile survives. When the file cannot be
-// read whole any more, Game is saved as it is.
-void SaveGameRecordAtQuit();
+// that the options editor owns are put into it from `game`, and that is
+// saved and becomes `game`, so that what the game changed meanwhile
+// survives. When the file cannot be read whole any more, `game` is saved as
+// it is.
+void SaveGameRecordAtQuit(GameRecord& game);

@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
   CommandLineConsole.cp437 = line.cp437;
   StartTerminalConsole();
   SetSaveWait(HeldFileWait);
-  StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""));
-  MainMenu();
+  // The records V2CFG works on, alive until it ends.
+  ConfigRecords records;
+  StartConfigProgram(ProgramDirectory(gameDir, argc > 0 ? argv[0] : ""), records);
+  MainMenu(records);
 }

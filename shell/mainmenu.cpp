@@ -29,27 +29,35 @@ MenuFollow Run(void*) {
   return MenuFollow::Redraw;
 }
 
+// The same for an editor of the records the menu runs on.
+template <void (*Editor)(ConfigRecords&)>
+MenuFollow RunOn(void* records) {
+  Editor(*static_cast<ConfigRecords*>(records));
+  return MenuFollow::Redraw;
+}
+
+void GameOptions(ConfigRecords& r) { EditGameOptions(r.game); }
+// The screen editor's e command starts the sysop's text editor.
+void WorldEditor(ConfigRecords& r) { WorldMapEditor(r.game.editorPath.get()); }
+void PlayerEditor(ConfigRecords& r) { EditPlayers(r.items); }
+void ItemEditor(ConfigRecords& r) { EditItems(r.items); }
+
 // Each return puts the bar back on the entry just used, since the editors
 // move the shared chooser bar.
 const MenuEntry Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
-     .action = Run<GameOptionsEditor>, .barAfter = true},
+     .action = RunOn<GameOptions>, .barAfter = true},
     {.key = 'S', .label = "  `2(`%S`2)etup Nodes With BBS", .show = MenuShow::Custom,
      .showValue = [](void*) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
      .change = MenuChange::Action, .action = Run<NodeSetupEditor>, .barAfter = true},
     {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
-     .action = [](void* game) {
-       // The screen editor's e command starts the sysop's text editor.
-       WorldMapEditor(static_cast<GameRecord*>(game)->editorPath.get());
-       return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     .action = RunOn<WorldEditor>, .barAfter = true},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
-     .action = Run<EditPlayers>, .barAfter = true},
+     .action = RunOn<PlayerEditor>, .barAfter = true},
     {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now", .change = MenuChange::Action,
      .action = Run<ShowDiagnostics>, .barAfter = true},
     {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action,
-     .action = Run<EditItems>, .barAfter = true},
+     .action = RunOn<ItemEditor>, .barAfter = true},
     {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action,
      .action = Run<ResetGame>, .barAfter = true},
     {.key = 'Q', .label = "  `2(`4Q`2)uit & Save", .change = MenuChange::Leave},
@@ -64,14 +72,14 @@ const MenuForm MainMenuForm{.heading = Heading, .entries = Entries, .firstRow = 
                             .barOnFirstAtEntry = false, .resetAnsiBeforeDraw = true,
                             .cursorOffWhileChoosing = true};
 
-void DrawMainMenu() { DrawMenuForm(MainMenuForm, &Game); }
+void DrawMainMenu(ConfigRecords& records) { DrawMenuForm(MainMenuForm, &records); }
 
-void RunMainMenu() { RunMenuForm(MainMenuForm, &Game); }
+void RunMainMenu(ConfigRecords& records) { RunMenuForm(MainMenuForm, &records); }
 
-void ShowQuitAndSave() {
+void ShowQuitAndSave(GameRecord& game) {
   CursorOn();
   WriteLineCodes("`%`r0");
-  SaveGameRecordAtQuit();
+  SaveGameRecordAtQuit(game);
   WriteLineCodes("`0");
   MoveCursor(1, 23);
   ResetAnsiState();
@@ -80,8 +88,8 @@ void ShowQuitAndSave() {
   CursorOn();
 }
 
-void MainMenu() {
-  RunMainMenu();
-  ShowQuitAndSave();
+void MainMenu(ConfigRecords& records) {
+  RunMainMenu(records);
+  ShowQuitAndSave(records.game);
   Halt(0);
 }

@@ -14,7 +14,7 @@
 
 bool NodeFileFound = false;
 
-void StartConfigProgram(const std::string& programDirectory) {
+void StartConfigProgram(const std::string& programDirectory, ConfigRecords& records) {
   ChooserPos = 1;
   InsertMode = true;
   SeedRandom();
@@ -26,11 +26,10 @@ void StartConfigProgram(const std::string& programDirectory) {
   MapFilePath = ShortestFileName(GameDir + "MAP.DAT");
 
   WriteLineCodes(std::string("  `!") + char(22) + "`2 Initializing Varibles");
-  // The working records are module-level objects that live for the whole run.
-  LoadGameRecord();
+  LoadGameRecord(records.game);
   SetScreenBase();
   ResetAnsiState();
-  LoadItemTable();
+  LoadItemTable(records.items);
   MapRecordLimit = 1601;
   NodeFileFound = FileStateOf(GameFile("NODE1.DAT")) == FileState::Present;
   ChooseKey("", 0, 0, 1);

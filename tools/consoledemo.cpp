@@ -34,7 +34,8 @@ namespace {
 
 void DrawMenu() {
   ResetAnsiState();
-  DrawMainMenu();
+  ConfigRecords records{};  // the menu shows none of them
+  DrawMainMenu(records);
 }
 
 void Closing(const std::string& line) {

@@ -61,8 +61,9 @@ void FillPattern(Byte* p, size_t n, unsigned seed) {
 // ---- GAME.DAT ----------------------------------------------------------
 
 bool MakeGame() {
-  DefaultGameRecord();
-  return WriteBytes("GAME.DAT", &Game, sizeof Game);
+  GameRecord game;
+  DefaultGameRecord(game);
+  return WriteBytes("GAME.DAT", &game, sizeof game);
 }
 
 // ---- ITEMS.DAT ---------------------------------------------------------

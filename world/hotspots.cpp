@@ -86,16 +86,16 @@ constexpr PopupForm InfoForm = {
 
 }  // namespace
 
-bool EditHotSpotAt(int x, int y) {
+bool EditHotSpotAt(MapScreen& screen, int x, int y) {
   for (int i = 1; i <= 10; ++i) {
-    const HotSpot& h = CurrentScreen.hotSpots[i - 1];
+    const HotSpot& h = screen.hotSpots[i - 1];
     if (h.x == x && h.y == y) {
-      EditHotSpot(i);
+      EditHotSpot(screen, i);
       return true;
     }
   }
   for (int i = 1; i <= 10; ++i) {
-    HotSpot& h = CurrentScreen.hotSpots[i - 1];
+    HotSpot& h = screen.hotSpots[i - 1];
     if (h.x == 0 && h.y == 0) {
       const HotSpot free = h;
       h.y = Int8(y);
@@ -109,6 +109,6 @@ bool EditHotSpotAt(int x, int y) {
   return false;
 }
 
-void EditHotSpot(int i) { RunPopupForm(HotSpotForm, &CurrentScreen.hotSpots[i - 1]); }
+void EditHotSpot(MapScreen& screen, int i) { RunPopupForm(HotSpotForm, &screen.hotSpots[i - 1]); }
 
-void EditScreenInfo() { RunPopupForm(InfoForm, &CurrentScreen); }
+void EditScreenInfo(MapScreen& screen) { RunPopupForm(InfoForm, &screen); }

@@ -14,7 +14,6 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
-MapScreen CurrentScreen;
 int16_t MapRecordLimit = 1601;
 
 namespace {
@@ -26,13 +25,9 @@ std::string MapPath() { return GameFile("MAP.DAT"); }
 
 int64_t RecordOffset(int16_t n) { return int64_t(n - 1) * MapScreenSize; }
 
-// CurrentScreen as record n, read whole or written whole.
-DosResult ReadRecord(DosFile& f, int16_t n) { return ReadRecordAt(f, n, &CurrentScreen, MapScreenSize); }
-DosResult WriteRecord(DosFile& f, int64_t n) { return WriteRecordAt(f, n, &CurrentScreen, MapScreenSize); }
-
 // Open, seek and read, each retried under its own three-second window of
 // CheckFileError, which ends the program when a step keeps failing.
-void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
+void ReadLabelled(const std::string& path, std::string_view label, int16_t n, MapScreen& out) {
   DosFile f;
   CheckFileError(0, 0, "");
   while (!CheckFileError(300, OpenShared(path, ReadDenyWrite, f).code, label)) {
@@ -42,16 +37,16 @@ void ReadLabelled(const std::string& path, std::string_view label, int16_t n) {
   while (!CheckFileError(300, n < 1 ? 0 : DosSeek(f, RecordOffset(n)).code, label)) {
   }
   CheckFileError(0, 0, "");
-  while (!CheckFileError(300, ReadRecord(f, n).code, label)) {
+  while (!CheckFileError(300, ReadRecordAt(f, n, &out, MapScreenSize).code, label)) {
   }
   DosClose(f);
 }
 
-// V2CFG's first screen: MAP.DAT is created holding CurrentScreen alone.
+// V2CFG's first screen: MAP.DAT is created holding `screen` alone.
 // `created` stays false, and nothing is created, when the name turns out to
 // be held by another process or made meanwhile (it exists after all); the
 // caller then appends as usual. 0 or the DOS error of the create.
-DosResult CreateMapFile(const std::string& path, bool& created) {
+DosResult CreateMapFile(const std::string& path, const MapScreen& screen, bool& created) {
   created = false;
   DosFile probe;
   DosResult rc = DosOpen(path, DosReadDenyNone, probe);
@@ -59,7 +54,7 @@ DosResult CreateMapFile(const std::string& path, bool& created) {
   if (rc == 0 || rc == DosAccessDenied) return 0;
   // The file appears only whole, holding its first screen; one that
   // another program made meanwhile is appended to instead.
-  rc = CreateWholeFile(path, &CurrentScreen, MapScreenSize);
+  rc = CreateWholeFile(path, &screen, MapScreenSize);
   if (rc == DosAccessDenied && rc.why.kind == DosRefusalKind::Exists) return 0;
   created = rc == 0;
   return rc;
@@ -68,9 +63,9 @@ DosResult CreateMapFile(const std::string& path, bool& created) {
 // The steps of an append, so that its wrapper can say what failed.
 enum class AppendStep : uint8_t { Open, Count, Write, Close };
 
-// Appends CurrentScreen to an existing map file: 0 and the record number, or
+// Appends screen to an existing map file: 0 and the record number, or
 // the DOS error and the step that failed. The file is closed either way.
-DosResult AppendToMapFile(const std::string& path, int16_t& record, AppendStep& step) {
+DosResult AppendToMapFile(const std::string& path, const MapScreen& screen, int16_t& record, AppendStep& step) {
   step = AppendStep::Open;
   DosFile f;
   DosResult rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
@@ -83,7 +78,7 @@ DosResult AppendToMapFile(const std::string& path, int16_t& record, AppendStep& 
     step = AppendStep::Write;
     // Record numbers are 16-bit: no record past the last number.
     rc = s >= LastRecordNumber ? DiskWriteError
-                               : SaveRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, appended); });
+                               : SaveRetry([&] { return AppendRecord(f, &screen, MapScreenSize, appended); });
   }
   const DosResult closed = DosClose(f);
   if (rc != 0) return rc;
@@ -93,35 +88,37 @@ DosResult AppendToMapFile(const std::string& path, int16_t& record, AppendStep& 
 }
 
 // The work of WriteMapScreen: 0 or the DOS error; the file is closed either way.
-DosResult WriteToMapFile(const std::string& path, int16_t n) {
+DosResult WriteToMapFile(const std::string& path, int16_t n, const MapScreen& screen) {
   DosFile f;
   DosResult rc = SaveRetry([&] { return OpenShared(path, WriteDenyAll, f); });
   if (rc != 0) return rc;
-  rc = SaveRetry([&] { return WriteRecord(f, n); });
+  rc = SaveRetry([&] { return WriteRecordAt(f, n, &screen, MapScreenSize); });
   const DosResult closed = DosClose(f);
   return rc != 0 ? rc : closed;
 }
 
 }  // namespace
 
-void ReadMapScreenFrom(std::string_view file, int16_t n) { ReadLabelled(std::string(file), file, n); }
+void ReadMapScreenFrom(std::string_view file, int16_t n, MapScreen& out) {
+  ReadLabelled(std::string(file), file, n, out);
+}
 
-void ReadMapScreen(int16_t n) { ReadLabelled(MapPath(), "MAP.DAT", n); }
+void ReadMapScreen(int16_t n, MapScreen& out) { ReadLabelled(MapPath(), "MAP.DAT", n, out); }
 
-void WriteMapScreen(int16_t n) {
+void WriteMapScreen(int16_t n, const MapScreen& screen) {
   // Record 0 or below has no place in the file; writing it would land at
   // a wrapped position far beyond the screens.
   if (n < 1) RuntimeError(RangeCheckError);
-  const DosResult rc = WriteToMapFile(MapPath(), n);
+  const DosResult rc = WriteToMapFile(MapPath(), n, screen);
   if (rc != 0) RuntimeError(rc);
 }
 
-int16_t AppendMapScreen(MissingFile missing) {
+int16_t AppendMapScreen(const MapScreen& screen, MissingFile missing) {
   const std::string path = MapPath();
   const bool configProgram = missing == MissingFile::Create;
   if (configProgram && !FileExists(path)) {
     bool created = false;
-    const DosResult rc = CreateMapFile(path, created);
+    const DosResult rc = CreateMapFile(path, screen, created);
     if (rc != 0) RuntimeError(rc);
     if (created) {
       MapRecordLimit = 1;
@@ -130,7 +127,7 @@ int16_t AppendMapScreen(MissingFile missing) {
   }
   int16_t record = 0;
   AppendStep step = AppendStep::Open;
-  const DosResult rc = AppendToMapFile(path, record, step);
+  const DosResult rc = AppendToMapFile(path, screen, record, step);
   if (rc != 0 && step == AppendStep::Open && rc != DosAccessDenied) {
     HaltWithLines({"MAP.DAT not found!", "Halting!"});
   }
@@ -155,8 +152,9 @@ void FillBlankScreen(MapScreen& s, int16_t block) {
 }
 
 int16_t CreateMapScreen(int16_t block) {
-  FillBlankScreen(CurrentScreen, block);
-  return AppendMapScreen(MissingFile::Create);
+  MapScreen blank;
+  FillBlankScreen(blank, block);
+  return AppendMapScreen(blank, MissingFile::Create);
 }
 
 int16_t MapRecordCount(std::string_view file) {

@@ -73,28 +73,25 @@ constexpr Byte TerrainWater = 3;
 constexpr Byte TerrainOcean = 4;
 constexpr Byte TerrainForest = 5;
 
-// The one current screen of the program; every operation below reads into
-// or writes from it.
-extern MapScreen CurrentScreen;
 // 1601 at start-up, then the record number of the last screen appended.
 extern int16_t MapRecordLimit;
 
-// MAP.DAT record n -> CurrentScreen (ReadDenyWrite, CheckFileError windows
-// labelled "MAP.DAT" around open, seek and read).
-void ReadMapScreen(int16_t n);
+// MAP.DAT record n -> out (ReadDenyWrite, CheckFileError windows labelled
+// "MAP.DAT" around open, seek and read).
+void ReadMapScreen(int16_t n, MapScreen& out);
 // The same for any file of screens; the CheckFileError label is the file name.
-void ReadMapScreenFrom(std::string_view file, int16_t n);
-// CurrentScreen -> MAP.DAT record n (WriteDenyAll). Open and write ride out
-// other nodes with the access retry; any failure ends the program with the
+void ReadMapScreenFrom(std::string_view file, int16_t n, MapScreen& out);
+// screen -> MAP.DAT record n (WriteDenyAll). Open and write ride out other
+// nodes with the access retry; any failure ends the program with the
 // run-time error report.
-void WriteMapScreen(int16_t n);
-// Adds CurrentScreen at the end of MAP.DAT and returns its record number.
+void WriteMapScreen(int16_t n, const MapScreen& screen);
+// Adds screen at the end of MAP.DAT and returns its record number.
 // V2CFG (MissingFile::Create) creates a missing MAP.DAT with it as record 1
 // and keeps MapRecordLimit at the record appended; MODINST
 // (MissingFile::Report) stops with "MAP.DAT not found!" and leaves the
 // limit alone.
-int16_t AppendMapScreen(MissingFile missing);
-// Fills CurrentScreen as the blank screen of `block` and appends it (V2CFG).
+int16_t AppendMapScreen(const MapScreen& screen, MissingFile missing);
+// Appends the blank screen of `block` (V2CFG) and returns its record number.
 int16_t CreateMapScreen(int16_t block);
 // The blank screen: zeros, the name "Screen <block with commas>", every cell
 // cyan shade block (176) on black, terrain 0.

@@ -30,8 +30,8 @@ std::vector<std::string> Words(std::string_view text) {
 
 }  // namespace
 
-std::string RefFileAt(int x, int y) {
-  for (const HotSpot& h : CurrentScreen.hotSpots)
+std::string RefFileAt(const MapScreen& screen, int x, int y) {
+  for (const HotSpot& h : screen.hotSpots)
     if (h.x == x && h.y == y && h.refFile.get().size() > 1) return h.refFile.get();
   return "";
 }
@@ -49,8 +49,8 @@ std::vector<std::vector<std::string>> EditorCandidates(const std::string& editor
   return out;
 }
 
-void EditRefFile(int x, int y, const std::string& editorPath) {
-  std::string file = RefFileAt(x, y);
+void EditRefFile(const MapScreen& screen, int x, int y, const std::string& editorPath) {
+  std::string file = RefFileAt(screen, x, y);
   // The game reads the file from its directory, in any letter case: that
   // file, by its shortest name from here (the bare name in the game directory).
   if (!file.empty()) file = ShortestFileName(ResolveName(GameFile(file)));

@@ -3,12 +3,14 @@
 #include <string_view>
 #include <vector>
 
+#include "world/mapscreen.h"
+
 // The screen editor's e command: the sysop's text editor on the .REF file
 // of the hot spot at the cursor cell.
 
-// The .REF file of the first hot spot at (x, y) whose refFile is longer than
+// The .REF file of the screen's first hot spot at (x, y) whose refFile is longer than
 // one character; empty when there is none.
-std::string RefFileAt(int x, int y);
+std::string RefFileAt(const MapScreen& screen, int x, int y);
 
 // The programs to try, in order, each as its words (program first): the
 // game record's editorPath as one program name (spaces and all), then
@@ -24,4 +26,4 @@ std::vector<std::vector<std::string>> EditorCandidates(const std::string& editor
 // (a name beginning with "-" as "./" + name),
 // through no shell, with the terminal handed over while it runs. When none
 // can be started, the message of the last one's DOS error (2 or 8) on row 24.
-void EditRefFile(int x, int y, const std::string& editorPath);
+void EditRefFile(const MapScreen& screen, int x, int y, const std::string& editorPath);

@@ -24,7 +24,8 @@ namespace {
 
 constexpr uint8_t DownArrowGlyph = 25;
 
-MapCell& CellAt(int x, int y) { return CurrentScreen.cells[x - 1][y - 1]; }
+MapCell& CellAt(MapScreen& s, int x, int y) { return s.cells[x - 1][y - 1]; }
+const MapCell& CellAt(const MapScreen& s, int x, int y) { return s.cells[x - 1][y - 1]; }
 
 // Writes one cell at the cursor as its glyph and moves on like the console
 // does; rows 1..20 never reach the bottom, so nothing scrolls.
@@ -103,17 +104,19 @@ constexpr PopupForm HelpForm = {
     .waitColumn = 4, .waitRow = 17,
 };
 
-// What the editor works on beside the screen itself.
+// What the editor works on: the screen, and the text editor of e.
 struct ScreenEdit {
+  MapScreen* screen;
   const std::string* editorPath;
 };
 
+MapScreen& ScreenOf(GridEditor& g) { return *static_cast<ScreenEdit*>(g.record)->screen; }
 const std::string& EditorPathOf(GridEditor& g) { return *static_cast<ScreenEdit*>(g.record)->editorPath; }
 
-MapCell& CursorCell(GridEditor& g) { return CellAt(g.x, g.y); }
+MapCell& CursorCell(GridEditor& g) { return CellAt(ScreenOf(g), g.x, g.y); }
 
-void ShowHotSpots() {
-  for (const HotSpot& h : CurrentScreen.hotSpots) {
+void ShowHotSpots(const MapScreen& screen) {
+  for (const HotSpot& h : screen.hotSpots) {
     // A position off the picture is never drawn: the status and prompt
     // rows below it belong to the editor.
     if (h.x > 0 && h.y > 0 && h.x <= MapColumns && h.y <= MapRows) {
@@ -125,7 +128,7 @@ void ShowHotSpots() {
 
 // --- the grid editor's hooks ---
 
-void Status(GridEditor& g) { ShowCellStatus(g.x, g.y); }
+void Status(GridEditor& g) { ShowCellStatus(ScreenOf(g), g.x, g.y); }
 
 void MarkAbove(GridEditor& g) {
   MoveCursor(int8_t(g.x), int8_t(g.y - 1));
@@ -133,20 +136,20 @@ void MarkAbove(GridEditor& g) {
   MoveCursor(int8_t(g.x), int8_t(g.y));
 }
 
-void UnmarkAbove(GridEditor& g) { DrawCell(g.x, g.y - 1); }
+void UnmarkAbove(GridEditor& g) { DrawCell(ScreenOf(g), g.x, g.y - 1); }
 
 void EndPass(GridEditor& g) {
   MoveCursor(int8_t(g.x), int8_t(g.y));
-  DrawCell(g.x, g.y);
-  ShowCellStatus(g.x, g.y);
+  DrawCell(ScreenOf(g), g.x, g.y);
+  ShowCellStatus(ScreenOf(g), g.x, g.y);
 }
 
 // Alt-1 to Alt-7 set the background (Alt-1 black, not blue); any other
 // extended key changes nothing. Either way the cell and status are redrawn.
 GridFollow Extended(GridEditor& g, uint8_t scan) {
   if (scan >= ScanAlt1 && scan <= ScanAlt7) CursorCell(g).background = Int8(scan == ScanAlt1 ? 0 : scan - ScanAlt1 + 1);
-  DrawCell(g.x, g.y);
-  ShowCellStatus(g.x, g.y);
+  DrawCell(ScreenOf(g), g.x, g.y);
+  ShowCellStatus(ScreenOf(g), g.x, g.y);
   return GridFollow::NextPass;
 }
 
@@ -160,9 +163,9 @@ GridFollow TextKey(GridEditor& g, uint8_t ch) {
     return GridFollow::NextPass;
   }
   CursorCell(g).character = ch;
-  DrawCell(g.x, g.y);
+  DrawCell(ScreenOf(g), g.x, g.y);
   GridAdvance(g);
-  ShowCellStatus(g.x, g.y);
+  ShowCellStatus(ScreenOf(g), g.x, g.y);
   return GridFollow::NextPass;
 }
 
@@ -195,7 +198,7 @@ GridFollow CopyCell(GridEditor& g) {
 
 GridFollow PasteCell(GridEditor& g) {
   CopyFromBuffer(CursorCell(g));
-  DrawCell(g.x, g.y);
+  DrawCell(ScreenOf(g), g.x, g.y);
   return GridFollow::EndPass;
 }
 
@@ -204,26 +207,28 @@ GridFollow Stamp(GridEditor& g) {
   WriteCodes("You sure?");
   const KeyPair answer = ReadKeyPair();
   g.key = answer.ch == 0 && answer.scan == ScanHangUp ? g.leaveKey : answer.ch;
+  MapScreen& screen = ScreenOf(g);
   if (g.key == 'Y')
-    for (auto& column : CurrentScreen.cells)
+    for (auto& column : screen.cells)
       for (MapCell& c : column) CopyFromBuffer(c);  // the reserved bytes stay
-  DrawMapScreen();
-  ShowCellStatus(g.x, g.y);
+  DrawMapScreen(screen);
+  ShowCellStatus(screen, g.x, g.y);
   return GridFollow::EndPass;
 }
 
-GridFollow ShowSpots(GridEditor&) {
-  ShowHotSpots();
+GridFollow ShowSpots(GridEditor& g) {
+  ShowHotSpots(ScreenOf(g));
   return GridFollow::EndPass;
 }
 
 // H: every cell that is not grass shows a red star. The walk over the cells
 // leaves the cursor cell at (80, 20).
 GridFollow ShowHardCells(GridEditor& g) {
+  const MapScreen& screen = ScreenOf(g);
   MoveCursor(1, 1);
   for (int y = 1; y <= MapRows; ++y) {
     for (int x = 1; x <= MapColumns; ++x) {
-      const MapCell& c = CellAt(x, y);
+      const MapCell& c = CellAt(screen, x, y);
       if (c.terrain == TerrainGrass)
         WriteCellGlyph(c);
       else
@@ -235,29 +240,29 @@ GridFollow ShowHardCells(GridEditor& g) {
   MoveCursor(3, 24);
   WriteCodes("`r0`2Ok, so these are the blocks you cannot pass.  Hit a key.");
   ReadKeyPair();
-  DrawMapScreen();
+  DrawMapScreen(screen);
   return GridFollow::NextPass;
 }
 
 GridFollow EditSpot(GridEditor& g) {
   // After "A SLIGHT PROBLEM" the editor goes straight on.
-  return EditHotSpotAt(g.x, g.y) ? GridFollow::EndPass : GridFollow::NextPass;
+  return EditHotSpotAt(ScreenOf(g), g.x, g.y) ? GridFollow::EndPass : GridFollow::NextPass;
 }
 
-GridFollow EditInfo(GridEditor&) {
-  EditScreenInfo();
+GridFollow EditInfo(GridEditor& g) {
+  EditScreenInfo(ScreenOf(g));
   return GridFollow::EndPass;
 }
 
 GridFollow EditRef(GridEditor& g) {
-  EditRefFile(g.x, g.y, EditorPathOf(g));
+  EditRefFile(ScreenOf(g), g.x, g.y, EditorPathOf(g));
   return GridFollow::EndPass;
 }
 
 // L: a screen of another file (or of MAP.DAT itself) replaces the current
 // one. A file that cannot be read, or a record it does not hold, imports
 // nothing and is said on the command line until a key.
-GridFollow ImportScreen(GridEditor&) {
+GridFollow ImportScreen(GridEditor& g) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Load map record from what file? ");
   MapFilePath = FieldFileName(MapFilePath, AskText(40, MapFilePath, 1, 15, MaxPathLength), 40);
@@ -274,10 +279,10 @@ GridFollow ImportScreen(GridEditor&) {
       problem = "That file holds " + FormatCommas(int32_t(std::min<int64_t>(records, INT32_MAX))) +
                 (records == 1 ? " map" : " maps") + "; there is no record " + FormatInt(n) + ".";
     else if (n > 0)
-      ReadMapScreenFrom(MapFilePath, int16_t(n));
+      ReadMapScreenFrom(MapFilePath, int16_t(n), ScreenOf(g));
   }
   if (!problem.empty()) ShowFileProblem(problem);
-  DrawMapScreen();
+  DrawMapScreen(ScreenOf(g));
   return GridFollow::EndPass;
 }
 
@@ -316,31 +321,31 @@ std::string TerrainName(uint8_t terrain) {
   return "Unknown " + FormatInt(terrain);
 }
 
-void DrawMapScreen() {
+void DrawMapScreen(const MapScreen& screen) {
   WriteCodes("`r0");
   ConsoleClearScreen();
   MoveCursor(1, 24);
   WriteCodes("`r0`2  Map editor - ? for help");
   MoveCursor(1, 1);
   for (int y = 1; y <= MapRows; ++y)
-    for (int x = 1; x <= MapColumns; ++x) WriteCellGlyph(CellAt(x, y));
+    for (int x = 1; x <= MapColumns; ++x) WriteCellGlyph(CellAt(screen, x, y));
 }
 
-void DrawCell(int x, int y) {
+void DrawCell(const MapScreen& screen, int x, int y) {
   MoveCursor(int8_t(x), int8_t(y));
-  WriteCellGlyph(CellAt(x, y));
+  WriteCellGlyph(CellAt(screen, x, y));
   MoveCursor(int8_t(x), int8_t(y));
 }
 
-void ShowCellStatus(int x, int y) {
+void ShowCellStatus(const MapScreen& screen, int x, int y) {
   MoveCursor(1, 21);
   WriteCodes(FitVisible("`r1`2X: `%" + FormatCommas(x) + "`2 Y: `%" + FormatCommas(y), 14));
-  WriteCodes("`2Type: `%" + FitVisible(TerrainName(CellAt(x, y).terrain), 25));
+  WriteCodes("`2Type: `%" + FitVisible(TerrainName(CellAt(screen, x, y).terrain), 25));
   MoveCursor(int8_t(x), int8_t(y));
 }
 
-void EditMapScreen(const std::string& editorPath) {
-  ScreenEdit edit{&editorPath};
+void EditMapScreen(MapScreen& screen, const std::string& editorPath) {
+  ScreenEdit edit{&screen, &editorPath};
   GridEditor g;
   g.record = &edit;
   g.leaveKey = 'q';
@@ -351,7 +356,7 @@ void EditMapScreen(const std::string& editorPath) {
   g.extended = Extended;
   g.textKey = TextKey;
   g.endPass = EndPass;
-  DrawMapScreen();
-  ShowCellStatus(g.x, g.y);
+  DrawMapScreen(screen);
+  ShowCellStatus(screen, g.x, g.y);
   RunGridEditor(g);
 }

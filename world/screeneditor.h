@@ -2,7 +2,9 @@
 #include <cstdint>
 #include <string>
 
-// The screen editor: paints CurrentScreen cell by cell in two modes
+#include "world/mapscreen.h"
+
+// The screen editor: paints a screen cell by cell in two modes
 // (drawing and text entry), with a one-cell copy buffer, the stamp, the
 // import of a screen from another file, the hot spot and screen information
 // forms and the sysop's text editor on a hot spot's .REF file. It writes no
@@ -17,19 +19,19 @@ struct BlockBufferRecord {
 };
 extern BlockBufferRecord BlockBuffer;
 
-// Rows 1..20 from CurrentScreen, the title on row 24. The cells go straight
-// into the screen as glyphs, so no character of a cell acts as a control.
-void DrawMapScreen();
-// Cell (x, y) of CurrentScreen at its place; the cursor stays there.
-void DrawCell(int x, int y);
+// Rows 1..20 from the screen, the title on row 24. The cells go straight
+// into the console as glyphs, so no character of a cell acts as a control.
+void DrawMapScreen(const MapScreen& screen);
+// Cell (x, y) of the screen at its place; the cursor stays there.
+void DrawCell(const MapScreen& screen, int x, int y);
 // The status line (row 21) for cell (x, y): position and terrain name.
-void ShowCellStatus(int x, int y);
+void ShowCellStatus(const MapScreen& screen, int x, int y);
 // The name of a terrain value; "Unknown " and the number above 5.
 std::string TerrainName(uint8_t terrain);
 
-// Runs the editor until q in drawing mode (or a hang-up). editorPath is the
-// game record's text editor for the e command.
-void EditMapScreen(const std::string& editorPath);
+// Runs the editor on `screen` until q in drawing mode (or a hang-up).
+// editorPath is the game record's text editor for the e command.
+void EditMapScreen(MapScreen& screen, const std::string& editorPath);
 
 // The attribute a cell shows with: background and 7 times 16, foreground and
 // 15, and the blink bit when any bit from 16 up of the foreground is set.

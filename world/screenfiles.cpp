@@ -31,7 +31,7 @@ bool MapRecordMissing(std::string_view file, int32_t n) {
   return int64_t(n) > records;
 }
 
-DosResult AppendScreenToFile(const std::string& file, int32_t& n) {
+DosResult AppendScreenToFile(const std::string& file, const MapScreen& screen, int32_t& n) {
   DosFile f;
   // Whether the file is there is decided by the open itself: a file that
   // another program holds denying reads is there and is waited for (a save
@@ -41,7 +41,7 @@ DosResult AppendScreenToFile(const std::string& file, int32_t& n) {
   if (rc == DosFileNotFound) {
     // A new file appears only whole, holding its first record: a crash or
     // a full disk leaves no empty file that a later extract would append to.
-    rc = CreateWholeFile(file, &CurrentScreen, MapScreenSize);
+    rc = CreateWholeFile(file, &screen, MapScreenSize);
     if (rc == 0) {
       n = 1;
       return 0;
@@ -54,7 +54,7 @@ DosResult AppendScreenToFile(const std::string& file, int32_t& n) {
   // A cut record at the end is overwritten; a failed write leaves the file
   // at its old size.
   int64_t record = 0;
-  rc = NamedFileRetry([&] { return AppendRecord(f, &CurrentScreen, MapScreenSize, record); });
+  rc = NamedFileRetry([&] { return AppendRecord(f, &screen, MapScreenSize, record); });
   const DosResult closeRc = DosClose(f);
   if (rc != 0) return rc;
   n = int32_t(record);

@@ -4,9 +4,10 @@
 #include <string_view>
 
 #include "platform/dosfile.h"
+#include "world/mapscreen.h"
 
 // Files of screens as the world editors meet them: whether a record is
-// there before it is read, adding the current screen to a file, and the
+// there before it is read, adding a screen to a file, and the
 // default names the editors offer.
 
 // True when record n is certainly not in the file of screens: n below 1,
@@ -15,12 +16,12 @@
 // retry) gives false, so that reading it reports the error.
 bool MapRecordMissing(std::string_view file, int32_t n);
 
-// Adds CurrentScreen to the file as its next record and gives that record's
+// Adds screen to the file as its next record and gives that record's
 // number in n (1 for a file that did not exist, which is created). Returns
 // 0 or the DOS error: a name the sysop typed never ends the program. The
 // open of an existing file rides out other nodes with the access retry; a
 // write that fails leaves the file as it was.
-DosResult AppendScreenToFile(const std::string& file, int32_t& n);
+DosResult AppendScreenToFile(const std::string& file, const MapScreen& screen, int32_t& n);
 
 // What the sysop is told when a file he named cannot be used: the name as
 // he typed it and the reason ("x.dat: Path not found", "maps is a

@@ -12,8 +12,6 @@
 #include "platform/dosfile.h"
 #include "platform/exit.h"
 
-WorldRecord World;
-
 namespace {
 
 std::string WorldPath() { return GameFile("WORLD.DAT"); }
@@ -25,7 +23,7 @@ void FillFreshWorld(WorldRecord& w) {
   w.title.set("VALE II:  Far Reach, by Ewan K. Tolkmann");
 }
 
-bool LoadWorld(MissingFile missing) {
+bool LoadWorld(WorldRecord& world, MissingFile missing) {
   const std::string path = WorldPath();
   // Read access that denies nothing, so the nodes reading the world are
   // never in the way. Whether the file is missing is decided by the open
@@ -38,8 +36,8 @@ bool LoadWorld(MissingFile missing) {
       WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");
       return false;
     }
-    FillFreshWorld(World);
-    SaveWorld();
+    FillFreshWorld(world);
+    SaveWorld(world);
     return true;
   }
   if (rc != 0) RuntimeError(rc);
@@ -48,15 +46,15 @@ bool LoadWorld(MissingFile missing) {
   if (rc != 0) RuntimeError(rc);
   rc = DosClose(f);
   if (rc != 0) RuntimeError(rc);
-  World = loaded;
+  world = loaded;
   return true;
 }
 
-void SaveWorld() {
+void SaveWorld(const WorldRecord& world) {
   // Written beside the old file and renamed over it, so a crash or a full
   // disk leaves the previous world whole; a node holding the file open only
   // delays the save.
   const std::string path = WorldPath();
-  const DosResult rc = SaveRetry([&] { return DosReplaceFile(path, &World, WorldRecordSize); });
+  const DosResult rc = SaveRetry([&] { return DosReplaceFile(path, &world, WorldRecordSize); });
   if (rc != 0) RuntimeError(rc);
 }

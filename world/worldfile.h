@@ -26,17 +26,14 @@ static_assert(offsetof(WorldRecord, title) == 0 && offsetof(WorldRecord, blockMa
               offsetof(WorldRecord, reserved1) == 3261 && offsetof(WorldRecord, hidden) == 4235 &&
               offsetof(WorldRecord, reserved2) == 5835);
 
-// The program's one world record.
-extern WorldRecord World;
-
-// WORLD.DAT -> World. A missing file is either created (V2CFG): a fresh
-// world is built and saved, and the result is true; or reported (MODINST):
-// the missing-file line is written, World stays unchanged and the result is
-// false. Read errors are fatal.
-bool LoadWorld(MissingFile missing);
-// World -> WORLD.DAT, replaced whole (never left empty or half written), with
+// WORLD.DAT -> world. A missing file is either created (V2CFG): a fresh
+// world is built into `world` and saved, and the result is true; or
+// reported (MODINST): the missing-file line is written, `world` stays
+// unchanged and the result is false. Read errors are fatal.
+bool LoadWorld(WorldRecord& world, MissingFile missing);
+// world -> WORLD.DAT, replaced whole (never left empty or half written), with
 // the access retry against other nodes; failure ends the program with the
 // run-time error report.
-void SaveWorld();
+void SaveWorld(const WorldRecord& world);
 // Zeros and the game's title.
 void FillFreshWorld(WorldRecord& w);

@@ -22,7 +22,7 @@
 namespace {
 
 int BlockOf(int x, int y) { return (y - 1) * MapColumns + x; }
-int16_t MapOf(int block) { return World.blockMap[block - 1].get(); }
+int16_t MapOf(const WorldRecord& world, int block) { return world.blockMap[block - 1].get(); }
 
 std::string MapFile() { return GameFile("MAP.DAT"); }
 
@@ -30,20 +30,21 @@ std::string MapFile() { return GameFile("MAP.DAT"); }
 // negative) is a block without a screen, never a read that stops the program.
 bool ScreenInMapFile(int16_t m) { return m != 0 && !MapRecordMissing(MapFile(), m); }
 
-void ShowStatusLine(int x, int y) {
+void ShowStatusLine(const WorldRecord& world, int x, int y) {
   const int b = BlockOf(x, y);
   MoveCursor(1, 21);
   WriteCodes("`r0`2X:`0" + FormatInt(x) + " `2Y:`0" + FormatInt(y) + "  `2Block: `%" + FormatCommas(b) +
-             " `2Map: `%" + FormatCommas(MapOf(b)) + "`r0  `$(`%E`$)xtract        ");
+             " `2Map: `%" + FormatCommas(MapOf(world, b)) + "`r0  `$(`%E`$)xtract        ");
   MoveCursor(int8_t(x), int8_t(y));
 }
 
-void ShowScreenName(int x, int y) {
-  const int16_t m = MapOf(BlockOf(x, y));
+// The name line reads the block's screen into `named`, a record of its own.
+void ShowScreenName(const WorldRecord& world, MapScreen& named, int x, int y) {
+  const int16_t m = MapOf(world, BlockOf(x, y));
   MoveCursor(3, 23);
   if (m > 0 && ScreenInMapFile(m)) {
-    ReadMapScreen(m);
-    WriteLineCodes("`2Map name : `0" + FitVisible(CurrentScreen.name.get(), 40));
+    ReadMapScreen(m, named);
+    WriteLineCodes("`2Map name : `0" + FitVisible(named.name.get(), 40));
   } else {
     WriteLineCodes("`2Map name : `0Unused                      ");
   }
@@ -55,54 +56,55 @@ void ShowScreenName(int x, int y) {
 // meantime is kept, under the world's update lock, so that no other updater
 // writes between the two. change returns false when it changed nothing.
 template <typename Change>
-void ChangeWorld(Change change) {
+void ChangeWorld(WorldRecord& world, Change change) {
   UpdateGuard guard(GameFile("WORLD.DAT"));
   if (guard.result == DosAccessDenied) return;  // the sysop gave up waiting: nothing is changed
-  LoadWorld(MissingFile::Create);
-  if (change()) SaveWorld();
+  LoadWorld(world, MissingFile::Create);
+  if (change()) SaveWorld(world);
 }
 
-void ToggleVisibility(int b) {
-  ChangeWorld([&] {
-    Byte& hidden = World.hidden[b - 1];
+void ToggleVisibility(WorldRecord& world, int b) {
+  ChangeWorld(world, [&] {
+    Byte& hidden = world.hidden[b - 1];
     hidden = hidden != 0 ? 0 : 1;
     return true;
   });
 }
 
-void ForceReference(int b) {
+void ForceReference(WorldRecord& world, int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
-  const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
+  const std::string typed = AskText(5, FormatInt(MapOf(world, b)), 5, 15);
   // The block's entry of the map: a number that does not fit its 16 bits is
   // refused with a notice and the block keeps its reference.
   FieldRef entry = VALE_FIELD(WorldRecord, blockMap[0]);
-  entry.offset += uint32_t(sizeof(World.blockMap[0])) * uint32_t(b - 1);
+  entry.offset += uint32_t(sizeof(world.blockMap[0])) * uint32_t(b - 1);
   if (!NumberTextFits(entry, typed)) return;
-  ChangeWorld([&] { return StoreNumberText(&World, entry, typed); });
+  ChangeWorld(world, [&] { return StoreNumberText(&world, entry, typed); });
 }
 
 // Enter: edit the block's screen, or give a block without one a blank one.
-void EditOrCreateScreen(int b, const std::string& editorPath) {
-  const int16_t m = MapOf(b);
+void EditOrCreateScreen(WorldRecord& world, int b, const std::string& editorPath) {
+  const int16_t m = MapOf(world, b);
   if (m != 0 && m <= MapRecordLimit && ScreenInMapFile(m)) {
-    ReadMapScreen(m);
-    EditMapScreen(editorPath);
+    MapScreen screen;
+    ReadMapScreen(m, screen);
+    EditMapScreen(screen, editorPath);
     {
       // Under the update lock as well: MODINST backs up the screens it
       // replaces and overwrites them later, and an edit written in between
       // would be lost on both. Escape during the wait gives the edit up.
       UpdateGuard guard(GameFile("WORLD.DAT"));
-      if (guard.result != DosAccessDenied) WriteMapScreen(m);
+      if (guard.result != DosAccessDenied) WriteMapScreen(m, screen);
     }
-    LoadWorld(MissingFile::Create);
+    LoadWorld(world, MissingFile::Create);
     return;
   }
-  ChangeWorld([&] {
+  ChangeWorld(world, [&] {
     // Another updater gave the block a screen since the map was drawn: the
     // block keeps it, and the map drawn again shows it.
-    if (MapOf(b) != m) return false;
-    World.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
+    if (MapOf(world, b) != m) return false;
+    world.blockMap[b - 1].set(CreateMapScreen(int16_t(b)));
     return true;
   });
 }
@@ -110,21 +112,22 @@ void EditOrCreateScreen(int b, const std::string& editorPath) {
 // E. False when the name was emptied: the map is drawn again. A block
 // without a screen, or a file that cannot be written, is said on the
 // command line until a key, and the editor goes on.
-bool ExtractScreen(int b) {
+bool ExtractScreen(const WorldRecord& world, int b) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Save/append this map to what file? ");
   ExtractFilePath = FieldFileName(ExtractFilePath, AskText(40, ExtractFilePath, 1, 15, MaxPathLength), 40);
   MoveCursor(3, 24);
   if (ExtractFilePath.empty()) return false;
-  const int16_t m = MapOf(b);
+  const int16_t m = MapOf(world, b);
   if (!ScreenInMapFile(m)) {
     ShowFileProblem(m == 0 ? std::string("This block has no map: nothing to extract.")
                            : "Map " + FormatInt(m) + " is not in MAP.DAT: nothing to extract.");
     return true;
   }
-  ReadMapScreen(m);
+  MapScreen screen;
+  ReadMapScreen(m, screen);
   int32_t n = 0;
-  const DosResult rc = AppendScreenToFile(ExtractFilePath, n);
+  const DosResult rc = AppendScreenToFile(ExtractFilePath, screen, n);
   if (rc != 0) {
     ShowFileProblem(FileProblemText(ExtractFilePath, rc));
     return true;
@@ -134,19 +137,23 @@ bool ExtractScreen(int b) {
   return true;
 }
 
-// What the editor works on beside the world record.
+// What the editor works on: the world record, the screen whose name the
+// name line shows, and the text editor handed to the screen editor.
 struct MapEdit {
-  const std::string* editorPath;
+  const std::string* editorPath = nullptr;
   bool showNames = false;
+  WorldRecord world;
+  MapScreen named;
 };
 
 MapEdit& EditOf(GridEditor& g) { return *static_cast<MapEdit*>(g.record); }
 int BlockAtCursor(GridEditor& g) { return BlockOf(g.x, g.y); }
 
-void Status(GridEditor& g) { ShowStatusLine(g.x, g.y); }
+void Status(GridEditor& g) { ShowStatusLine(EditOf(g).world, g.x, g.y); }
 
 void Moved(GridEditor& g) {
-  if (EditOf(g).showNames) ShowScreenName(g.x, g.y);
+  MapEdit& edit = EditOf(g);
+  if (edit.showNames) ShowScreenName(edit.world, edit.named, g.x, g.y);
 }
 
 // Extended keys besides the arrows do nothing; the status line follows.
@@ -163,24 +170,24 @@ GridFollow ToggleNames(GridEditor& g) {
 }
 
 GridFollow Redrawn(GridEditor& g) {
-  DrawWorldMap(g.x, g.y);
+  DrawWorldMap(EditOf(g).world, g.x, g.y);
   return GridFollow::NextPass;
 }
 
 GridFollow Toggle(GridEditor& g) {
-  ToggleVisibility(BlockAtCursor(g));
+  ToggleVisibility(EditOf(g).world, BlockAtCursor(g));
   return Redrawn(g);
 }
 
 GridFollow Force(GridEditor& g) {
-  ForceReference(BlockAtCursor(g));
+  ForceReference(EditOf(g).world, BlockAtCursor(g));
   return Redrawn(g);
 }
 
-GridFollow Extract(GridEditor& g) { return ExtractScreen(BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
+GridFollow Extract(GridEditor& g) { return ExtractScreen(EditOf(g).world, BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
 
 GridFollow EditScreen(GridEditor& g) {
-  EditOrCreateScreen(BlockAtCursor(g), *EditOf(g).editorPath);
+  EditOrCreateScreen(EditOf(g).world, BlockAtCursor(g), *EditOf(g).editorPath);
   return Redrawn(g);
 }
 
@@ -193,27 +200,28 @@ constexpr GridCommand Commands[] = {
 
 }  // namespace
 
-void DrawWorldMap(int x, int y) {
+void DrawWorldMap(const WorldRecord& world, int x, int y) {
   WriteCodes("`r0`%");
   ConsoleClearScreen();
   for (int b = 1; b <= MapColumns * MapRows; ++b) {
-    if (MapOf(b) == 0)
+    if (MapOf(world, b) == 0)
       WriteCodes("`r1 ");
     else
-      WriteCodes(World.hidden[b - 1] == 0 ? "`r2 " : "`r3 ");
+      WriteCodes(world.hidden[b - 1] == 0 ? "`r2 " : "`r3 ");
   }
   MoveCursor(1, 24);
   WriteCodes("`r0  `$Enter to edit/create map. (`%F`$)orce assign. (`%T`$)og visibility. (`%S`$)how Name `%Q`$uit.");
   const int b = BlockOf(x, y);
   MoveCursor(1, 21);
-  WriteCodes("`r0`2Block: `%" + FormatCommas(b) + " `2Map: `%" + FormatCommas(MapOf(b)) +
+  WriteCodes("`r0`2Block: `%" + FormatCommas(b) + " `2Map: `%" + FormatCommas(MapOf(world, b)) +
              "`r0 `$(`%E`$)xtract     ");
   MoveCursor(int8_t(x), int8_t(y));
 }
 
 void WorldMapEditor(const std::string& editorPath) {
-  MapEdit edit{&editorPath};
-  LoadWorld(MissingFile::Create);
+  MapEdit edit;
+  edit.editorPath = &editorPath;
+  LoadWorld(edit.world, MissingFile::Create);
   GridEditor g;
   g.record = &edit;
   g.leaveKey = 'Q';
@@ -223,6 +231,6 @@ void WorldMapEditor(const std::string& editorPath) {
   g.moved = Moved;
   g.extended = Extended;
   g.endPass = Status;
-  DrawWorldMap(g.x, g.y);
+  DrawWorldMap(edit.world, g.x, g.y);
   RunGridEditor(g);
 }

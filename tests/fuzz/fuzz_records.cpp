@@ -74,10 +74,11 @@ void FuzzMap(const uint8_t* data, size_t size) {
   const int16_t records = MapRecordCount(Dir + "MAP.DAT");
   Check(records == int16_t(size / MapScreenSize));
   for (int16_t n = 1; n <= records && n <= 3; ++n) {
-    ReadMapScreen(n);
-    CheckScreen(CurrentScreen);
-    Check(std::memcmp(&CurrentScreen, data + size_t(n - 1) * MapScreenSize, MapScreenSize) == 0);
-    WriteMapScreen(n);
+    MapScreen screen;
+    ReadMapScreen(n, screen);
+    CheckScreen(screen);
+    Check(std::memcmp(&screen, data + size_t(n - 1) * MapScreenSize, MapScreenSize) == 0);
+    WriteMapScreen(n, screen);
   }
   const std::vector<uint8_t> after = ReadFile("MAP.DAT");
   Check(after.size() == size && (size == 0 || std::memcmp(after.data(), data, size) == 0));
@@ -86,9 +87,10 @@ void FuzzMap(const uint8_t* data, size_t size) {
 void FuzzWorld(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> b = Sized(data, size, WorldRecordSize);
   WriteFile("WORLD.DAT", b.data(), b.size());
-  Check(LoadWorld(MissingFile::Create));
-  CheckText(World.title);
-  SaveWorld();
+  WorldRecord world;
+  Check(LoadWorld(world, MissingFile::Create));
+  CheckText(world.title);
+  SaveWorld(world);
   Check(ReadFile("WORLD.DAT") == b);
 }
 
@@ -96,14 +98,16 @@ void FuzzPlayers(const uint8_t* data, size_t size) {
   const size_t records = size / PlayerRecordSize > 3 ? 3 : size / PlayerRecordSize;
   const std::vector<uint8_t> b(data, data + records * PlayerRecordSize);
   WriteFile("TRADER.DAT", b.data(), b.size());
-  ScanPlayers();
-  Check(PlayerCount == int16_t(records));
-  for (int16_t n = 1; n <= PlayerCount; ++n) {
-    Check(PlayerSummaryFor(n).handle.size() <= 25);
-    ReadPlayer(n);
-    CheckText(CurrentPlayer.handle);
-    CheckText(CurrentPlayer.bbsName);
-    WritePlayer(n);
+  PlayerScan scan;
+  ScanPlayers(scan);
+  Check(scan.count == int16_t(records));
+  for (int16_t n = 1; n <= scan.count; ++n) {
+    Check(PlayerSummaryFor(scan, n).handle.size() <= 25);
+    PlayerRecord player;
+    ReadPlayer(n, player);
+    CheckText(player.handle);
+    CheckText(player.bbsName);
+    WritePlayer(n, player);
   }
   Check(ReadFile("TRADER.DAT") == b);
 }
@@ -111,9 +115,10 @@ void FuzzPlayers(const uint8_t* data, size_t size) {
 void FuzzGameAndItems(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> g = Sized(data, size, sizeof(GameRecord));
   WriteFile("GAME.DAT", g.data(), g.size());
-  LoadGameRecord();
-  CheckText(Game.editorPath);
-  Check(std::memcmp(&Game, g.data(), g.size()) == 0);
+  GameRecord game;
+  LoadGameRecord(game);
+  CheckText(game.editorPath);
+  Check(std::memcmp(&game, g.data(), g.size()) == 0);
 
   const std::vector<uint8_t> t = Sized(data, size, sizeof(ItemTableRecord));
   ItemTableRecord table;

@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // The screen: every named variable listed, then Enter at the prompt.
   StartHeadlessConsole();
-  for (auto& v : CurrentPlayer.byteVars) v = 0xFF;
+  PlayerRecord player{};
+  for (auto& v : player.byteVars) v = 0xFF;
   AddHeadlessKeys("\r");
-  EditByteVariables();
+  EditByteVariables(player);
   ClearHeadlessKeys();
   return 0;
 }

@@ -34,6 +34,16 @@ void WriteFile(const std::string& name, const void* data, size_t size) {
   Check(std::fclose(f) == 0);
 }
 
+std::vector<uint8_t> ReadWhole(const std::string& name) {
+  FILE* f = std::fopen((Dir + name).c_str(), "rb");
+  Check(f != nullptr);
+  std::vector<uint8_t> b;
+  uint8_t chunk[4096];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, f)) > 0;) b.insert(b.end(), chunk, chunk + got);
+  Check(std::fclose(f) == 0);
+  return b;
+}
+
 // The input as exactly `size` bytes: cut, or repeated to fill.
 std::vector<uint8_t> Sized(const uint8_t* data, size_t n, size_t size) {
   std::vector<uint8_t> b(size, 0);
@@ -63,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The screen editor: space (marks), H and a key, m and z with every field
   // kept, then q. Only the hot spot slot that m may take can change.
-  std::memcpy(&CurrentScreen, screen.data(), MapScreenSize);
+  MapScreen edited;
+  std::memcpy(&edited, screen.data(), MapScreenSize);
   std::string keys;
   if (steps & 1) keys += " ";
   if (steps & 2) keys += "Hx";
@@ -71,19 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (steps & 8) keys += "z\r\r\r\r\r";
   ClearHeadlessKeys();
   AddHeadlessKeys(keys + "q");
-  EditMapScreen("");
+  EditMapScreen(edited, "");
   CheckCursor();
-  Check(std::memcmp(&CurrentScreen.cells, screen.data() + 31, sizeof CurrentScreen.cells) == 0);
+  Check(std::memcmp(&edited.cells, screen.data() + 31, sizeof edited.cells) == 0);
+  const MapScreen kept = edited;
   if (!(steps & 16)) return 0;
 
   // The world map editor over the same bytes as WORLD.DAT and MAP.DAT: names
-  // shown after moves, then Q.
+  // shown after moves, then Q. The files stay as they were, and so does the
+  // screen the caller holds.
   WriteFile("WORLD.DAT", world.data(), world.size());
   WriteFile("MAP.DAT", screen.data(), screen.size());
   ClearHeadlessKeys();
   AddHeadlessKeys(std::string("S\0M\0P\0K\0H", 9) + "Q");
   WorldMapEditor("");
   CheckCursor();
-  Check(std::memcmp(&World, world.data(), WorldRecordSize) == 0);
+  Check(ReadWhole("WORLD.DAT") == world);
+  Check(ReadWhole("MAP.DAT") == screen);
+  Check(std::memcmp(&edited, &kept, MapScreenSize) == 0);
   return 0;
 }

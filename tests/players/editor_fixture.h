@@ -35,6 +35,7 @@ class EditorTest : public GameDirTest {
     AddHeadlessKeys(keys);
     editor();
   }
+  ItemTableRecord table{};  // the item table the editors are given
 };
 
 // A record of random bytes, so that every byte the editor does not own is

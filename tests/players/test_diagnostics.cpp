@@ -51,11 +51,6 @@ void DumpScreenAtExit() { std::fputs(ScreenText().c_str(), stderr); }
 
 class DiagnosticsTest : public GameDirTest {
  protected:
-  void SetUp() override {
-    GameDirTest::SetUp();
-    PlayerSummary.clear();
-    PlayerCount = 0;
-  }
   void Run(const std::string& keys) {
     ClearHeadlessKeys();
     AddHeadlessKeys(keys);
@@ -112,7 +107,8 @@ TEST_F(DiagnosticsTest, EmptyOrPartialUpdateFileListsWholeRecordsOnly) {
 // a longer player file named someone there.
 TEST_F(DiagnosticsTest, RecordsBeyondThePlayersHaveNoHandleOrMarks) {
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}, {"Bob", true, true}, {"Cid", true, true}});
-  ScanPlayers();
+  PlayerScan earlier;
+  ScanPlayers(earlier);
   WritePlayers(GameDir + "TRADER.DAT", {{"Ann"}});
   WriteBytes(GameDir + "UPDATE.TMP", UpdateRecords({{1, 1}, {2, 2}, {3, 3}}));
   Run(" ");

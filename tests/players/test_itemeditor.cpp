@@ -11,9 +11,9 @@ class ItemEditorTest : public EditorTest {
     EditorTest::SetUp();
     // Random bytes everywhere, so that every byte the editor does not own
     // is seen to come back as loaded.
-    loaded = RandomBytes(sizeof ItemTable, 11);
-    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
-    ItemRecord& first = ItemTable.items[0];
+    loaded = RandomBytes(sizeof table, 11);
+    std::memcpy(&table, loaded.data(), sizeof table);
+    ItemRecord& first = table.items[0];
     first.name.set("`4Red Sword");
     first.actionText.set("swings");
     first.isArmour = 0;
@@ -28,9 +28,9 @@ class ItemEditorTest : public EditorTest {
     first.weaponStrength.set(-12);
     first.armourDefence.set(1234);
     first.questItem = 0;
-    loaded = BytesOf(&ItemTable, sizeof ItemTable);
+    loaded = BytesOf(&table, sizeof table);
   }
-  void Edit(const std::string& keys) { Run(keys, EditItems); }
+  void Edit(const std::string& keys) { Run(keys, [this] { EditItems(table); }); }
   Bytes loaded;
 };
 
@@ -94,7 +94,7 @@ TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
       {"escape in a field keeps the old text, in the menu redraws", "Azzz\x1b\x1bQ", [](ItemTableRecord&) {}},
   };
   for (const Case& c : cases) {
-    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
+    std::memcpy(&table, loaded.data(), sizeof table);
     ItemTableRecord want;
     std::memcpy(&want, loaded.data(), sizeof want);
     c.change(want);
@@ -106,7 +106,7 @@ TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
 TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
   // Wait 1 is the field of H: the value offered without commas, white on
   // blue; Enter keeps it and the line shows it with commas again.
-  const EditorRun run = RunEditorOnKeys(EditItems, "H\rJ3\rQ");
+  const EditorRun run = RunEditorOnKeys([this] { EditItems(table); }, "H\rJ3\rQ");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(run.waits[1].Row(11), "  (H) Gold value        : 1500");
   EXPECT_EQ(run.waits[1].AttrAt(27, 11), 0x1F);
@@ -119,12 +119,12 @@ TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
 // key and Enter alone keep them (a cut field stored 10,000 as 1,000); a
 // number beyond 32 bits is refused like any value that does not fit.
 TEST_F(ItemEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
-  ItemRecord& first = ItemTable.items[0];
+  ItemRecord& first = table.items[0];
   first.breakChance.set(10000);
   first.weaponStrength.set(-1000);
   first.goldValue.set(INT32_MIN);
-  loaded = BytesOf(&ItemTable, sizeof ItemTable);
-  const EditorRun run = RunEditorOnKeys(EditItems, "J\rL\rH\r" "H9999999999\r Q");
+  loaded = BytesOf(&table, sizeof table);
+  const EditorRun run = RunEditorOnKeys([this] { EditItems(table); }, "J\rL\rH\r" "H9999999999\r Q");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(run.waits[1].Row(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
   EXPECT_EQ(run.end.Row(11), "  (H) Gold value        : -2,147,483,648");
@@ -132,19 +132,19 @@ TEST_F(ItemEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
 }
 
 TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
-  std::memset(&ItemTable, 0, sizeof ItemTable);
-  ItemTable.items[0].name.set("`4Red Sword");
-  ItemTable.items[0].goldValue.set(1500);
-  ItemTable.items[1].name.set("X");  // a single character: left out
-  ItemTable.items[9].name.set("Shield");
-  ItemTable.items[9].goldValue.set(-1000);
-  ItemTable.items[98].name.set("Last one");
-  ItemTable.items[50].name.length = 255;  // damaged: read as its 30 characters
-  std::memset(ItemTable.items[50].name.chars, 'n', 30);
-  ItemTable.items[98].goldValue.set(2147483647);
+  std::memset(&table, 0, sizeof table);
+  table.items[0].name.set("`4Red Sword");
+  table.items[0].goldValue.set(1500);
+  table.items[1].name.set("X");  // a single character: left out
+  table.items[9].name.set("Shield");
+  table.items[9].goldValue.set(-1000);
+  table.items[98].name.set("Last one");
+  table.items[50].name.length = 255;  // damaged: read as its 30 characters
+  std::memset(table.items[50].name.chars, 'n', 30);
+  table.items[98].goldValue.set(2147483647);
   WriteBytes(Path("ITEMS.TXT"), Bytes(5000, 'o'));  // an old list is replaced
   // The list is shown, then the pause waits for a key.
-  const EditorRun run = RunEditorOnKeys(WriteItemList, "");
+  const EditorRun run = RunEditorOnKeys([this] { WriteItemList(table); }, "");
   ASSERT_FALSE(run.returned);
   EXPECT_EQ(run.end.Row(3), "  Create item list and saving as ITEMS.TXT...");
   EXPECT_EQ(run.end.Row(5), "  #1 Red Sword  (cost: 1,500)");
@@ -161,8 +161,8 @@ TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
 }
 
 TEST_F(ItemEditorTest, NoNamedItemLeavesNoListAndSaysItIsMissing) {
-  std::memset(&ItemTable, 0, sizeof ItemTable);
-  ItemTable.items[4].name.set("A");
+  std::memset(&table, 0, sizeof table);
+  table.items[4].name.set("A");
   WriteBytes(Path("ITEMS.TXT"), Bytes(10, 'o'));
   // The list key inside the editor, then Q: the editor comes back after the
   // pause and saves.
@@ -176,20 +176,20 @@ TEST_F(ItemEditorTest, NoNamedItemLeavesNoListAndSaysItIsMissing) {
 // A list that cannot be written is reported, naming the file, and what is
 // there stays (here a directory in the list's place).
 TEST_F(ItemEditorTest, AListThatCannotBeWrittenIsReported) {
-  std::memset(&ItemTable, 0, sizeof ItemTable);
-  ItemTable.items[0].name.set("Sword");
+  std::memset(&table, 0, sizeof table);
+  table.items[0].name.set("Sword");
   std::filesystem::create_directory(Path("ITEMS.TXT"));
-  const EditorRun run = RunEditorOnKeys(WriteItemList, "");
+  const EditorRun run = RunEditorOnKeys([this] { WriteItemList(table); }, "");
   EXPECT_EQ(run.end.Row(4), "  ITEMS.TXT could not be written: error 5, File access denied.");
   EXPECT_EQ(run.end.Row(5), "  The list on disk is unchanged.");
   EXPECT_TRUE(std::filesystem::is_directory(Path("ITEMS.TXT")));
 }
 
 TEST_F(ItemEditorTest, MissingListMessage) {
-  std::memset(&ItemTable, 0, sizeof ItemTable);
+  std::memset(&table, 0, sizeof table);
   ClearHeadlessKeys();
   AddHeadlessKeys("x");
-  WriteItemList();
+  WriteItemList(table);
   EXPECT_EQ(Row(5), "File ITEMS.TXT missing - please inform sysop");
 }
 
@@ -200,9 +200,9 @@ TEST_F(ItemEditorTest, HangUpSavesLikeQ) {
        {"]" + HangUpKey(), "]AHung\r" + HangUpKey(), "]AHu" + HangUpKey()}) {
     SCOPED_TRACE(keys);
     std::filesystem::remove(Path("ITEMS.DAT"));
-    std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);
-    ItemTable.items[1].name.set("Dagger");  // a name a field gives back as it was
-    const EditorRun run = RunEditorOnKeys(EditItems, keys);
+    std::memcpy(&table, loaded.data(), sizeof table);
+    table.items[1].name.set("Dagger");  // a name a field gives back as it was
+    const EditorRun run = RunEditorOnKeys([this] { EditItems(table); }, keys);
     EXPECT_TRUE(run.returned);
     ItemTableRecord want;
     std::memcpy(&want, loaded.data(), sizeof want);

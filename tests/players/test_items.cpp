@@ -12,14 +12,15 @@ class ItemTableTest : public GameDirTest {
     GameDirTest::SetUp();
     UseTestClock();
   }
+  ItemTableRecord table{};
 };
 
 TEST_F(ItemTableTest, MissingFileIsCreatedEmptyWithItsMessage) {
-  std::memset(&ItemTable, 0x55, sizeof ItemTable);
+  std::memset(&table, 0x55, sizeof table);
   AddHeadlessKeys("x");
-  LoadItemTable();
+  LoadItemTable(table);
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(20196, 0));
-  EXPECT_EQ(BytesOf(&ItemTable, sizeof ItemTable), Bytes(20196, 0));
+  EXPECT_EQ(BytesOf(&table, sizeof table), Bytes(20196, 0));
   EXPECT_EQ(RowText(1), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
   EXPECT_EQ(RowText(2), "");  // the MORE prompt is erased
   EXPECT_EQ(Console.cursorY, 2);
@@ -42,8 +43,8 @@ TEST_F(ItemTableTest, FieldsDecodeFromTheirOffsetsAndEveryByteRoundTrips) {
   item7[166] = 1;
   WriteBytes(Path("ITEMS.DAT"), file);
 
-  LoadItemTable();
-  const ItemRecord& it = ItemTable.items[6];
+  LoadItemTable(table);
+  const ItemRecord& it = table.items[6];
   EXPECT_EQ(it.name.get(), "`4Red Sword");
   EXPECT_EQ(it.actionText.get().size(), 40u);
   EXPECT_EQ(it.goldValue.get(), 1000000);
@@ -54,15 +55,15 @@ TEST_F(ItemTableTest, FieldsDecodeFromTheirOffsetsAndEveryByteRoundTrips) {
   EXPECT_EQ(it.questItem, 1);
 
   std::filesystem::remove(Path("ITEMS.DAT"));
-  SaveItemTable();
+  SaveItemTable(table);
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), file);
 }
 
 TEST_F(ItemTableTest, LongerFileIsReadInPartAndReplacedByOneRecord) {
   const Bytes file = RandomBytes(20196 + 500, 8);
   WriteBytes(Path("ITEMS.DAT"), file);
-  LoadItemTable();
-  SaveItemTable();
+  LoadItemTable(table);
+  SaveItemTable(table);
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(file.begin(), file.begin() + 20196));
 }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -52,6 +53,8 @@ class PlayerFileTest : public GameDirTest {
     trader_ = GameDir + "TRADER.DAT";
   }
   std::string trader_;
+  PlayerRecord player{};
+  PlayerScan scan{};
 };
 
 TEST_F(PlayerFileTest, NamedFieldsLieAtTheirFileOffsets) {
@@ -110,15 +113,15 @@ TEST_F(PlayerFileTest, ReadThenWriteLeavesEveryByteOfTheFile) {
   const Bytes original = RandomPlayerFile(4, 7);
   WriteBytes(trader_, original);
   for (int16_t n = 1; n <= 4; ++n) {
-    ReadPlayer(n);
-    WritePlayer(n);
+    ReadPlayer(n, player);
+    WritePlayer(n, player);
   }
   EXPECT_EQ(ReadBytes(trader_), original);
 
   // A change to one named field changes exactly its bytes in its record.
-  ReadPlayer(3);
-  CurrentPlayer.gold.set(123456);
-  WritePlayer(3);
+  ReadPlayer(3, player);
+  player.gold.set(123456);
+  WritePlayer(3, player);
   Bytes expected = original;
   const size_t at = 2 * PlayerRecordSize + 67;
   expected[at] = 0x40; expected[at + 1] = 0xE2; expected[at + 2] = 0x01; expected[at + 3] = 0x00;
@@ -133,14 +136,14 @@ TEST_F(PlayerFileTest, LengthBytesAboveTheMaximumAreClamped) {
   SetRecord(file, 2, rec);
   WriteBytes(trader_, file);
 
-  ReadPlayer(2);
-  EXPECT_EQ(CurrentPlayer.handle.get().size(), 25u);
-  EXPECT_EQ(CurrentPlayer.handle.get(), std::string(reinterpret_cast<const char*>(rec.handle.chars), 25));
-  EXPECT_EQ(CurrentPlayer.bbsName.get().size(), 40u);
-  ScanPlayers();
-  EXPECT_EQ(PlayerSummaryFor(2).handle.size(), 25u);
+  ReadPlayer(2, player);
+  EXPECT_EQ(player.handle.get().size(), 25u);
+  EXPECT_EQ(player.handle.get(), std::string(reinterpret_cast<const char*>(rec.handle.chars), 25));
+  EXPECT_EQ(player.bbsName.get().size(), 40u);
+  ScanPlayers(scan);
+  EXPECT_EQ(PlayerSummaryFor(scan, 2).handle.size(), 25u);
   // The damaged length byte itself goes back to the file as it was.
-  WritePlayer(2);
+  WritePlayer(2, player);
   EXPECT_EQ(ReadBytes(trader_), file);
 }
 
@@ -155,20 +158,20 @@ TEST_F(PlayerFileTest, ScanSummarisesEveryRecordBeyondTwoHundred) {
     SetRecord(file, n, rec);
   }
   WriteBytes(trader_, file);
-  CurrentPlayer.handle.set("Being edited");
+  player.handle.set("Being edited");
 
-  ScanPlayers();
-  EXPECT_EQ(PlayerCount, records);
-  ASSERT_GE(PlayerSummary.size(), size_t(records));
+  ScanPlayers(scan);
+  EXPECT_EQ(scan.count, records);
+  ASSERT_GE(scan.summary.size(), size_t(records));
   for (int16_t n : {1, 2, 3, 5, 200, 201, 249, 250}) {
-    PlayerSummaryEntry e = PlayerSummaryFor(n);
+    PlayerSummaryEntry e = PlayerSummaryFor(scan, n);
     EXPECT_EQ(e.handle, "P" + std::to_string(n));
     EXPECT_EQ(e.busy, n % 3 == 0) << n;
     EXPECT_EQ(e.battling, n % 5 == 0) << n;
   }
-  EXPECT_EQ(PlayerSummaryFor(251).handle, "");
-  EXPECT_EQ(PlayerSummaryFor(0).handle, "");
-  EXPECT_EQ(CurrentPlayer.handle.get(), "Being edited");  // the scan has its own buffer
+  EXPECT_EQ(PlayerSummaryFor(scan, 251).handle, "");
+  EXPECT_EQ(PlayerSummaryFor(scan, 0).handle, "");
+  EXPECT_EQ(player.handle.get(), "Being edited");  // the scan has its own buffer
   EXPECT_EQ(ReadBytes(trader_), file);                        // and writes nothing
 }
 
@@ -184,9 +187,9 @@ TEST_F(PlayerFileTest, ScanCountsWholeRecordsOnly) {
     Bytes file = RandomPlayerFile(3, 5);
     file.resize(c.bytes);
     WriteBytes(trader_, file);
-    PlayerCount = 99;
-    ScanPlayers();
-    EXPECT_EQ(PlayerCount, c.count) << c.what;
+    scan.count = 99;
+    ScanPlayers(scan);
+    EXPECT_EQ(scan.count, c.count) << c.what;
     EXPECT_EQ(ScreenText(), "") << c.what;
   }
 }
@@ -199,8 +202,8 @@ TEST_F(PlayerFileTest, MissingFileScansAsNoPlayersAndKeepsTheSummary) {
     SetRecord(file, n, rec);
   }
   WriteBytes(trader_, file);
-  ScanPlayers();
-  ASSERT_EQ(PlayerCount, 5);
+  ScanPlayers(scan);
+  ASSERT_EQ(scan.count, 5);
 
   // A shorter file overwrites its records' entries; those past it keep what
   // the longer scan stored.
@@ -209,16 +212,16 @@ TEST_F(PlayerFileTest, MissingFileScansAsNoPlayersAndKeepsTheSummary) {
   rec.handle.set("New1");
   SetRecord(file, 1, rec);
   WriteBytes(trader_, file);
-  ScanPlayers();
-  EXPECT_EQ(PlayerCount, 3);
-  EXPECT_EQ(PlayerSummaryFor(1).handle, "New1");
-  EXPECT_EQ(PlayerSummaryFor(5).handle, "Old5");
+  ScanPlayers(scan);
+  EXPECT_EQ(scan.count, 3);
+  EXPECT_EQ(PlayerSummaryFor(scan, 1).handle, "New1");
+  EXPECT_EQ(PlayerSummaryFor(scan, 5).handle, "Old5");
 
   ASSERT_EQ(unlink(trader_.c_str()), 0);
-  ScanPlayers();
-  EXPECT_EQ(PlayerCount, 0);
+  ScanPlayers(scan);
+  EXPECT_EQ(scan.count, 0);
   EXPECT_EQ(ScreenText(), "");
-  EXPECT_EQ(PlayerSummaryFor(1).handle, "New1");
+  EXPECT_EQ(PlayerSummaryFor(scan, 1).handle, "New1");
 }
 
 // Every way the three operations stop, with what the sysop reads and the
@@ -228,8 +231,8 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
   const std::string readError = "An error occurred reading TRADER\\.DAT!\nHalting!!!\n";
 
   // No file at all.
-  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(1)), testing::ExitedWithCode(1), "^" + notFound + "$");
-  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), WritePlayer(1)), testing::ExitedWithCode(1), "^" + notFound + "$");
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(1, player)), testing::ExitedWithCode(1), "^" + notFound + "$");
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), WritePlayer(1, player)), testing::ExitedWithCode(1), "^" + notFound + "$");
   EXPECT_NE(access(trader_.c_str(), F_OK), 0) << "WritePlayer must never create the file";
 
   // Records that are not whole in the file.
@@ -237,7 +240,7 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
   partial.resize(2 * PlayerRecordSize + 100);
   WriteBytes(trader_, partial);
   for (int16_t n : {int16_t(3), int16_t(4), int16_t(0), int16_t(-1)}) {
-    EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(n)), testing::ExitedWithCode(1), "^" + readError + "$")
+    EXPECT_EXIT((SetExitHook(DumpScreenAtExit), ReadPlayer(n, player)), testing::ExitedWithCode(1), "^" + readError + "$")
         << "record " << n;
   }
   EXPECT_EQ(ReadBytes(trader_), partial);
@@ -246,13 +249,13 @@ TEST_F(PlayerFileTest, FailuresStopWithTheirMessagesAndExitOne) {
   ASSERT_EQ(unlink(trader_.c_str()), 0);
   ASSERT_EQ(mkdir(trader_.c_str(), 0755), 0);
   const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
-  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), ReadPlayer(1)), testing::ExitedWithCode(1),
+  EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), ReadPlayer(1, player)), testing::ExitedWithCode(1),
               "^" + readError + "$");
   // A directory is no player file: the scan finds no players, as for a
   // missing file.
-  PlayerCount = 7;
-  ScanPlayers();
-  EXPECT_EQ(PlayerCount, 0);
+  scan.count = 7;
+  ScanPlayers(scan);
+  EXPECT_EQ(scan.count, 0);
   EXPECT_EQ(ScreenText(), "");
 }
 
@@ -261,12 +264,12 @@ TEST_F(PlayerFileTest, WriteErrorNamesTheCodeAndTheAccount) {
   Bytes file = RandomPlayerFile(3, 2);
   file.resize(2 * PlayerRecordSize + 100);
   WriteBytes(trader_, file);
-  auto writeOnFullDisk = [] {
+  auto writeOnFullDisk = [this] {
     SetExitHook(DumpScreenAtExit);
     signal(SIGXFSZ, SIG_IGN);
     rlimit limit{2 * PlayerRecordSize + 100, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
-    WritePlayer(3);
+    WritePlayer(3, player);
   };
   EXPECT_EXIT(writeOnFullDisk(), testing::ExitedWithCode(1),
               "^An error \\(101\\) occurred writing TRADER\\.DAT!\nWas writing to account 3 Halting!!!\n$");
@@ -278,24 +281,24 @@ TEST_F(PlayerFileTest, WaitsForANodeThatHoldsTheFile) {
   // held file for a missing one.
   const Bytes original = RandomPlayerFile(2, 4);
   WriteBytes(trader_, original);
-  struct Case { const char* what; void (*op)(); };
+  struct Case { const char* what; std::function<void()> op; };
   const Case cases[] = {
-      {"read", [] { ReadPlayer(2); }},
-      {"write", [] { WritePlayer(2); }},
-      {"scan", [] { ScanPlayers(); }},
+      {"read", [this] { ReadPlayer(2, player); }},
+      {"write", [this] { WritePlayer(2, player); }},
+      {"scan", [this] { ScanPlayers(scan); }},
   };
   for (const Case& c : cases) {
     Holder holder(trader_, DosWriteDenyAll, 3000);
     ASSERT_TRUE(holder.Held());
-    PlayerCount = 0;
+    scan.count = 0;
     const auto start = std::chrono::steady_clock::now();
     c.op();
     const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(waited, 2.4) << c.what;
     EXPECT_LT(waited, 5.0) << c.what;
   }
-  EXPECT_EQ(0, std::memcmp(&CurrentPlayer, original.data() + PlayerRecordSize, PlayerRecordSize));
-  EXPECT_EQ(PlayerCount, 2);
+  EXPECT_EQ(0, std::memcmp(&player, original.data() + PlayerRecordSize, PlayerRecordSize));
+  EXPECT_EQ(scan.count, 2);
   EXPECT_EQ(ReadBytes(trader_), original);
 }
 
@@ -305,12 +308,12 @@ TEST_F(PlayerFileTest, HolderPastTenSecondsStopsWithTheOperationsMessage) {
   Holder holder(trader_, DosWriteDenyAll, 120000);
   ASSERT_TRUE(holder.Held());
   const ClockTime noon{2026, 12, 22, 12, 0, 0, 0};
-  struct Case { void (*op)(); const char* screen; };
+  struct Case { std::function<void()> op; const char* screen; };
   const Case cases[] = {
-      {[] { ReadPlayer(1); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
-      {[] { WritePlayer(2); },
+      {[this] { ReadPlayer(1, player); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
+      {[this] { WritePlayer(2, player); },
        "^An error \\(5\\) occurred writing TRADER\\.DAT!\nWas writing to account 2 Halting!!!\n$"},
-      {[] { ScanPlayers(); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
+      {[this] { ScanPlayers(scan); }, "^An error occurred reading TRADER\\.DAT!\nHalting!!!\n$"},
   };
   for (const Case& c : cases) {
     EXPECT_EXIT((SetExitHook(DumpScreenAtExit), UseVirtualClock(noon), c.op()), testing::ExitedWithCode(1), c.screen)

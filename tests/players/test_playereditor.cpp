@@ -15,7 +15,7 @@ class PlayerEditorTest : public EditorTest {
                MakePlayer("Zed", "Bob Marley", 3)};
     WriteTrader(Path("TRADER.DAT"), players);
   }
-  void Edit(const std::string& keys) { Run(keys, EditPlayers); }
+  void Edit(const std::string& keys) { Run(keys, [this] { EditPlayers(table); }); }
   std::vector<PlayerRecord> players;
 };
 
@@ -138,7 +138,7 @@ TEST_F(PlayerEditorTest, LineAOfAPlayerInTheGameStaysOnItsRow) {
   p.battling = 1;
   p.onNow = 1;
   WriteTrader(Path("TRADER.DAT"), players);
-  const EditorRun run = RunEditorOnKeys(EditPlayers, "]B\rQ");
+  const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, "]B\rQ");
   ASSERT_TRUE(run.returned);
   // Wait 2 is in B's field: B's line, and the bar is off the screen.
   EXPECT_EQ(run.waits[2].Row(4),
@@ -170,7 +170,7 @@ TEST_F(PlayerEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) 
 TEST_F(PlayerEditorTest, GoldIsOfferedAndShownWithItsCommas) {
   players[0].gold.set(1520);
   WriteTrader(Path("TRADER.DAT"), players);
-  const EditorRun run = RunEditorOnKeys(EditPlayers, "C\r" "C1,234,567\rQ");
+  const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, "C\r" "C1,234,567\rQ");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(run.waits[1].Row(6), "  (C) Gold (in hand)    : 1,520");  // the field, offered with commas
   EXPECT_EQ(run.waits[1].AttrAt(27, 6), 0x1F);
@@ -193,19 +193,20 @@ TEST_F(PlayerEditorTest, PagingWrapsAtBothEnds) {
 // A record is written back only when the sysop changed it, so what a node
 // stored meanwhile for a player who is on now survives a sysop paging past.
 TEST_F(PlayerEditorTest, AnUnchangedRecordIsNeverWritten) {
-  ReadPlayerForEdit(2);
+  PlayerEdit edit;
+  ReadPlayerForEdit(2, edit);
   PlayerRecord node = players[1];
   node.gold.set(999);  // the player's node stores the gold just won
   std::vector<PlayerRecord> onDisk = players;
   onDisk[1] = node;
   WriteTrader(Path("TRADER.DAT"), onDisk);
-  EXPECT_FALSE(WritePlayerIfChanged(2));
+  EXPECT_FALSE(WritePlayerIfChanged(2, edit));
   EXPECT_EQ(ReadTrader(Path("TRADER.DAT"))[1].gold.get(), 999);
-  CurrentPlayer.x.set(3);
-  EXPECT_TRUE(WritePlayerIfChanged(2));
-  onDisk[1] = CurrentPlayer;
+  edit.current.x.set(3);
+  EXPECT_TRUE(WritePlayerIfChanged(2, edit));
+  onDisk[1] = edit.current;
   EXPECT_EQ(ReadTrader(Path("TRADER.DAT"))[1].x.get(), 3);
-  EXPECT_FALSE(WritePlayerIfChanged(2));  // written once, nothing more to write
+  EXPECT_FALSE(WritePlayerIfChanged(2, edit));  // written once, nothing more to write
 
   // The whole editor: paging past every account and leaving writes nothing,
   // which a node that lets others read but denies writing shows (a write
@@ -268,7 +269,7 @@ TEST_F(PlayerEditorTest, SearchFindsAHandleWithoutItsColourCodesInAnyCase) {
 }
 
 TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
-  const EditorRun run = RunEditorOnKeys(EditPlayers, "SBb\rN\r");
+  const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, "SBb\rN\r");
   ASSERT_GE(run.waits.size(), 6u);
   const std::vector<std::string> expected = {
       "    SEARCHING FOR A PLAYER",
@@ -285,7 +286,7 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
   // Enter took Zed: the editor shows account 3, as stored.
   EXPECT_EQ(run.end.Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
 
-  const EditorRun none = RunEditorOnKeys(EditPlayers, "SBb\rNn");
+  const EditorRun none = RunEditorOnKeys([this] { EditPlayers(table); }, "SBb\rNn");
   EXPECT_EQ(none.end.Row(10), "  Zed? (Real name Bob Marley) [Y] : N");
   EXPECT_EQ(none.end.Row(11), "  PLAYER NOT FOUND!");
   EXPECT_EQ(none.end.Row(13), "  [MORE]");
@@ -350,7 +351,7 @@ TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
   };
   for (const Case& c : cases) {
     WriteTrader(Path("TRADER.DAT"), players);
-    const EditorRun run = RunEditorOnKeys(EditPlayers, c.keys);
+    const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, c.keys);
     EXPECT_TRUE(run.returned) << c.name;
     std::vector<PlayerRecord> want = players;
     c.change(want[size_t(c.account - 1)]);
@@ -400,11 +401,14 @@ TEST_F(PlayerEditorTest, AnEditWrittenBackKeepsWhatOthersWroteMeanwhile) {
         const Writer* writer;
         std::string dir;
         Bytes after;  // the file as the other writer left it
+        int keysRead = 0;
       } other{&w, dir, {}};
+      // The other writer runs at the wait after the five keys of the edit
+      // ("C500" and Enter), when the sysop's gold is in the editor's record.
       SetKeyWaitHook(
           [](void* context) {
             auto* o = static_cast<Other*>(context);
-            if (!o->after.empty() || CurrentPlayer.gold.get() != 500) return;
+            if (!o->after.empty() || o->keysRead++ < 5) return;
             o->writer->write(o->dir);
             o->after = ReadBytes(o->dir + "TRADER.DAT");
           },

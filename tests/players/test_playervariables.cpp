@@ -9,11 +9,10 @@ class PlayerVariablesTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    CurrentPlayer = MakePlayer("Bob", "Robert", 5);
-    for (auto& v : CurrentPlayer.itemsHeld) v.set(0);
-    for (auto& v : CurrentPlayer.longVars) v.set(0);
-    for (auto& v : CurrentPlayer.byteVars) v = 0;
-    std::memset(&ItemTable, 0, sizeof ItemTable);
+    player = MakePlayer("Bob", "Robert", 5);
+    for (auto& v : player.itemsHeld) v.set(0);
+    for (auto& v : player.longVars) v.set(0);
+    for (auto& v : player.byteVars) v = 0;
   }
   void WriteVarList(const std::string& text) { WriteBytes(Path("VARLIST.DAT"), Bytes(text.begin(), text.end())); }
   void Names(char letter) {
@@ -22,6 +21,7 @@ class PlayerVariablesTest : public EditorTest {
     LoadVariableNames(letter);
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
+  PlayerRecord player{};
 };
 
 TEST_F(PlayerVariablesTest, NameLinesByKindNumberAndLength) {
@@ -60,12 +60,12 @@ TEST_F(PlayerVariablesTest, NameLinesByKindNumberAndLength) {
 
 TEST_F(PlayerVariablesTest, ByteScreenListsNamedVariablesAndStoresValuesThatFit) {
   WriteVarList("`t05 Strength\r\n`t09 X\r\n`t12 `4Luck\r\n");
-  CurrentPlayer.byteVars[4] = 17;
-  CurrentPlayer.byteVars[8] = 3;  // a one-character name is no name: not listed
+  player.byteVars[4] = 17;
+  player.byteVars[8] = 3;  // a one-character name is no name: not listed
   // 5 := 200; 5 := 300 is refused; 9 (unnamed) := 255; -1 changes nothing.
-  Run("5\r200\r" "5\r300\r " "9\r255\r" "-1\r" "\r", EditByteVariables);
-  EXPECT_EQ(CurrentPlayer.byteVars[4], 200);
-  EXPECT_EQ(CurrentPlayer.byteVars[8], 255);
+  Run("5\r200\r" "5\r300\r " "9\r255\r" "-1\r" "\r", [this] { EditByteVariables(player); });
+  EXPECT_EQ(player.byteVars[4], 200);
+  EXPECT_EQ(player.byteVars[8], 255);
   EXPECT_EQ(Row(3), "  Byte variables that are not set to 0...");
   EXPECT_EQ(Row(4), "");
   EXPECT_EQ(Row(5), "  Var 5  is 200       (Strength)");
@@ -77,8 +77,8 @@ TEST_F(PlayerVariablesTest, ByteScreenListsNamedVariablesAndStoresValuesThatFit)
 
 TEST_F(PlayerVariablesTest, ValuePromptStartsFromTheCurrentValue) {
   WriteVarList("`t05 Strength\r\n");
-  CurrentPlayer.byteVars[4] = 17;
-  const EditorRun run = RunEditorOnKeys(EditByteVariables, "5\r");
+  player.byteVars[4] = 17;
+  const EditorRun run = RunEditorOnKeys([this] { EditByteVariables(player); }, "5\r");
   EXPECT_EQ(run.end.Row(7), "  Enter # of variable to change, enter to quit: 5");
   EXPECT_EQ(run.end.Row(8), "  What is variable 5's value? (max of 256): 17");
   EXPECT_EQ(run.end.AttrAt(45, 8), 0x1F);  // the field, white on blue
@@ -86,15 +86,15 @@ TEST_F(PlayerVariablesTest, ValuePromptStartsFromTheCurrentValue) {
 
 TEST_F(PlayerVariablesTest, LongScreenCutsWideValuesToTenCharacters) {
   WriteVarList("`p01 Experience\r\n`p10 Day last played\r\n`p20 Big\r\n`t20 Byte name\r\n");
-  CurrentPlayer.longVars[0].set(100000000);
-  CurrentPlayer.longVars[9].set(-5);
+  player.longVars[0].set(100000000);
+  player.longVars[9].set(-5);
   // 20 := the largest value; 1 := 2,500,000,000 (beyond 32 bits) is
   // refused, where the number field reads it as 0; 30 := letters reads 0.
-  CurrentPlayer.longVars[29].set(77);
-  Run("20\r2147483647\r" "1\r2500000000\r " "30\rabc\r" "\r", EditLongVariables);
-  EXPECT_EQ(CurrentPlayer.longVars[19].get(), INT32_MAX);
-  EXPECT_EQ(CurrentPlayer.longVars[0].get(), 100000000);
-  EXPECT_EQ(CurrentPlayer.longVars[29].get(), 0);
+  player.longVars[29].set(77);
+  Run("20\r2147483647\r" "1\r2500000000\r " "30\rabc\r" "\r", [this] { EditLongVariables(player); });
+  EXPECT_EQ(player.longVars[19].get(), INT32_MAX);
+  EXPECT_EQ(player.longVars[0].get(), 100000000);
+  EXPECT_EQ(player.longVars[29].get(), 0);
   EXPECT_EQ(Row(3), "  Long vars being used...");
   EXPECT_EQ(Row(5), "  Var 1  is 100,000,00(Experience)");
   EXPECT_EQ(Row(6), "  Var 10 is -5        (Day last played)");
@@ -102,15 +102,15 @@ TEST_F(PlayerVariablesTest, LongScreenCutsWideValuesToTenCharacters) {
 }
 
 TEST_F(PlayerVariablesTest, ItemsHeldListsItemsWithAnAmountOtherThanZero) {
-  ItemTable.items[2].name.set("`4Red Sword");
-  ItemTable.items[6].name.set("Shield");
-  ItemTable.items[9].name.set("Rope");
-  CurrentPlayer.itemsHeld[2].set(-3);  // negative: listed
-  CurrentPlayer.itemsHeld[6].set(1200);
+  table.items[2].name.set("`4Red Sword");
+  table.items[6].name.set("Shield");
+  table.items[9].name.set("Rope");
+  player.itemsHeld[2].set(-3);  // negative: listed
+  player.itemsHeld[6].set(1200);
   // 10 := 4; 7 := 99999 is refused (16 bits).
-  Run("10\r4\r" "7\r99999\r " "\r", EditItemsHeld);
-  EXPECT_EQ(CurrentPlayer.itemsHeld[9].get(), 4);
-  EXPECT_EQ(CurrentPlayer.itemsHeld[6].get(), 1200);
+  Run("10\r4\r" "7\r99999\r " "\r", [this] { EditItemsHeld(player, table); });
+  EXPECT_EQ(player.itemsHeld[9].get(), 4);
+  EXPECT_EQ(player.itemsHeld[6].get(), 1200);
   EXPECT_EQ(Row(3), "  Items he has...");
   EXPECT_EQ(Row(5), "  Item 3 - Red Sword (amount: -3)");
   EXPECT_EQ(AttrAt(14, 5), 0x04);
@@ -120,8 +120,8 @@ TEST_F(PlayerVariablesTest, ItemsHeldListsItemsWithAnAmountOtherThanZero) {
 }
 
 TEST_F(PlayerVariablesTest, ItemAmountPrompt) {
-  ItemTable.items[6].name.set("Shield");
-  const EditorRun run = RunEditorOnKeys(EditItemsHeld, "7\r");
+  table.items[6].name.set("Shield");
+  const EditorRun run = RunEditorOnKeys([this] { EditItemsHeld(player, table); }, "7\r");
   EXPECT_EQ(run.end.Row(7), "  How many Shield's should he have? 0");
 }
 

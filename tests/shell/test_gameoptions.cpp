@@ -17,14 +17,15 @@ class GameOptionsTest : public GameDirTest {
   void SetUp() override {
     GameDirTest::SetUp();
     UseTestClock();
-    DefaultGameRecord();
-    WriteBytes(Path("GAME.DAT"), BytesOf(&Game, sizeof Game));
+    DefaultGameRecord(game);
+    WriteBytes(Path("GAME.DAT"), BytesOf(&game, sizeof game));
   }
   void Run(const std::string& keys) {
     ClearHeadlessKeys();
     AddHeadlessKeys(keys);
-    GameOptionsEditor();
+    EditGameOptions(game);
   }
+  GameRecord game{};
 };
 
 TEST_F(GameOptionsTest, DrawsTheFourSettingsAtTheirColumns) {
@@ -49,7 +50,7 @@ TEST_F(GameOptionsTest, DrawsTheFourSettingsAtTheirColumns) {
   EXPECT_EQ(AttrAt(37, 5), 0x0A);
   EXPECT_EQ(AttrAt(60, 8), 0x0F);  // "Yes" white
 
-  Game.bufferKeys = 0;
+  game.bufferKeys = 0;
   Run("Q");
   EXPECT_EQ(RowText(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
   EXPECT_EQ(AttrAt(60, 8), 0x04);  // "No" red
@@ -76,15 +77,15 @@ TEST_F(GameOptionsTest, KeyScriptsChangeTheRecordInMemoryOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DefaultGameRecord();
+    DefaultGameRecord(game);
     ChooserPos = 4;  // the editor places its bar on A when entered
     Run(c.keys);
-    EXPECT_EQ(Game.editorPath.get(), c.path);
-    EXPECT_EQ(Game.pollMilliseconds.get(), c.poll);
-    EXPECT_EQ(Game.inactiveDays.get(), c.days);
-    EXPECT_EQ(Game.bufferKeys, c.buffer);
-    DefaultGameRecord();
-    EXPECT_EQ(ReadBytes(Path("GAME.DAT")), BytesOf(&Game, sizeof Game));  // not written
+    EXPECT_EQ(game.editorPath.get(), c.path);
+    EXPECT_EQ(game.pollMilliseconds.get(), c.poll);
+    EXPECT_EQ(game.inactiveDays.get(), c.days);
+    EXPECT_EQ(game.bufferKeys, c.buffer);
+    DefaultGameRecord(game);
+    EXPECT_EQ(ReadBytes(Path("GAME.DAT")), BytesOf(&game, sizeof game));  // not written
   }
 }
 
@@ -105,9 +106,9 @@ TEST_F(GameOptionsTest, LongStoredPathIsKeptWholeWhenEdited) {
   };
   for (const auto& [keys, expected] : cases) {
     SCOPED_TRACE(keys);
-    Game.editorPath.set(sixty);
+    game.editorPath.set(sixty);
     Run(keys);
-    EXPECT_EQ(Game.editorPath.get(), expected);
+    EXPECT_EQ(game.editorPath.get(), expected);
     // The menu shows it as its box would, never past the row.
     EXPECT_EQ(RowText(5), "  (A) Path to favorite text editor: " + expected.substr(0, 40));
     EXPECT_EQ(RowText(6).substr(0, 5), "  (B)");
@@ -116,7 +117,7 @@ TEST_F(GameOptionsTest, LongStoredPathIsKeptWholeWhenEdited) {
 
 TEST_F(GameOptionsTest, FieldHoldsUpToTheStoredSixtyCharacters) {
   Run("A" + std::string(65, 'z') + "\r\x1b");
-  EXPECT_EQ(Game.editorPath.get(), std::string(60, 'z'));
+  EXPECT_EQ(game.editorPath.get(), std::string(60, 'z'));
 }
 
 TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
@@ -131,7 +132,7 @@ TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
   EXPECT_EQ(local.inactiveDays.get(), 42);
   before.inactiveDays.set(42);
   EXPECT_EQ(BytesOf(&local, sizeof local), BytesOf(&before, sizeof before));
-  EXPECT_EQ(Game.inactiveDays.get(), 15);
+  EXPECT_EQ(game.inactiveDays.get(), 15);
   // The screen at the wait before the first key, drawn from that record.
   EXPECT_EQ(run.waits[0].Row(5), "\u221A (A) Path to favorite text editor: vi");
   EXPECT_EQ(run.waits[0].Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");

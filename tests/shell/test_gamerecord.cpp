@@ -28,7 +28,12 @@ class GameRecordTest : public GameDirTest {
     GameDirTest::SetUp();
     UseTestClock();
   }
+  ConfigRecords records{};
 };
+
+// The two loaders, on the records of a test.
+void LoadGame(ConfigRecords& r) { LoadGameRecord(r.game); }
+void LoadItems(ConfigRecords& r) { LoadItemTable(r.items); }
 
 Bytes DefaultBytes() {
   Bytes b(2222, 0);
@@ -45,11 +50,11 @@ Bytes DefaultBytes() {
 TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   AddHeadlessKeys("  ");  // the two MORE pauses
   MapRecordLimit = 7;
-  StartConfigProgram(dir);
+  StartConfigProgram(dir, records);
 
   EXPECT_EQ(ReadBytes(Path("GAME.DAT")), DefaultBytes());
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), Bytes(20196, 0));
-  EXPECT_EQ(BytesOf(&Game, sizeof Game), DefaultBytes());
+  EXPECT_EQ(BytesOf(&records.game, sizeof records.game), DefaultBytes());
 
   // The GAME.DAT screen, naming the directory, then the ITEMS.DAT line
   // below it; both prompts erased.
@@ -87,7 +92,7 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
 // screen shows that message with the [MORE] prompt after it (below the
 // empty line that ends the GAME.DAT screen), and no key is taken before.
 TEST_F(GameRecordTest, EachCreationMessageWaitsForItsOwnKey) {
-  EditorRun run = RunEditorOnKeys([&] { StartConfigProgram(dir); }, "  ");
+  EditorRun run = RunEditorOnKeys([&] { StartConfigProgram(dir, records); }, "  ");
   ASSERT_TRUE(run.returned);
   ASSERT_EQ(run.waits.size(), 2u);
   const ScreenShot& game = run.waits[0];
@@ -106,18 +111,18 @@ TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
   WriteBytes(Path("GAME.DAT"), game);
   WriteBytes(Path("ITEMS.DAT"), items);
   WriteBytes(Path("NODE1.DAT"), Bytes{'x'});
-  StartConfigProgram(dir);  // no keys: a MORE pause would end the test
+  StartConfigProgram(dir, records);  // no keys: a MORE pause would end the test
 
   EXPECT_EQ(RowText(1), "  \u25AC Initializing Varibles");
   EXPECT_EQ(RowText(2), "");
   EXPECT_TRUE(NodeFileFound);
-  EXPECT_EQ(BytesOf(&Game, sizeof Game), game);
-  EXPECT_EQ(BytesOf(&ItemTable, sizeof ItemTable), items);
+  EXPECT_EQ(BytesOf(&records.game, sizeof records.game), game);
+  EXPECT_EQ(BytesOf(&records.items, sizeof records.items), items);
 
   std::filesystem::remove(Path("GAME.DAT"));
   std::filesystem::remove(Path("ITEMS.DAT"));
-  SaveGameRecord();
-  SaveItemTable();
+  SaveGameRecord(records.game);
+  SaveItemTable(records.items);
   EXPECT_EQ(ReadBytes(Path("GAME.DAT")), game);
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), items);
 }
@@ -125,10 +130,10 @@ TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {
 TEST_F(GameRecordTest, FilesAreFoundInAnyLetterCase) {
   const Bytes game = RandomBytes(2222, 3);
   WriteBytes(Path("game.dat"), game);
-  LoadGameRecord();
-  EXPECT_EQ(BytesOf(&Game, sizeof Game), game);
-  Game.pollMilliseconds.set(250);
-  SaveGameRecord();
+  LoadGameRecord(records.game);
+  EXPECT_EQ(BytesOf(&records.game, sizeof records.game), game);
+  records.game.pollMilliseconds.set(250);
+  SaveGameRecord(records.game);
   // Saved over the file as it is named on disk, not beside it.
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
@@ -139,9 +144,9 @@ TEST_F(GameRecordTest, FilesAreFoundInAnyLetterCase) {
 TEST_F(GameRecordTest, LongerGameFileIsReadInPartAndCutAtQuit) {
   const Bytes game = RandomBytes(3000, 4);
   WriteBytes(Path("GAME.DAT"), game);
-  LoadGameRecord();
-  EXPECT_EQ(BytesOf(&Game, sizeof Game), Bytes(game.begin(), game.begin() + 2222));
-  SaveGameRecordAtQuit();
+  LoadGameRecord(records.game);
+  EXPECT_EQ(BytesOf(&records.game, sizeof records.game), Bytes(game.begin(), game.begin() + 2222));
+  SaveGameRecordAtQuit(records.game);
   EXPECT_EQ(ReadBytes(Path("GAME.DAT")), Bytes(game.begin(), game.begin() + 2222));
 }
 
@@ -151,41 +156,41 @@ TEST_F(GameRecordTest, ShortFilesStopWithDiskReadError) {
   struct Case {
     const char* name;
     size_t size;
-    void (*load)();
+    void (*load)(ConfigRecords&);
     const char* why;  // the line after the report names the file and its size
   } cases[] = {
-      {"GAME.DAT", 0, LoadGameRecord, "GAME.DAT is 0 bytes, shorter than one record \\(2,222 bytes\\)"},
-      {"GAME.DAT", 1000, LoadGameRecord, "GAME.DAT is 1,000 bytes, shorter than one record \\(2,222 bytes\\)"},
-      {"GAME.DAT", 2221, LoadGameRecord, "GAME.DAT is 2,221 bytes"},
-      {"ITEMS.DAT", 204, LoadItemTable, "ITEMS.DAT is 204 bytes, shorter than one record \\(20,196 bytes\\)"},
-      {"ITEMS.DAT", 20195, LoadItemTable, "ITEMS.DAT is 20,195 bytes"},
+      {"GAME.DAT", 0, LoadGame, "GAME.DAT is 0 bytes, shorter than one record \\(2,222 bytes\\)"},
+      {"GAME.DAT", 1000, LoadGame, "GAME.DAT is 1,000 bytes, shorter than one record \\(2,222 bytes\\)"},
+      {"GAME.DAT", 2221, LoadGame, "GAME.DAT is 2,221 bytes"},
+      {"ITEMS.DAT", 204, LoadItems, "ITEMS.DAT is 204 bytes, shorter than one record \\(20,196 bytes\\)"},
+      {"ITEMS.DAT", 20195, LoadItems, "ITEMS.DAT is 20,195 bytes"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size));
     WriteBytes(Path(c.name), Bytes(c.size, 0x41));
-    EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(100), std::string("Runtime error 100\n(.*: )?") + c.why);
+    EXPECT_EXIT(c.load(records), ::testing::ExitedWithCode(100), std::string("Runtime error 100\n(.*: )?") + c.why);
     EXPECT_EQ(ReadBytes(Path(c.name)), Bytes(c.size, 0x41));  // left as it was
   }
 }
 
 TEST_F(GameRecordTest, DirectoryInPlaceOfGameFileIsARuntimeError) {
   std::filesystem::create_directory(Path("GAME.DAT"));
-  EXPECT_EXIT(LoadGameRecord(), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+  EXPECT_EXIT(LoadGameRecord(records.game), [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
               "Runtime error [0-9]+");
 }
 
 TEST_F(GameRecordTest, SaveIntoAMissingDirectoryIsARuntimeError) {
   GameDir = dir + "gone/";
-  DefaultGameRecord();
-  EXPECT_EXIT(SaveGameRecord(), ::testing::ExitedWithCode(3), "Runtime error 3");
-  EXPECT_EXIT(SaveItemTable(), ::testing::ExitedWithCode(3), "Runtime error 3");
+  DefaultGameRecord(records.game);
+  EXPECT_EXIT(SaveGameRecord(records.game), ::testing::ExitedWithCode(3), "Runtime error 3");
+  EXPECT_EXIT(SaveItemTable(records.items), ::testing::ExitedWithCode(3), "Runtime error 3");
 }
 
 TEST_F(GameRecordTest, SaveKeepsThePermissionBits) {
   WriteBytes(Path("GAME.DAT"), DefaultBytes());
   chmod(Path("GAME.DAT").c_str(), 0640);
-  LoadGameRecord();
-  SaveGameRecord();
+  LoadGameRecord(records.game);
+  SaveGameRecord(records.game);
   struct stat st;
   ASSERT_EQ(stat(Path("GAME.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -195,18 +200,18 @@ TEST_F(GameRecordTest, SaveKeepsThePermissionBits) {
 // fields of the options editor come from memory, the rest from the file.
 TEST_F(GameRecordTest, QuitMergesTheEditedFieldsIntoTheCurrentFile) {
   WriteBytes(Path("GAME.DAT"), DefaultBytes());
-  LoadGameRecord();
-  Game.editorPath.set("/usr/bin/vi");
-  Game.pollMilliseconds.set(250);
-  Game.inactiveDays.set(30);
-  Game.bufferKeys = 0;
+  LoadGameRecord(records.game);
+  records.game.editorPath.set("/usr/bin/vi");
+  records.game.pollMilliseconds.set(250);
+  records.game.inactiveDays.set(30);
+  records.game.bufferKeys = 0;
 
   Bytes changed = RandomBytes(2222, 5);  // the game rewrote the file meanwhile
   WriteBytes(Path("GAME.DAT"), changed);
-  SaveGameRecordAtQuit();
+  SaveGameRecordAtQuit(records.game);
 
   Bytes expected = changed;
-  const Bytes mine = BytesOf(&Game, sizeof Game);
+  const Bytes mine = BytesOf(&records.game, sizeof records.game);
   for (size_t off : {size_t(8), size_t(9), size_t(10), size_t(11), size_t(223), size_t(224), size_t(225),
                      size_t(226), size_t(231)})
     expected[off] = mine[off];
@@ -223,26 +228,26 @@ TEST_F(GameRecordTest, QuitSavesTheRecordInMemoryWhenTheFileIsGoneOrShort) {
   for (int variant = 0; variant < 2; ++variant) {
     SCOPED_TRACE(variant == 0 ? "file removed" : "file cut short");
     WriteBytes(Path("GAME.DAT"), RandomBytes(2222, 6));
-    LoadGameRecord();
-    Game.pollMilliseconds.set(250);
-    const Bytes mine = BytesOf(&Game, sizeof Game);
+    LoadGameRecord(records.game);
+    records.game.pollMilliseconds.set(250);
+    const Bytes mine = BytesOf(&records.game, sizeof records.game);
     if (variant == 0)
       std::filesystem::remove(Path("GAME.DAT"));
     else
       WriteBytes(Path("GAME.DAT"), Bytes(100, 0));
-    SaveGameRecordAtQuit();
+    SaveGameRecordAtQuit(records.game);
     EXPECT_EQ(ReadBytes(Path("GAME.DAT")), mine);
   }
 }
 
 TEST_F(GameRecordTest, SaveRefusedPastTheAccessRetryIsReportedAndStops) {
   WriteBytes(Path("GAME.DAT"), DefaultBytes());
-  LoadGameRecord();
-  Game.pollMilliseconds.set(250);
+  LoadGameRecord(records.game);
+  records.game.pollMilliseconds.set(250);
   Holder holder(Path("GAME.DAT"), DosWriteDenyAll, 60000);
   ASSERT_TRUE(holder.Held());
   // The virtual clock runs the ten seconds of retries at once.
-  EXPECT_EXIT(SaveGameRecord(), ::testing::ExitedWithCode(5), "Runtime error 5");
+  EXPECT_EXIT(SaveGameRecord(records.game), ::testing::ExitedWithCode(5), "Runtime error 5");
   holder.Release();
   EXPECT_EQ(ReadBytes(Path("GAME.DAT")), DefaultBytes());
 }
@@ -250,12 +255,12 @@ TEST_F(GameRecordTest, SaveRefusedPastTheAccessRetryIsReportedAndStops) {
 TEST_F(GameRecordTest, SaveWaitsForANodeThatHoldsTheFileBriefly) {
   UseRealClock();
   WriteBytes(Path("GAME.DAT"), DefaultBytes());
-  LoadGameRecord();
-  Game.pollMilliseconds.set(250);
+  LoadGameRecord(records.game);
+  records.game.pollMilliseconds.set(250);
   Holder holder(Path("GAME.DAT"), DosWriteDenyAll, 1200);
   ASSERT_TRUE(holder.Held());
   auto start = std::chrono::steady_clock::now();
-  SaveGameRecord();
+  SaveGameRecord(records.game);
   double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(waited, 1.0);
   EXPECT_LT(waited, 5.0);
@@ -269,11 +274,11 @@ TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
   struct {
     const char* name;
     size_t size;
-    void (*load)();
+    void (*load)(ConfigRecords&);
     const void* record;
   } cases[] = {
-      {"GAME.DAT", 2222, LoadGameRecord, &Game},
-      {"ITEMS.DAT", 20196, LoadItemTable, &ItemTable},
+      {"GAME.DAT", 2222, LoadGame, &records.game},
+      {"ITEMS.DAT", 20196, LoadItems, &records.items},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -282,14 +287,14 @@ TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
     {
       Holder holder(Path(c.name), DosWriteDenyAll, 60000);  // held for good: the retry runs out (virtual clock)
       ASSERT_TRUE(holder.Held());
-      EXPECT_EXIT(c.load(), ::testing::ExitedWithCode(5), "Runtime error 5");
+      EXPECT_EXIT(c.load(records), ::testing::ExitedWithCode(5), "Runtime error 5");
     }
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
 
     UseRealClock();
     Holder holder(Path(c.name), DosWriteDenyAll, 700);  // held for a moment: read once it is free
     ASSERT_TRUE(holder.Held());
-    c.load();  // no keys: a creation screen's MORE pause would end the test
+    c.load(records);  // no keys: a creation screen's MORE pause would end the test
     EXPECT_EQ(BytesOf(c.record, c.size), bytes);
     EXPECT_EQ(ReadBytes(Path(c.name)), bytes);
     UseTestClock();

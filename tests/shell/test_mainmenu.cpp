@@ -22,12 +22,13 @@ class MainMenuTest : public GameDirTest {
     UseTestClock();
   }
   void StartWith(bool nodeFile) {
-    DefaultGameRecord();
-    WriteBytes(Path("GAME.DAT"), BytesOf(&Game, sizeof Game));
+    DefaultGameRecord(records.game);
+    WriteBytes(Path("GAME.DAT"), BytesOf(&records.game, sizeof records.game));
     WriteBytes(Path("ITEMS.DAT"), Bytes(20196, 0));
     if (nodeFile) WriteBytes(Path("NODE1.DAT"), Bytes{'x', '\r', '\n'});
-    StartConfigProgram(dir);
+    StartConfigProgram(dir, records);
   }
+  ConfigRecords records{};
 };
 
 TEST_F(MainMenuTest, StartUpSetsTheProgramWideValuesAndShowsItsFirstLine) {
@@ -52,7 +53,7 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
     SCOPED_TRACE(nodeFile ? "with NODE1.DAT" : "without NODE1.DAT");
     StartWith(nodeFile);
     AddHeadlessKeys("q");
-    RunMainMenu();
+    RunMainMenu(records);
 
     EXPECT_EQ(RowText(3), std::string(20, ' ') + "VALE II: CONFIGURE 100");
     for (int col = 1; col <= 17; ++col) EXPECT_EQ(AttrAt(col, 3) & 0x70, 0x00) << col;
@@ -118,7 +119,7 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
     ChooseKey("", 0, 0, 1);
     ClearHeadlessKeys();
     AddHeadlessKeys(c.keys);
-    RunMainMenu();
+    RunMainMenu(records);
     EXPECT_EQ(ChooserPos, c.pos);
   }
 }
@@ -144,18 +145,18 @@ TEST_F(MainMenuTest, AKeyWithoutACharacterAtMoreIsNoMenuKey) {
     ChooseKey("", 0, 0, 1);
     ClearHeadlessKeys();
     AddHeadlessKeys(c.keys);
-    RunMainMenu();
+    RunMainMenu(records);
     EXPECT_EQ(ChooserPos, c.pos);
   }
 }
 
 TEST_F(MainMenuTest, QuitSavesAndLeavesTheClosingLines) {
   StartWith(true);
-  Game.pollMilliseconds.set(250);
+  records.game.pollMilliseconds.set(250);
   EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 100);
   AddHeadlessKeys("\x1b");
-  RunMainMenu();
-  ShowQuitAndSave();
+  RunMainMenu(records);
+  ShowQuitAndSave(records.game);
 
   EXPECT_EQ(ReadBytes(Path("GAME.DAT"))[223], 250);
   EXPECT_EQ(RowText(23), "  Saving changes.  Thanks for using this product.");
@@ -174,9 +175,9 @@ TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
     SCOPED_TRACE(keys);
     StartWith(true);
     EditorRun run = RunEditorOnKeys(
-        [] {
-          RunMainMenu();
-          ShowQuitAndSave();
+        [this] {
+          RunMainMenu(records);
+          ShowQuitAndSave(records.game);
         },
         keys);
     ASSERT_TRUE(run.returned);
@@ -188,7 +189,7 @@ TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
 TEST_F(MainMenuTest, MainMenuEndsTheProgramWithExitCodeZero) {
   StartWith(true);
   AddHeadlessKeys("Q");
-  EXPECT_EXIT(MainMenu(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(MainMenu(records), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(Path("GAME.DAT")).size(), 2222u);
 }
 

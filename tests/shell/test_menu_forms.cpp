@@ -23,17 +23,19 @@
 namespace {
 
 TEST(MenuForms, EachLineIsOnItsBarsRow) {
-  DefaultGameRecord();
+  ConfigRecords records{};
+  DefaultGameRecord(records.game);
+  PlayerRecord player{};
   NodeConfig node;
   struct {
     const char* name;
     const MenuForm& form;
     void* record;
   } forms[] = {
-      {"main menu", MainMenuForm, &Game},
-      {"game options", GameOptionsForm, &Game},
-      {"item editor", ItemForm, &ItemTable.items[0]},
-      {"player editor", PlayerForm, &CurrentPlayer},
+      {"main menu", MainMenuForm, &records},
+      {"game options", GameOptionsForm, &records.game},
+      {"item editor", ItemForm, &records.items.items[0]},
+      {"player editor", PlayerForm, &player},
       {"node setup", NodeSetupForm, &node},
   };
   for (const auto& f : forms) {

@@ -24,24 +24,26 @@ namespace {
 TEST(DISABLED_SaveChild, GameRecord) {
   StartHeadlessConsole();
   GameDir = "";
-  LoadGameRecord();
-  Game.pollMilliseconds.set(250);
-  SaveGameRecord();
+  GameRecord game;
+  LoadGameRecord(game);
+  game.pollMilliseconds.set(250);
+  SaveGameRecord(game);
 }
 
 TEST(DISABLED_SaveChild, ItemTable) {
   StartHeadlessConsole();
   GameDir = "";
-  LoadItemTable();
-  ItemTable.items[98].goldValue.set(12345);
-  SaveItemTable();
+  ItemTableRecord table;
+  LoadItemTable(table);
+  table.items[98].goldValue.set(12345);
+  SaveItemTable(table);
 }
 
-void FillItemsToList() {
-  std::memset(&ItemTable, 0, sizeof ItemTable);
+void FillItemsToList(ItemTableRecord& table) {
+  std::memset(&table, 0, sizeof table);
   for (int i = 0; i < 12; ++i) {
-    ItemTable.items[i * 8].name.set("Item number " + std::to_string(i * 8 + 1));
-    ItemTable.items[i * 8].goldValue.set(i * 1000);
+    table.items[i * 8].name.set("Item number " + std::to_string(i * 8 + 1));
+    table.items[i * 8].goldValue.set(i * 1000);
   }
 }
 
@@ -49,9 +51,10 @@ void FillItemsToList() {
 TEST(DISABLED_SaveChild, ItemList) {
   StartHeadlessConsole();
   GameDir = "";
-  FillItemsToList();
+  ItemTableRecord table;
+  FillItemsToList(table);
   SetKeyWaitHook([](void*) { AddHeadlessKeys("x"); }, nullptr);  // the pause after the list
-  WriteItemList();
+  WriteItemList(table);
   for (int row = 1; row <= ScreenRows; ++row)
     if (RowText(row).find("ITEMS.TXT could not be written") != std::string::npos) std::exit(3);
 }
@@ -59,9 +62,10 @@ TEST(DISABLED_SaveChild, ItemList) {
 TEST(DISABLED_SaveChild, Extract) {
   StartHeadlessConsole();
   GameDir = "";
-  FillBlankScreen(CurrentScreen, 7);
+  MapScreen screen;
+  FillBlankScreen(screen, 7);
   int32_t n = 0;
-  if (AppendScreenToFile("CRAP.DAT", n) != 0) std::exit(3);  // reported on screen
+  if (AppendScreenToFile("CRAP.DAT", screen, n) != 0) std::exit(3);  // reported on screen
 }
 
 TEST(DISABLED_SaveChild, FirstScreen) {
@@ -181,7 +185,6 @@ TEST_F(SaveCrashTest, ItemTableSaveNeverLeavesAHalfFile) {
 // The item list replaces an old list whole, or leaves it and says so.
 TEST_F(SaveCrashTest, ItemListIsTheOldOrTheNewList) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  FillItemsToList();
   std::string list;
   for (int i = 0; i < 12; ++i)
     list += "  #" + std::to_string(i * 8 + 1) + " Item number " + std::to_string(i * 8 + 1) +
@@ -194,8 +197,9 @@ TEST_F(SaveCrashTest, ItemListIsTheOldOrTheNewList) {
 // to an existing file of screens keeps its old size when it fails.
 TEST_F(SaveCrashTest, ScreenFilesAppearWholeAndAppendsKeepTheOldSize) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  FillBlankScreen(CurrentScreen, 7);
-  const Bytes screen = BytesOf(&CurrentScreen, MapScreenSize);
+  MapScreen blank;
+  FillBlankScreen(blank, 7);
+  const Bytes screen = BytesOf(&blank, MapScreenSize);
   SweepAll("Extract", "CRAP.DAT", std::nullopt, screen);
   SweepAll("FirstScreen", "MAP.DAT", std::nullopt, screen);
   Bytes two = RandomBytes(2 * MapScreenSize, 11), three = two;

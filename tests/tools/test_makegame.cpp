@@ -54,18 +54,20 @@ TEST_F(MakeGameTest, SameBytesEveryRunAndWholeRecords) {
 
 TEST_F(MakeGameTest, WorldScreensPlayersAndModuleFitTogether) {
   Make(dir);
-  ASSERT_TRUE(LoadWorld(missing));
+  WorldRecord world;
+  ASSERT_TRUE(LoadWorld(world, missing));
   const int16_t screens = MapRecordCount(Path("MAP.DAT"));
   int placed = 0, hidden = 0;
   for (int b = 1; b <= 1600; ++b) {
-    const int16_t m = World.blockMap[b - 1].get();
+    const int16_t m = world.blockMap[b - 1].get();
     if (m == 0) continue;
     ++placed;
     EXPECT_LE(m, screens) << "block " << b;
-    if (World.hidden[b - 1]) ++hidden;
-    ReadMapScreen(m);
-    EXPECT_GE(CurrentScreen.name.get().size(), 2u);
-    for (const HotSpot& h : CurrentScreen.hotSpots) {
+    if (world.hidden[b - 1]) ++hidden;
+    MapScreen screen;
+    ReadMapScreen(m, screen);
+    EXPECT_GE(screen.name.get().size(), 2u);
+    for (const HotSpot& h : screen.hotSpots) {
       if (h.x == 0 && h.y == 0) continue;
       EXPECT_TRUE(h.x >= 1 && h.x <= 80 && h.y >= 1 && h.y <= 20) << "screen " << m;
       const int16_t warp = h.warpMap.get();
@@ -88,23 +90,25 @@ TEST_F(MakeGameTest, WorldScreensPlayersAndModuleFitTogether) {
     int block = 0, record = 0;
     if (words >> key && key == "REPLACESCREEN:" && words >> block >> record) {
       EXPECT_LE(record, MapRecordCount(Path("TOWER.dat")));
-      blockHasScreen.push_back(World.blockMap[block - 1].get() != 0);
+      blockHasScreen.push_back(world.blockMap[block - 1].get() != 0);
     }
   }
   EXPECT_EQ(blockHasScreen, (std::vector<bool>{true, false}));
 
   // Players in every state the editors show; UPDATE.TMP has the ones on now.
-  ScanPlayers();
-  ASSERT_EQ(PlayerCount, 8);
+  PlayerScan scan;
+  ScanPlayers(scan);
+  ASSERT_EQ(scan.count, 8);
   int onNow = 0, busy = 0, battling = 0, dead = 0, deleted = 0, coloured = 0;
-  for (int16_t n = 1; n <= PlayerCount; ++n) {
-    ReadPlayer(n);
-    onNow += CurrentPlayer.onNow == 1;
-    busy += CurrentPlayer.busy.get() == 1;
-    battling += CurrentPlayer.battling == 1;
-    dead += CurrentPlayer.dead.get() == 1;
-    deleted += CurrentPlayer.deleted.get() == 1;
-    coloured += CurrentPlayer.handle.get().find('`') != std::string::npos;
+  for (int16_t n = 1; n <= scan.count; ++n) {
+    PlayerRecord player;
+    ReadPlayer(n, player);
+    onNow += player.onNow == 1;
+    busy += player.busy.get() == 1;
+    battling += player.battling == 1;
+    dead += player.dead.get() == 1;
+    deleted += player.deleted.get() == 1;
+    coloured += player.handle.get().find('`') != std::string::npos;
   }
   EXPECT_EQ(onNow, 3);
   EXPECT_GT(busy, 0);

@@ -1,8 +1,8 @@
 #pragma once
 // The world editors on the headless console in a fresh game directory that
 // is also the current directory: keys come from a script, the program-wide
-// values of the editors start as at program start.
-#include <cstring>
+// values of the editors start as at program start, and the test owns the
+// screen and the world record it hands to the editors.
 #include <string>
 
 #include "display/console.h"
@@ -36,8 +36,6 @@ class EditorTest : public GameDirTest {
     BlockBuffer = BlockBufferRecord{};
     ExtractFilePath = "CRAP.DAT";
     MapFilePath = "MAP.DAT";
-    std::memset(&World, 0, sizeof World);
-    std::memset(&CurrentScreen, 0, sizeof CurrentScreen);
   }
   void Keys(const std::string& keys) {
     ClearHeadlessKeys();
@@ -65,7 +63,10 @@ class EditorTest : public GameDirTest {
     if (file.size() < size_t(n) * MapScreenSize) return {};
     return Bytes(file.begin() + (n - 1) * MapScreenSize, file.begin() + n * MapScreenSize);
   }
-  static MapCell& At(int x, int y) { return CurrentScreen.cells[x - 1][y - 1]; }
+  MapCell& At(int x, int y) { return screen.cells[x - 1][y - 1]; }
+
+  MapScreen screen{};
+  WorldRecord world{};
 };
 
 }  // namespace worldtest

@@ -12,10 +12,10 @@ class EditorWaitTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    FillBlankScreen(CurrentScreen, 1);
+    FillBlankScreen(screen, 1);
   }
   EditorRun Screen(const std::string& keys) {
-    return RunEditorOnKeys([] { EditMapScreen(""); }, keys);
+    return RunEditorOnKeys([this] { EditMapScreen(screen, ""); }, keys);
   }
   EditorRun Map(const std::string& keys) {
     return RunEditorOnKeys([] { WorldMapEditor(""); }, keys);
@@ -53,7 +53,7 @@ TEST_F(EditorWaitTest, PromptsOfTheScreenEditor) {
 }
 
 TEST_F(EditorWaitTest, HardCellsAreRedStars) {
-  CurrentScreen.cells[1][0].terrain = TerrainGrass;
+  screen.cells[1][0].terrain = TerrainGrass;
   const EditorRun r = Screen("H");
   ASSERT_EQ(r.waits.size(), 2u);
   EXPECT_EQ(r.waits[1].CharAt(1, 1), '*');
@@ -81,7 +81,7 @@ TEST_F(EditorWaitTest, HelpBox) {
 }
 
 TEST_F(EditorWaitTest, HotSpotFormAndItsFields) {
-  HotSpot& h = CurrentScreen.hotSpots[0];
+  HotSpot& h = screen.hotSpots[0];
   h.x = 1;
   h.y = 1;
   h.warpMap.set(1234);
@@ -110,8 +110,8 @@ TEST_F(EditorWaitTest, HotSpotFormAndItsFields) {
 
 TEST_F(EditorWaitTest, EleventhHotSpotBox) {
   for (int i = 0; i < 10; ++i) {
-    CurrentScreen.hotSpots[i].x = Int8(i + 1);
-    CurrentScreen.hotSpots[i].y = 20;
+    screen.hotSpots[i].x = Int8(i + 1);
+    screen.hotSpots[i].y = 20;
   }
   const EditorRun r = Screen("m");
   ASSERT_EQ(r.waits.size(), 2u);
@@ -125,8 +125,8 @@ TEST_F(EditorWaitTest, EleventhHotSpotBox) {
 }
 
 TEST_F(EditorWaitTest, GeneralInfoForm) {
-  CurrentScreen.refChance.set(12345);
-  CurrentScreen.noFighting = 1;
+  screen.refChance.set(12345);
+  screen.noFighting = 1;
   const EditorRun r = Screen("z");
   ASSERT_EQ(r.waits.size(), 2u);
   const ScreenShot& s = r.waits[1];

@@ -9,9 +9,9 @@ class HotSpotTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    FillBlankScreen(CurrentScreen, 1);
+    FillBlankScreen(screen, 1);
   }
-  HotSpot& Slot(int i) { return CurrentScreen.hotSpots[i - 1]; }
+  HotSpot& Slot(int i) { return screen.hotSpots[i - 1]; }
   void Place(int i, int x, int y) {
     Slot(i).x = Int8(x);
     Slot(i).y = Int8(y);
@@ -30,13 +30,13 @@ TEST_F(HotSpotTest, EnterInEveryFieldKeepsTheSpotAndTheScreenUnderTheBox) {
   Slot(1).refFile.set("TOWN.REF");
   Slot(1).refName.set("INN");
   Keys("q");
-  EditMapScreen("");
+  EditMapScreen(screen, "");
   const std::string under = ScreenText();
-  const MapScreen before = CurrentScreen;
+  const MapScreen before = screen;
   Keys(KeepAll);
-  EXPECT_TRUE(EditHotSpotAt(12, 7));
+  EXPECT_TRUE(EditHotSpotAt(screen, 12, 7));
   EXPECT_EQ(ScreenText(), under);  // ClosePopup gave back what was under the box
-  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+  EXPECT_EQ(BytesOf(screen), BytesOf(before));
 }
 
 TEST_F(HotSpotTest, SlotChoice) {
@@ -48,11 +48,11 @@ TEST_F(HotSpotTest, SlotChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::memset(CurrentScreen.hotSpots, 0, sizeof CurrentScreen.hotSpots);
+    std::memset(screen.hotSpots, 0, sizeof screen.hotSpots);
     for (int i = 0; i < 10; ++i) Place(i + 1, c.used[i][0], c.used[i][1]);
     Slot(c.slot).warpMap.set(77);  // the other fields of a taken slot stay
     Keys(KeepAll);
-    EXPECT_TRUE(EditHotSpotAt(c.x, c.y));
+    EXPECT_TRUE(EditHotSpotAt(screen, c.x, c.y));
     EXPECT_EQ(Slot(c.slot).x, c.x);
     EXPECT_EQ(Slot(c.slot).y, c.y);
     EXPECT_EQ(Slot(c.slot).warpMap.get(), 77);
@@ -65,19 +65,19 @@ TEST_F(HotSpotTest, AHangUpAddsNoNewSpotAndKeepsWhatAnOldOneConfirmed) {
   // up to the map, then the connection drops. The slot stays free.
   for (const std::string& keys : {"X" + HangUp, "30\r19\r5" + HangUp}) {
     SCOPED_TRACE(keys);
-    std::memset(CurrentScreen.hotSpots, 0, sizeof CurrentScreen.hotSpots);
+    std::memset(screen.hotSpots, 0, sizeof screen.hotSpots);
     Place(1, 3, 4);
     std::memset(Slot(2).reserved, 0x33, sizeof Slot(2).reserved);
-    const MapScreen before = CurrentScreen;
+    const MapScreen before = screen;
     ClearHeadlessKeys();
     Keys(keys);
-    EXPECT_TRUE(EditHotSpotAt(12, 7));
-    EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+    EXPECT_TRUE(EditHotSpotAt(screen, 12, 7));
+    EXPECT_EQ(BytesOf(screen), BytesOf(before));
   }
   // An existing spot keeps the fields confirmed before the drop.
   ClearHeadlessKeys();
   Keys("30\r19" + HangUp);
-  EXPECT_TRUE(EditHotSpotAt(3, 4));
+  EXPECT_TRUE(EditHotSpotAt(screen, 3, 4));
   EXPECT_EQ(Slot(1).x, 30);
   EXPECT_EQ(Slot(1).y, 4);
 }
@@ -87,7 +87,7 @@ TEST_F(HotSpotTest, TypedValuesAreStoredInTheirWidths) {
   std::memset(Slot(1).reserved, 0x33, sizeof Slot(1).reserved);
   // x, y, map #, warp x, warp y, file, name.
   Keys("30\r19\r-123\r7\r8\rLONGFILENAME.REF\rStart\r");
-  EditHotSpot(1);
+  EditHotSpot(screen, 1);
   EXPECT_EQ(Slot(1).x, 30);
   EXPECT_EQ(Slot(1).y, 19);
   EXPECT_EQ(Slot(1).warpMap.get(), -123);
@@ -100,15 +100,15 @@ TEST_F(HotSpotTest, TypedValuesAreStoredInTheirWidths) {
   // The map number takes all four digits of its field; letters are 0.
   Slot(1).warpMap.set(40);
   Keys("\r\r9999\r\r\r\r\r");
-  EditHotSpot(1);
+  EditHotSpot(screen, 1);
   EXPECT_EQ(Slot(1).warpMap.get(), 9999);
   Keys("\r\r\rxx\r\r\r\r");
-  EditHotSpot(1);
+  EditHotSpot(screen, 1);
   EXPECT_EQ(Slot(1).warpX, 0);
 
   // 0 and 0 free the slot; the warp and ref fields stay.
   Keys("0\r0\r" + std::string(5, '\r'));
-  EditHotSpot(1);
+  EditHotSpot(screen, 1);
   EXPECT_EQ(Slot(1).x, 0);
   EXPECT_EQ(Slot(1).y, 0);
   EXPECT_EQ(Slot(1).warpMap.get(), 9999);
@@ -124,37 +124,37 @@ TEST_F(HotSpotTest, NumbersLongerThanTheirFieldSurviveEnter) {
   Slot(1).warpX = 100;
   Slot(1).warpY = -100;
   Keys(KeepAll);
-  EditHotSpot(1);
+  EditHotSpot(screen, 1);
   EXPECT_EQ(Slot(1).warpMap.get(), 12345);
   EXPECT_EQ(Slot(1).warpX, 100);
   EXPECT_EQ(Slot(1).warpY, -100);
   Keys("\r\r4321\r\r\r\r\r");
-  EditHotSpot(1);
+  EditHotSpot(screen, 1);
   EXPECT_EQ(Slot(1).warpMap.get(), 4321);
 
-  CurrentScreen.refChance.set(-2000000000);
+  screen.refChance.set(-2000000000);
   Keys("\r\r\r\r\r");
-  EditScreenInfo();
-  EXPECT_EQ(CurrentScreen.refChance.get(), -2000000000);
+  EditScreenInfo(screen);
+  EXPECT_EQ(screen.refChance.get(), -2000000000);
 }
 
 TEST_F(HotSpotTest, EleventhHotSpotIsRefused) {
   for (int i = 1; i <= 10; ++i) Place(i, i, 1);
-  const MapScreen before = CurrentScreen;
+  const MapScreen before = screen;
   Keys("q");
-  EditMapScreen("");
+  EditMapScreen(screen, "");
   const std::string under = ScreenText();
   // m on (1, 2): the box, a key, nothing changed; the editor goes straight
   // on to its next pass.
   Keys(Down + "m" + "x" + "q");
-  EditMapScreen("");
-  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(before));
+  EditMapScreen(screen, "");
+  EXPECT_EQ(BytesOf(screen), BytesOf(before));
   EXPECT_FALSE(KeyPressed());
   EXPECT_EQ(ScreenText().substr(0, 200), under.substr(0, 200));
 }
 
 TEST_F(HotSpotTest, GeneralInfo) {
-  CurrentScreen.refChance.set(5);
+  screen.refChance.set(5);
   struct Case { std::string keys; const char* name; int32_t chance; uint8_t noFighting; };
   const Case cases[] = {
       {"Town square\rFIGHT.REF\rRANDOM\r1,000\ry\r", "Town square", 1000, 0},
@@ -166,12 +166,12 @@ TEST_F(HotSpotTest, GeneralInfo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Keys(c.keys);
-    EditScreenInfo();
-    EXPECT_EQ(CurrentScreen.name.get(), c.name);
-    EXPECT_EQ(CurrentScreen.refFile.get(), "FIGHT.REF");
-    EXPECT_EQ(CurrentScreen.refName.get(), "RANDOM");
-    EXPECT_EQ(CurrentScreen.refChance.get(), c.chance);
-    EXPECT_EQ(CurrentScreen.noFighting, c.noFighting);
+    EditScreenInfo(screen);
+    EXPECT_EQ(screen.name.get(), c.name);
+    EXPECT_EQ(screen.refFile.get(), "FIGHT.REF");
+    EXPECT_EQ(screen.refName.get(), "RANDOM");
+    EXPECT_EQ(screen.refChance.get(), c.chance);
+    EXPECT_EQ(screen.noFighting, c.noFighting);
   }
 }
 

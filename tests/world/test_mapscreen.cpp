@@ -25,6 +25,7 @@ class MapScreenTest : public GameDirTest {
     WriteBytes(Path("MAP.DAT"), b);
     return b;
   }
+  MapScreen screen{};
 };
 
 // Places of array elements inside the record, the positions the game uses.
@@ -80,14 +81,14 @@ TEST(MapScreenFields, LengthBytesAboveMaximumAreClamped) {
 TEST_F(MapScreenTest, ReadWriteRoundTripKeepsEveryByte) {
   const Bytes original = MakeMap(3, 7);
   for (int16_t n : {1, 2, 3}) {
-    ReadMapScreen(n);
-    EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(original, n));
-    WriteMapScreen(n);
+    ReadMapScreen(n, screen);
+    EXPECT_EQ(ScreenBytes(screen), RecordOf(original, n));
+    WriteMapScreen(n, screen);
     EXPECT_EQ(ReadBytes(Path("MAP.DAT")), original) << n;
   }
   // A record moved to another place lands there and nowhere else.
-  ReadMapScreen(3);
-  WriteMapScreen(1);
+  ReadMapScreen(3, screen);
+  WriteMapScreen(1, screen);
   const Bytes after = ReadBytes(Path("MAP.DAT"));
   EXPECT_EQ(RecordOf(after, 1), RecordOf(original, 3));
   EXPECT_EQ(RecordOf(after, 2), RecordOf(original, 2));
@@ -99,26 +100,26 @@ TEST_F(MapScreenTest, ReadFromNamedFileAndDamagedLengths) {
   module[MapScreenSize + 0] = 255;      // name length of record 2
   module[MapScreenSize + 10955] = 255;  // refFile length
   WriteBytes(Path("TOWER.dat"), module);
-  ReadMapScreenFrom("TOWER.dat", 2);
-  EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(module, 2));
-  EXPECT_EQ(CurrentScreen.name.get().size(), 30u);
-  EXPECT_EQ(CurrentScreen.refFile.get().size(), 12u);
+  ReadMapScreenFrom("TOWER.dat", 2, screen);
+  EXPECT_EQ(ScreenBytes(screen), RecordOf(module, 2));
+  EXPECT_EQ(screen.name.get().size(), 30u);
+  EXPECT_EQ(screen.refFile.get().size(), 12u);
   // Written back, the damaged length byte is carried as it was.
   MakeMap(1);
-  WriteMapScreen(1);
+  WriteMapScreen(1, screen);
   EXPECT_EQ(ReadBytes(Path("MAP.DAT")), RecordOf(module, 2));
 }
 
 TEST_F(MapScreenTest, AppendToThirtySevenRecordsGivesThirtyEight) {
   const Bytes original = MakeMap(37, 3);
-  FillBlankScreen(CurrentScreen, 5);
+  FillBlankScreen(screen, 5);
   MapRecordLimit = 1601;
-  EXPECT_EQ(AppendMapScreen(missing), 38);
+  EXPECT_EQ(AppendMapScreen(screen, missing), 38);
   EXPECT_EQ(MapRecordLimit, 38);
   const Bytes after = ReadBytes(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(38) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
-  EXPECT_EQ(RecordOf(after, 38), ScreenBytes(CurrentScreen));
+  EXPECT_EQ(RecordOf(after, 38), ScreenBytes(screen));
   EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), 38);
 }
 
@@ -127,8 +128,8 @@ TEST_F(MapScreenTest, AppendToThirtySevenRecordsGivesThirtyEight) {
 TEST_F(MapScreenTest, AppendAfterCutRecordCountsWholeRecords) {
   const Bytes original = MakeMap(2, 4, 500);
   EXPECT_EQ(MapRecordCount(Path("MAP.DAT")), 2);
-  FillBlankScreen(CurrentScreen, 9);
-  EXPECT_EQ(AppendMapScreen(missing), 3);
+  FillBlankScreen(screen, 9);
+  EXPECT_EQ(AppendMapScreen(screen, missing), 3);
   const Bytes after = ReadBytes(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(3) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.begin() + 2 * MapScreenSize, after.begin()));
@@ -144,7 +145,7 @@ TEST_F(MapScreenTest, AppendStopsAtTheLastRecordNumber) {
     WriteBytes(path, {});
     std::filesystem::resize_file(path, uintmax_t(records) * MapScreenSize);
     ASSERT_EQ(MapRecordCount(path), records);
-    const ChildResult r = RunChild([this] { Halt(AppendMapScreen(missing) == 32767 ? 0 : 2); });
+    const ChildResult r = RunChild([this] { Halt(AppendMapScreen(screen, missing) == 32767 ? 0 : 2); });
     if (records == 32766) {
       EXPECT_EQ(r.exitCode, 0) << r.out;
       EXPECT_EQ(std::filesystem::file_size(path), uintmax_t(32767) * MapScreenSize);
@@ -172,15 +173,15 @@ TEST_F(MapScreenTest, ModuleInstallerAppendsWithoutTouchingTheLimit) {
   MakeMap(4);
   UseCurrentDirectory();
   MapRecordLimit = 1601;
-  FillBlankScreen(CurrentScreen, 3);
-  EXPECT_EQ(AppendMapScreen(missing), 5);
+  FillBlankScreen(screen, 3);
+  EXPECT_EQ(AppendMapScreen(screen, missing), 5);
   EXPECT_EQ(MapRecordLimit, 1601);
   EXPECT_EQ(MapRecordCount("MAP.DAT"), 5);
 }
 
 TEST_F(MapScreenTest, ModuleInstallerStopsWhenMapFileIsMissing) {
   UseCurrentDirectory();
-  const ChildResult r = RunChild([this] { AppendMapScreen(missing); });
+  const ChildResult r = RunChild([this] { AppendMapScreen(screen, missing); });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "MAP.DAT not found!\nHalting!\n");
   EXPECT_FALSE(std::filesystem::exists(Path("MAP.DAT")));
@@ -192,7 +193,7 @@ TEST_F(MapScreenTest, DirectoryInPlaceOfMapFile) {
   std::filesystem::create_directory(Path("MAP.DAT"));
   for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
     if (kind == MissingFile::Report) UseCurrentDirectory();
-    const ChildResult r = RunChild([this] { AppendMapScreen(missing); });
+    const ChildResult r = RunChild([this] { AppendMapScreen(screen, missing); });
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(std::filesystem::is_directory(Path("MAP.DAT")));
     EXPECT_TRUE(std::filesystem::is_empty(Path("MAP.DAT")));
@@ -219,8 +220,8 @@ TEST_F(MapScreenTest, ReadOfMissingRecordEndsInErrorReport) {
     const std::string file = c.file;
     const int16_t n = c.n;
     const ChildResult r = RunChild([&] {
-      if (file == "MAP.DAT") ReadMapScreen(n);
-      else ReadMapScreenFrom(file, n);
+      if (file == "MAP.DAT") ReadMapScreen(n, screen);
+      else ReadMapScreenFrom(file, n, screen);
     });
     EXPECT_EQ(r.exitCode, 1) << c.file << " " << c.n;  // CheckFileError ends a failed run with 1
     EXPECT_NE(r.out.find(c.logged), std::string::npos) << r.out;
@@ -234,20 +235,20 @@ TEST_F(MapScreenTest, ReadRidesOutAShortHoldWithinTheWindow) {
   // A writer holding the map file for one second; the reader's window is 3 s.
   Holder node(Path("MAP.DAT"), DosWriteDenyAll, 1000);
   ASSERT_EQ(node.openResult, 0);
-  ReadMapScreen(2);
-  EXPECT_EQ(ScreenBytes(CurrentScreen), RecordOf(original, 2));
+  ReadMapScreen(2, screen);
+  EXPECT_EQ(ScreenBytes(screen), RecordOf(original, 2));
 }
 
 TEST_F(MapScreenTest, WriteWaitsForANodeReadingTheFile) {
   const Bytes original = MakeMap(3, 6);
   Holder node(Path("MAP.DAT"), DosReadDenyWrite, 1500);
   ASSERT_EQ(node.openResult, 0);
-  FillBlankScreen(CurrentScreen, 2);
+  FillBlankScreen(screen, 2);
   const auto start = std::chrono::steady_clock::now();
-  WriteMapScreen(2);
+  WriteMapScreen(2, screen);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   const Bytes after = ReadBytes(Path("MAP.DAT"));
-  EXPECT_EQ(RecordOf(after, 2), ScreenBytes(CurrentScreen));
+  EXPECT_EQ(RecordOf(after, 2), ScreenBytes(screen));
   EXPECT_EQ(RecordOf(after, 1), RecordOf(original, 1));
   EXPECT_EQ(RecordOf(after, 3), RecordOf(original, 3));
 }
@@ -256,8 +257,8 @@ TEST_F(MapScreenTest, AppendWaitsForANodeReadingTheFile) {
   MakeMap(3, 6);
   Holder node(Path("MAP.DAT"), DosReadDenyWrite, 1500);
   ASSERT_EQ(node.openResult, 0);
-  FillBlankScreen(CurrentScreen, 2);
-  EXPECT_EQ(AppendMapScreen(missing), 4);
+  FillBlankScreen(screen, 2);
+  EXPECT_EQ(AppendMapScreen(screen, missing), 4);
 }
 
 // Held for longer than the ten seconds of the retry: the run-time error
@@ -268,9 +269,9 @@ TEST_F(MapScreenTest, WriteAndAppendGiveUpAfterTenSeconds) {
   ASSERT_EQ(node.openResult, 0);
   for (int op = 0; op < 2; ++op) {
     const ChildResult r = RunChild([this, op] {
-      FillBlankScreen(CurrentScreen, 1);
-      if (op == 0) WriteMapScreen(1);
-      else AppendMapScreen(missing);
+      FillBlankScreen(screen, 1);
+      if (op == 0) WriteMapScreen(1, screen);
+      else AppendMapScreen(screen, missing);
     });
     EXPECT_EQ(r.exitCode, 5) << op;
     EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << r.err;
@@ -285,7 +286,7 @@ TEST_F(MapScreenTest, WriteFailuresAreRunTimeErrors) {
     Bytes original;
     if (c.mapExists) original = MakeMap(2, 9);
     const int16_t n = c.n;
-    const ChildResult r = RunChild([n] { WriteMapScreen(n); });
+    const ChildResult r = RunChild([this, n] { WriteMapScreen(n, screen); });
     EXPECT_EQ(r.exitCode, c.code) << c.n;
     EXPECT_NE(r.err.find("Runtime error " + std::to_string(c.code)), std::string::npos) << r.err;
     EXPECT_EQ(std::filesystem::exists(Path("MAP.DAT")), c.mapExists);
@@ -301,8 +302,8 @@ TEST_F(MapScreenTest, HeldMapFileIsNotCreatedAnew) {
   const Bytes original = MakeMap(5, 10);
   Holder node(Path("MAP.DAT"), DosWriteDenyAll, 1500);
   ASSERT_EQ(node.openResult, 0);
-  FillBlankScreen(CurrentScreen, 4);
-  EXPECT_EQ(AppendMapScreen(missing), 6);
+  FillBlankScreen(screen, 4);
+  EXPECT_EQ(AppendMapScreen(screen, missing), 6);
   const Bytes after = ReadBytes(Path("MAP.DAT"));
   ASSERT_EQ(after.size(), size_t(6) * MapScreenSize);
   EXPECT_TRUE(std::equal(original.begin(), original.end(), after.begin()));
@@ -312,10 +313,10 @@ TEST_F(MapScreenTest, NoPermissionIsReportedNotCrashed) {
   if (RerunUnprivileged()) return;
   const Bytes original = MakeMap(2, 12);
   chmod(Path("MAP.DAT").c_str(), 0);
-  const ChildResult read = RunChild([] { ReadMapScreen(1); });
+  const ChildResult read = RunChild([this] { ReadMapScreen(1, screen); });
   EXPECT_EQ(read.exitCode, 1);
   EXPECT_NE(read.out.find("  ERROR 5 with file MAP.DAT"), std::string::npos) << read.out;
-  const ChildResult write = RunChild([] { WriteMapScreen(1); });
+  const ChildResult write = RunChild([this] { WriteMapScreen(1, screen); });
   EXPECT_EQ(write.exitCode, 5);
   chmod(Path("MAP.DAT").c_str(), 0600);
   EXPECT_EQ(ReadBytes(Path("MAP.DAT")), original);
@@ -330,9 +331,10 @@ TEST(MapChild, DISABLED_AppendOrWrite) {
   GameDir = std::string(target) + "/";
   StartStreamConsole();
   SetExitHook(StopConsole);
-  FillBlankScreen(CurrentScreen, 77);
-  if (std::string(op) == "append") AppendMapScreen(MissingFile::Create);
-  else WriteMapScreen(2);
+  MapScreen screen;
+  FillBlankScreen(screen, 77);
+  if (std::string(op) == "append") AppendMapScreen(screen, MissingFile::Create);
+  else WriteMapScreen(2, screen);
 }
 
 // A full disk at each write in turn: a failed append says so with its two

@@ -14,7 +14,7 @@ class RefEditorTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    FillBlankScreen(CurrentScreen, 1);
+    FillBlankScreen(screen, 1);
     unsetenv("VISUAL");
     unsetenv("EDITOR");
     // A stand-in for the sysop's editor: it writes its arguments, one a line.
@@ -29,7 +29,7 @@ class RefEditorTest : public EditorTest {
     EditorTest::TearDown();
   }
   void Spot(int i, int x, int y, const std::string& file) {
-    HotSpot& h = CurrentScreen.hotSpots[i - 1];
+    HotSpot& h = screen.hotSpots[i - 1];
     h.x = Int8(x);
     h.y = Int8(y);
     h.refFile.set(file);
@@ -58,9 +58,9 @@ TEST_F(RefEditorTest, FileOfTheHotSpotAtTheCell) {
   Spot(2, 5, 5, "TOWN.REF");
   Spot(3, 5, 5, "LATER.REF");
   Spot(4, 6, 5, "OTHER.REF");
-  EXPECT_EQ(RefFileAt(5, 5), "TOWN.REF");
-  EXPECT_EQ(RefFileAt(6, 5), "OTHER.REF");
-  EXPECT_EQ(RefFileAt(7, 5), "");
+  EXPECT_EQ(RefFileAt(screen, 5, 5), "TOWN.REF");
+  EXPECT_EQ(RefFileAt(screen, 6, 5), "OTHER.REF");
+  EXPECT_EQ(RefFileAt(screen, 7, 5), "");
 }
 
 TEST_F(RefEditorTest, TheEditorGetsTheFileAsItsOnlyArgument) {
@@ -75,13 +75,13 @@ TEST_F(RefEditorTest, TheEditorGetsTheFileAsItsOnlyArgument) {
     SCOPED_TRACE(c.file);
     Spot(1, 1, 1, c.file);
     Keys("eq");
-    EditMapScreen(script);
+    EditMapScreen(screen, script);
     EXPECT_EQ(Args(), c.args);
     EXPECT_EQ(RowText(24), "  Map editor - ? for help");
   }
   // No hot spot at the cell: the editor starts without a file.
   Keys(Right + "eq");
-  EditMapScreen(script);
+  EditMapScreen(screen, script);
   EXPECT_EQ(Args(), "\n");
 }
 
@@ -90,14 +90,14 @@ TEST_F(RefEditorTest, TheEditorGetsTheFileAsItsOnlyArgument) {
 TEST_F(RefEditorTest, TheFileIsTheGameDirectorysWhateverTheCurrentDirectory) {
   WriteBytes(Path("town.ref"), Bytes{'x'});
   Spot(1, 1, 1, "TOWN.REF");
-  EditRefFile(1, 1, script);
+  EditRefFile(screen, 1, 1, script);
   EXPECT_EQ(Args(), "town.ref\n");
   std::filesystem::create_directory(Path("elsewhere"));
   ASSERT_EQ(chdir(Path("elsewhere").c_str()), 0);
-  EditRefFile(1, 1, script);
+  EditRefFile(screen, 1, 1, script);
   EXPECT_EQ(Args(), "../town.ref\n");
   Spot(1, 1, 1, "NEW.REF");  // not there yet: the editor makes it in the game directory
-  EditRefFile(1, 1, script);
+  EditRefFile(screen, 1, 1, script);
   EXPECT_EQ(Args(), "../NEW.REF\n");
 }
 
@@ -105,16 +105,16 @@ TEST_F(RefEditorTest, VisualThenEditorWhenTheStoredPathRunsNothing) {
   Spot(1, 1, 1, "TOWN.REF");
   const std::string dosDefault = "C:\\WINDOWS\\COMMAND\\EDIT.COM";
   setenv("EDITOR", (script + " --from-editor").c_str(), 1);
-  EditRefFile(1, 1, dosDefault);
+  EditRefFile(screen, 1, 1, dosDefault);
   EXPECT_EQ(Args(), "--from-editor\nTOWN.REF\n");
   setenv("VISUAL", (script + " --from-visual").c_str(), 1);
-  EditRefFile(1, 1, dosDefault);
+  EditRefFile(screen, 1, 1, dosDefault);
   EXPECT_EQ(Args(), "--from-visual\nTOWN.REF\n");
   // A stored path that runs comes first.
-  EditRefFile(1, 1, script);
+  EditRefFile(screen, 1, 1, script);
   EXPECT_EQ(Args(), "TOWN.REF\n");
   setenv("VISUAL", "no-such-editor-anywhere", 1);
-  EditRefFile(1, 1, dosDefault);
+  EditRefFile(screen, 1, 1, dosDefault);
   EXPECT_EQ(Args(), "--from-editor\nTOWN.REF\n");
 }
 
@@ -131,7 +131,7 @@ TEST_F(RefEditorTest, MessagesWhenNoEditorCanRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.editorPath);
     FreshHeadlessConsole();
-    EditRefFile(1, 1, c.editorPath);
+    EditRefFile(screen, 1, 1, c.editorPath);
     EXPECT_EQ(RowText(24, 3), c.message);
     EXPECT_EQ(AttrAt(3, 24), 0x04);
     EXPECT_EQ(AttrAt(10, 24), 0x0F);

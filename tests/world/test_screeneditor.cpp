@@ -13,11 +13,11 @@ class ScreenEditorTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    FillBlankScreen(CurrentScreen, 1);
+    FillBlankScreen(screen, 1);
   }
   void Run(const std::string& keys) {
     Keys(keys);
-    EditMapScreen("");
+    EditMapScreen(screen, "");
   }
 };
 
@@ -99,7 +99,7 @@ TEST_F(ScreenEditorTest, DrawingCommandsChangeTheCursorCell) {
   };
   for (const CellCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FillBlankScreen(CurrentScreen, 1);
+    FillBlankScreen(screen, 1);
     BlockBuffer = BlockBufferRecord{};
     Run(c.keys);
     EXPECT_FALSE(KeyPressed());
@@ -128,7 +128,7 @@ TEST_F(ScreenEditorTest, StampAnswers) {
   const Case cases[] = {{"SYq", true, true}, {"Syq", false, true}, {"Sqg", false, true}, {"S" + Up + "q", false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    FillBlankScreen(CurrentScreen, 1);
+    FillBlankScreen(screen, 1);
     At(40, 10).reserved[0] = 0x5A;
     Run(c.keys);
     // "S q" leaves at once: the g after it is still waiting.
@@ -146,14 +146,14 @@ TEST_F(ScreenEditorTest, StampAnswers) {
 }
 
 TEST_F(ScreenEditorTest, HotSpotMarksOnlyOnThePicture) {
-  CurrentScreen.hotSpots[0].x = 10;
-  CurrentScreen.hotSpots[0].y = 5;
-  CurrentScreen.hotSpots[1].x = 0;  // neither free nor in use: not shown
-  CurrentScreen.hotSpots[1].y = 6;
-  CurrentScreen.hotSpots[2].x = 5;  // off the picture: never drawn on the status rows
-  CurrentScreen.hotSpots[2].y = 22;
-  CurrentScreen.hotSpots[3].x = 90;
-  CurrentScreen.hotSpots[3].y = 3;
+  screen.hotSpots[0].x = 10;
+  screen.hotSpots[0].y = 5;
+  screen.hotSpots[1].x = 0;  // neither free nor in use: not shown
+  screen.hotSpots[1].y = 6;
+  screen.hotSpots[2].x = 5;  // off the picture: never drawn on the status rows
+  screen.hotSpots[2].y = 22;
+  screen.hotSpots[3].x = 90;
+  screen.hotSpots[3].y = 3;
   Run(" q");
   EXPECT_EQ(CharAt(10, 5), '*');
   EXPECT_EQ(AttrAt(10, 5) & 0x8F, 0x84);  // blinking red on the background in force
@@ -173,7 +173,7 @@ TEST_F(ScreenEditorTest, HelpBoxIsClosedAgain) {
 
 TEST_F(ScreenEditorTest, BlockBufferOutlivesTheEditor) {
   Run("fcq");
-  FillBlankScreen(CurrentScreen, 2);
+  FillBlankScreen(screen, 2);
   Run(Down + "sq");
   EXPECT_EQ(At(1, 2).character, 6);
   EXPECT_EQ(At(1, 2).terrain, TerrainForest);
@@ -192,7 +192,7 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
   other.hotSpots[0].x = 3;
   other.reserved[100] = 7;
   WriteScreens("OTHER.DAT", {Blank(4), other});
-  const MapScreen before = CurrentScreen;
+  const MapScreen before = screen;
   mkfifo(Path("PIPE").c_str(), 0600);
   // What imports nothing says why on the command line until a key (the
   // space); a file that cannot be read is said before the record question.
@@ -212,11 +212,11 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    CurrentScreen = before;
+    screen = before;
     MapFilePath = "MAP.DAT";
-    const EditorRun run = RunEditorOnKeys([] { EditMapScreen(""); }, c.keys);
+    const EditorRun run = RunEditorOnKeys([this] { EditMapScreen(screen, ""); }, c.keys);
     ASSERT_TRUE(run.returned);
-    EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(c.imported ? other : before));
+    EXPECT_EQ(BytesOf(screen), BytesOf(c.imported ? other : before));
     if (c.said) {
       // At the key that ends the message: on row 24, then the screen redrawn.
       const ScreenShot& at = run.waits[run.waits.size() - 2];
@@ -231,7 +231,7 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
   std::filesystem::copy_file(Path("OTHER.DAT"), Path(deep));
   MapFilePath = deep;
   Run("L\r2\rq");
-  EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(other));
+  EXPECT_EQ(BytesOf(screen), BytesOf(other));
   EXPECT_EQ(MapFilePath, deep);
 }
 

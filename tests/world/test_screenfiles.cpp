@@ -48,13 +48,13 @@ TEST_F(ScreenFilesTest, RecordsThatAreNotInTheFile) {
 
 TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
   WriteScreens("OUT.DAT", {Blank(1)});
-  FillBlankScreen(CurrentScreen, 9);
+  FillBlankScreen(screen, 9);
   {
     // A node reading the file for a second is waited for.
     Holder node(Path("OUT.DAT"), DosReadDenyNone, 1000);
     ASSERT_TRUE(node.Held());
     int32_t n = 0;
-    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT"), n), 0);
+    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT"), screen, n), 0);
     EXPECT_EQ(n, 2);
   }
   EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 2), BytesOf(Blank(9)));
@@ -64,7 +64,7 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
     Holder writer(Path("OUT.DAT"), DosWriteDenyAll, 1000);
     ASSERT_TRUE(writer.Held());
     int32_t n = 0;
-    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT"), n), 0);
+    EXPECT_EQ(AppendScreenToFile(Path("OUT.DAT"), screen, n), 0);
     EXPECT_EQ(n, 3);
   }
   EXPECT_EQ(RecordOf(ReadBytes(Path("OUT.DAT")), 1), BytesOf(Blank(1)));
@@ -82,7 +82,7 @@ TEST_F(ScreenFilesTest, AppendWaitsForANodeAndFailsWithoutHanging) {
   };
   for (const Case& c : cases) {
     int32_t n = 0;
-    const DosResult rc = AppendScreenToFile(c.name, n);
+    const DosResult rc = AppendScreenToFile(c.name, screen, n);
     EXPECT_EQ(rc, c.rc) << c.name;
     EXPECT_EQ(FileProblemText(c.name, rc), c.why);
   }

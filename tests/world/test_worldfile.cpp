@@ -35,6 +35,7 @@ class WorldFileTest : public GameDirTest {
     std::sort(names.begin(), names.end());
     return names;
   }
+  WorldRecord world{};
 };
 
 TEST(WorldLayout, BlockOffsets) {
@@ -64,19 +65,19 @@ TEST(WorldFields, TitleLengthAboveMaximumIsClamped) {
 }
 
 TEST_F(WorldFileTest, ConfigProgramCreatesFreshWorld) {
-  std::memset(&World, 0x55, sizeof World);
-  EXPECT_TRUE(LoadWorld(missing));
+  std::memset(&world, 0x55, sizeof world);
+  EXPECT_TRUE(LoadWorld(world, missing));
   EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), FreshWorldBytes());
-  EXPECT_EQ(WorldBytes(World), FreshWorldBytes());
+  EXPECT_EQ(WorldBytes(world), FreshWorldBytes());
 }
 
 TEST_F(WorldFileTest, ModuleInstallerReportsMissingWorld) {
   UseCurrentDirectory();
   const ChildResult r = RunChild([this] {
-    std::memset(&World, 0x55, sizeof World);
-    const bool loaded = LoadWorld(missing);
+    std::memset(&world, 0x55, sizeof world);
+    const bool loaded = LoadWorld(world, missing);
     Bytes untouched(WorldRecordSize, 0x55);
-    Halt(loaded ? 10 : WorldBytes(World) == untouched ? 0 : 11);
+    Halt(loaded ? 10 : WorldBytes(world) == untouched ? 0 : 11);
   });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, "  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!\n");
@@ -87,19 +88,19 @@ TEST_F(WorldFileTest, LoadSaveRoundTripKeepsEveryByte) {
   for (MissingFile kind : {MissingFile::Create, MissingFile::Report}) {
     if (kind == MissingFile::Report) UseCurrentDirectory();
     const Bytes original = MakeWorld(WorldRecordSize, unsigned(kind) + 3);
-    ASSERT_TRUE(LoadWorld(missing));
-    EXPECT_EQ(WorldBytes(World), original);
-    SaveWorld();
+    ASSERT_TRUE(LoadWorld(world, missing));
+    EXPECT_EQ(WorldBytes(world), original);
+    SaveWorld(world);
     EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   }
 }
 
 TEST_F(WorldFileTest, SavingALongerFileLeavesOneRecord) {
   const Bytes original = MakeWorld(WorldRecordSize + 777);
-  ASSERT_TRUE(LoadWorld(missing));
-  World.blockMap[1599].set(12);
-  World.hidden[1599] = 1;
-  SaveWorld();
+  ASSERT_TRUE(LoadWorld(world, missing));
+  world.blockMap[1599].set(12);
+  world.hidden[1599] = 1;
+  SaveWorld(world);
   const Bytes after = ReadBytes(Path("WORLD.DAT"));
   ASSERT_EQ(after.size(), 6231u);
   Bytes expected(original.begin(), original.begin() + WorldRecordSize);
@@ -115,7 +116,7 @@ TEST_F(WorldFileTest, SavingALongerFileLeavesOneRecord) {
 TEST_F(WorldFileTest, ShortWorldFileIsARunTimeError) {
   for (size_t size : {size_t(0), size_t(100), size_t(WorldRecordSize - 1)}) {
     const Bytes original = MakeWorld(size);
-    const ChildResult r = RunChild([this] { LoadWorld(missing); });
+    const ChildResult r = RunChild([this] { LoadWorld(world, missing); });
     EXPECT_EQ(r.exitCode, 100) << size;
     EXPECT_NE(r.err.find("Runtime error 100"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("WORLD.DAT is " + FormatCommas(int32_t(size)) + " bytes, shorter than one record (6,231 bytes)"),
@@ -129,9 +130,9 @@ TEST_F(WorldFileTest, DirectoryInPlaceOfWorldFile) {
   std::filesystem::create_directory(Path("WORLD.DAT"));
   for (int op = 0; op < 2; ++op) {
     const ChildResult r = RunChild([this, op] {
-      if (op == 0) LoadWorld(missing);
-      FillFreshWorld(World);
-      SaveWorld();
+      if (op == 0) LoadWorld(world, missing);
+      FillFreshWorld(world);
+      SaveWorld(world);
     });
     EXPECT_NE(r.exitCode, 0) << op;
     EXPECT_NE(r.err.find("Runtime error "), std::string::npos) << r.err;
@@ -142,8 +143,8 @@ TEST_F(WorldFileTest, DirectoryInPlaceOfWorldFile) {
 TEST_F(WorldFileTest, SaveKeepsPermissionBits) {
   MakeWorld();
   chmod(Path("WORLD.DAT").c_str(), 0640);
-  ASSERT_TRUE(LoadWorld(missing));
-  SaveWorld();
+  ASSERT_TRUE(LoadWorld(world, missing));
+  SaveWorld(world);
   struct stat st;
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -153,21 +154,21 @@ TEST_F(WorldFileTest, SaveWaitsForANodeReadingTheFile) {
   MakeWorld();
   Holder node(Path("WORLD.DAT"), DosReadDenyNone, 1500);
   ASSERT_EQ(node.openResult, 0);
-  FillFreshWorld(World);
-  World.blockMap[0].set(3);
+  FillFreshWorld(world);
+  world.blockMap[0].set(3);
   const auto start = std::chrono::steady_clock::now();
-  SaveWorld();
+  SaveWorld(world);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), WorldBytes(World));
+  EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), WorldBytes(world));
 }
 
 TEST_F(WorldFileTest, SaveGivesUpAfterTenSeconds) {
   const Bytes original = MakeWorld();
   Holder node(Path("WORLD.DAT"), DosReadDenyNone, 60000);
   ASSERT_EQ(node.openResult, 0);
-  const ChildResult r = RunChild([] {
-    FillFreshWorld(World);
-    SaveWorld();
+  const ChildResult r = RunChild([this] {
+    FillFreshWorld(world);
+    SaveWorld(world);
   });
   EXPECT_EQ(r.exitCode, 5);
   EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << r.err;
@@ -183,8 +184,8 @@ TEST_F(WorldFileTest, HeldWorldIsNotTakenForMissing) {
     const Bytes original = MakeWorld(WorldRecordSize, unsigned(kind) + 20);
     Holder other(Path("WORLD.DAT"), DosWriteDenyAll, 1500);
     ASSERT_EQ(other.openResult, 0);
-    ASSERT_TRUE(LoadWorld(missing));
-    EXPECT_EQ(WorldBytes(World), original);
+    ASSERT_TRUE(LoadWorld(world, missing));
+    EXPECT_EQ(WorldBytes(world), original);
     EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), original);
   }
 }
@@ -193,13 +194,13 @@ TEST_F(WorldFileTest, NoPermissionIsReportedNotCrashed) {
   if (RerunUnprivileged()) return;
   const Bytes original = MakeWorld();
   chmod(Path("WORLD.DAT").c_str(), 0);
-  const ChildResult load = RunChild([this] { LoadWorld(missing); });
+  const ChildResult load = RunChild([this] { LoadWorld(world, missing); });
   EXPECT_EQ(load.exitCode, 5);
   chmod(Path("WORLD.DAT").c_str(), 0600);
   chmod(dir.c_str(), 0500);  // the directory takes no new file
-  const ChildResult save = RunChild([] {
-    FillFreshWorld(World);
-    SaveWorld();
+  const ChildResult save = RunChild([this] {
+    FillFreshWorld(world);
+    SaveWorld(world);
   });
   chmod(dir.c_str(), 0700);
   EXPECT_NE(save.exitCode, 0);
@@ -214,8 +215,9 @@ TEST(WorldSaveChild, DISABLED_SaveDistinctWorld) {
   ASSERT_NE(target, nullptr);
   GameDir = std::string(target) + "/";
   const Bytes b = RandomBytes(WorldRecordSize, 99);
-  std::memcpy(&World, b.data(), b.size());
-  SaveWorld();
+  WorldRecord world;
+  std::memcpy(&world, b.data(), b.size());
+  SaveWorld(world);
 }
 
 // Kills the save at each of its system calls in turn, or fails them as a

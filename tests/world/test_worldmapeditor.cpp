@@ -321,15 +321,47 @@ TEST_F(WorldMapEditorTest, NamesAreShownAfterMoves) {
   EXPECT_EQ(RowText(23), "");
 }
 
+// The name line reads each screen it names into a record of its own: a
+// screen held for editing is still what is written after the cursor passed
+// over other screens with names shown, and so is the one Enter edits.
+TEST_F(WorldMapEditorTest, NamesShownLeaveTheEditedScreenAlone) {
+  MapScreen gate = Blank(2), tower = Blank(3);
+  gate.name.set("Castle gate");
+  tower.name.set("Tower");
+  WriteScreens("MAP.DAT", {Blank(1), gate, tower});
+  WorldRecord w;
+  FillFreshWorld(w);
+  for (int b = 1; b <= 3; ++b) w.blockMap[b - 1].set(int16_t(b));
+  SaveWorldAs(w);
+
+  ReadMapScreen(1, screen);
+  screen.name.set("Meadow, edited");
+  const MapScreen held = screen;
+  Run("S" + Right + Right + "Q");
+  EXPECT_EQ(RowText(23), "  Map name : Tower");
+  WriteMapScreen(1, screen);
+  EXPECT_EQ(RecordOf(ReadBytes(Path("MAP.DAT")), 1), BytesOf(held));
+
+  Run("S" + Right + Right + Left + Left + "\rgqQ");
+  MapScreen edited = held;
+  edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
+  const Bytes map = ReadBytes(Path("MAP.DAT"));
+  EXPECT_EQ(RecordOf(map, 1), BytesOf(edited));
+  EXPECT_EQ(RecordOf(map, 2), BytesOf(gate));
+  EXPECT_EQ(RecordOf(map, 3), BytesOf(tower));
+}
+
 TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
   const Bytes random = RandomBytes(WorldRecordSize, 7);
   WriteBytes(Path("WORLD.DAT"), random);
   WriteScreens("MAP.DAT", {Blank(1)});
   Run("S" + Right + Down + "\0I"s + "Q");
   EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), random);  // looking changes nothing
+  WorldRecord world;
+  std::memcpy(&world, random.data(), sizeof world);
   for (int b = 1; b <= 1600; ++b) {
     const int x = (b - 1) % 80 + 1, y = (b - 1) / 80 + 1;
-    const uint8_t expected = World.blockMap[b - 1].get() == 0 ? Blue : World.hidden[b - 1] == 0 ? Green : Cyan;
+    const uint8_t expected = world.blockMap[b - 1].get() == 0 ? Blue : world.hidden[b - 1] == 0 ? Green : Cyan;
     ASSERT_EQ(AttrAt(x, y) & 0x70, expected) << b;
   }
 }
