@@ -90,8 +90,6 @@ FileState FileStateOf(std::string_view name) {
   return DosNameExists(path) ? FileState::Held : FileState::NotAFile;
 }
 
-bool FileExists(std::string_view name) { return FileStateOf(name) == FileState::Present; }
-
 void DeleteIfExists(std::string_view name) {
   if (FileStateOf(name) == FileState::Present) DosDelete(std::string(name));  // a failed delete leaves nothing behind
 }

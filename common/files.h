@@ -26,8 +26,6 @@ enum class FileState : uint8_t {
   NotAFile,  // a directory, a device, a dangling link or the like
 };
 FileState FileStateOf(std::string_view name);
-// FileStateOf(name) == FileState::Present.
-bool FileExists(std::string_view name);
 void DeleteIfExists(std::string_view name);
 // What CopyFileBytes did.
 enum class CopyResult : uint8_t {

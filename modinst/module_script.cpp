@@ -125,7 +125,7 @@ DosResult WholeRecords(DosFile& f, int32_t& count) {
 
 // Opens a source on first use, waiting out a node that holds it. A module
 // file that cannot be read for another reason (a directory of its name)
-// counts as absent, as FileExists has it; MAP.DAT (`strict`) is reported.
+// counts as absent, as FileStateOf has it; MAP.DAT (`strict`) is reported.
 ScreenSource& Opened(ScreenSource& s, bool strict = false) {
   if (s.checked) return s;
   s.checked = true;

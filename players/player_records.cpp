@@ -174,10 +174,10 @@ void WritePlayerEdits(int16_t n, PlayerRecord& edited, const PlayerRecord& asRea
 
 void ScanPlayers(PlayerScan& scan) {
   const std::string path = TraderPath();
-  // FileExists opens the file, so a node that holds it denying reads makes
-  // it look absent; such a file is waited for like any held file instead of
-  // being counted as no players.
-  if (!FileExists(path) && !DosNameExists(path)) {
+  // A file a node holds denying reads is waited for like any held file
+  // instead of being counted as no players.
+  const FileState state = FileStateOf(path);
+  if (state == FileState::Missing || state == FileState::NotAFile) {
     scan.count = 0;
     return;
   }

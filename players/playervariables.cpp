@@ -18,7 +18,7 @@ void LoadVariableNames(char letter) {
   // VARLIST.DAT lies with the other game files, so the names are found also
   // when V2CFG was started by its path from another directory.
   const std::string path = GameFile("VARLIST.DAT");
-  if (!FileExists(path)) return;
+  if (FileStateOf(path) != FileState::Present) return;
   SharedText t;
   AssignShared(t, path);
   if (SharedOpenRead(t) != 0) return;

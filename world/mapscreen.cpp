@@ -116,7 +116,7 @@ void WriteMapScreen(int16_t n, const MapScreen& screen) {
 int16_t AppendMapScreen(const MapScreen& screen, MissingFile missing) {
   const std::string path = MapPath();
   const bool configProgram = missing == MissingFile::Create;
-  if (configProgram && !FileExists(path)) {
+  if (configProgram && FileStateOf(path) != FileState::Present) {
     bool created = false;
     const DosResult rc = CreateMapFile(path, screen, created);
     if (rc != 0) RuntimeError(rc);

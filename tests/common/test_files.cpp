@@ -27,7 +27,7 @@ class FileHelpersTest : public ::testing::Test {
   std::string dir;
 };
 
-// One answer to whether a file is there; FileExists is its Present.
+// One answer to whether a file is there.
 TEST_F(FileHelpersTest, FileStateOfEachKindOfName) {
   WriteText(dir + "Game.Dat", "x");
   mkdir((dir + "ADIR").c_str(), 0755);
@@ -48,7 +48,6 @@ TEST_F(FileHelpersTest, FileStateOfEachKindOfName) {
   for (const Named& n : names) {
     SCOPED_TRACE(n.name);
     EXPECT_EQ(FileStateOf(n.name), n.state);
-    EXPECT_EQ(FileExists(n.name), n.state == FileState::Present);
   }
 
   // Held by another process: no longer Present only when its open denies
@@ -64,7 +63,6 @@ TEST_F(FileHelpersTest, FileStateOfEachKindOfName) {
     ASSERT_TRUE(other.Start(dir + "Game.Dat", c.mode));
     ASSERT_TRUE(other.Held());
     EXPECT_EQ(FileStateOf(dir + "GAME.DAT"), c.state);
-    EXPECT_EQ(FileExists(dir + "GAME.DAT"), c.state == FileState::Present);
   }
 }
 

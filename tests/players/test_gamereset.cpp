@@ -117,7 +117,7 @@ TEST_F(GameResetTest, FilesStillThereAreListed) {
   Touch(GameDir + "BOUNTY.7");
   Touch(GameDir + "TIME.DAT");
   Holder trader(GameDir + "TRADER.DAT", DosReadDenyNone);
-  Holder bounty(GameDir + "BOUNTY.7", DosWriteDenyAll);  // also hides it from FileExists
+  Holder bounty(GameDir + "BOUNTY.7", DosWriteDenyAll);  // it does not open for reading now
   ASSERT_TRUE(trader.Held());
   ASSERT_TRUE(bounty.Held());
   Run("Y ");

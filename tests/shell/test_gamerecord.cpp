@@ -268,7 +268,7 @@ TEST_F(GameRecordTest, SaveWaitsForANodeThatHoldsTheFileBriefly) {
 }
 
 // A node holding GAME.DAT or ITEMS.DAT against reading at start-up makes
-// the file look absent to FileExists; it must be waited for and read, never
+// the file fail to open for reading; it must be waited for and read, never
 // replaced with defaults.
 TEST_F(GameRecordTest, FileHeldAgainstReadingAtStartIsWaitedForNotReplaced) {
   struct {

@@ -250,8 +250,8 @@ TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
     SCOPED_TRACE(c.keys);
     const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, c.keys);
     ASSERT_TRUE(run.returned);
-    EXPECT_FALSE(FileExists(Path("NONE.DAT")));
-    EXPECT_FALSE(FileExists(Path("CRAP.DAT")));
+    EXPECT_EQ(FileStateOf(Path("NONE.DAT")), FileState::Missing);
+    EXPECT_EQ(FileStateOf(Path("CRAP.DAT")), FileState::Missing);
     if (c.said) {
       const ScreenShot& at = run.waits[run.waits.size() - 2];
       EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
