@@ -1,12 +1,15 @@
 #include "tests/support/editor_run.h"
 
+#include <gtest/gtest.h>
+
 #include "display/chooser.h"
 
 namespace {
 
-// Thrown from the wait hook when the script has run out, to leave the
-// editor at that wait without ending the test process.
-struct ScriptRanOut {};
+struct RunState {
+  EditorRun* run;
+  bool ranOut = false;
+};
 
 ScreenShot Capture() {
   ScreenShot shot;
@@ -18,16 +21,15 @@ ScreenShot Capture() {
   return shot;
 }
 
+// At every key wait: keeps the screen, and when the script has run out,
+// hangs up, so the editor leaves by the way every form knows.
 void OnWait(void* context) {
-  auto* run = static_cast<EditorRun*>(context);
-  run->waits.push_back(Capture());
-  if (!KeyPressed()) throw ScriptRanOut{};
+  auto* state = static_cast<RunState*>(context);
+  state->run->waits.push_back(Capture());
+  if (KeyPressed()) return;
+  state->ranOut = true;
+  SetHangUpPending();
 }
-
-struct HookGuard {
-  explicit HookGuard(EditorRun* run) { SetKeyWaitHook(OnWait, run); }
-  ~HookGuard() { SetKeyWaitHook(nullptr, nullptr); }
-};
 
 }  // namespace
 
@@ -48,19 +50,38 @@ std::string ScreenShot::Text(int column, int row, int length) const {
 uint8_t ScreenShot::AttrAt(int column, int row) const { return cells[row - 1][column - 1].attr; }
 uint8_t ScreenShot::CharAt(int column, int row) const { return cells[row - 1][column - 1].ch; }
 
+bool ScreenShot::Shows(std::string_view text) const {
+  std::string all;
+  for (int y = 1; y <= ScreenRows; ++y) {
+    std::string row;
+    for (int x = 0; x < ScreenColumns; ++x) row += Cp437Glyph(cells[y - 1][x].ch);
+    all += row;
+  }
+  return all.find(text) != std::string::npos;
+}
+
+const ScreenShot& EditorRun::WaitShowing(std::string_view text) const {
+  for (const ScreenShot& shot : waits)
+    if (shot.Shows(text)) return shot;
+  ADD_FAILURE() << "no key wait showed \"" << text << "\" (" << waits.size() << " waits)";
+  static const ScreenShot none{};
+  return waits.empty() ? none : waits.back();
+}
+
 EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys) {
   EditorRun run;
+  RunState state{&run};
   ClearHeadlessKeys();
   AddHeadlessKeys(keys);
-  {
-    HookGuard guard(&run);
-    try {
-      editor();
-      run.returned = true;
-    } catch (const ScriptRanOut&) {
-      run.returned = false;
-    }
+  SetKeyWaitHook(OnWait, &state);
+  editor();
+  SetKeyWaitHook(nullptr, nullptr);
+  run.returned = !state.ranOut;
+  if (state.ranOut) {
+    ClearHeadlessKeys();  // the hang-up ends with the run
+    run.end = run.waits.back();
+  } else {
+    run.end = Capture();
   }
-  run.end = run.returned ? Capture() : run.waits.back();
   return run;
 }

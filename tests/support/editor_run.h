@@ -24,6 +24,8 @@ struct ScreenShot {
   std::string Text(int column, int row, int length) const;
   uint8_t AttrAt(int column, int row) const;
   uint8_t CharAt(int column, int row) const;
+  // Whether the screen shows the text, also where it runs on over a row end.
+  bool Shows(std::string_view text) const;
 };
 
 struct EditorRun {
@@ -33,11 +35,17 @@ struct EditorRun {
   std::vector<ScreenShot> waits;
   bool returned = false;  // the editor returned before the script ran out
   ScreenShot end;         // the screen when it returned, or at the last wait
+
+  // The first wait whose screen shows `text` (as ScreenShot::Shows); a test
+  // that finds none fails, naming the text, and gets the last wait.
+  const ScreenShot& WaitShowing(std::string_view text) const;
 };
 
 // Gives `keys` to the headless console and runs `editor`. When the script
-// runs out while the editor still waits, the editor is abandoned at that
-// wait (unwound by the helper; the process goes on) and returned is false.
+// runs out while the editor still waits, the editor is hung up at that wait,
+// as a dropped connection would end it: it leaves by its own way out (and
+// saves what a hang-up saves), returned is false and end is the screen at
+// that wait. The hang-up is cleared again when the editor has left.
 EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys);
 
 // The two codes of a hang-up, for key scripts (key::HangUp).
