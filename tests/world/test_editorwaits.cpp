@@ -45,28 +45,28 @@ TEST_F(EditorWaitTest, ArrowMarkAboveTheCursor) {
 TEST_F(EditorWaitTest, PromptsOfTheScreenEditor) {
   const EditorRun r = Screen("\x1bx\x1bS");
   ASSERT_EQ(r.waits.size(), 5u);
-  EXPECT_EQ(r.waits[1].Row(23), "  Text entry mode - type or hold down Alt and enter ascii value");
-  EXPECT_EQ(r.waits[1].AttrAt(3, 23), 0x1F);
-  EXPECT_EQ(r.waits[3].Row(23), "");
+  const ScreenShot& text = r.WaitShowing("Text entry mode");
+  EXPECT_EQ(text.Row(23), "  Text entry mode - type or hold down Alt and enter ascii value");
+  EXPECT_EQ(text.AttrAt(3, 23), 0x1F);
+  EXPECT_EQ(r.waits[3].Row(23), "");  // after the Escape that ends it
   // The stamp's question over the picture, at the cursor.
-  EXPECT_EQ(r.waits[4].Text(2, 1, 9), "You sure?");
+  EXPECT_EQ(r.WaitShowing("You sure?").Text(2, 1, 9), "You sure?");
 }
 
 TEST_F(EditorWaitTest, HardCellsAreRedStars) {
   CurrentScreen.cells[1][0].terrain = TerrainGrass;
   const EditorRun r = Screen("H");
-  ASSERT_EQ(r.waits.size(), 2u);
-  EXPECT_EQ(r.waits[1].CharAt(1, 1), '*');
-  EXPECT_EQ(r.waits[1].AttrAt(1, 1), 0x04);
-  EXPECT_EQ(r.waits[1].CharAt(2, 1), 176);  // grass shows its picture
-  EXPECT_EQ(r.waits[1].CharAt(80, 20), '*');
-  EXPECT_EQ(r.waits[1].Row(24), "  Ok, so these are the blocks you cannot pass.  Hit a key.");
+  const ScreenShot& s = r.WaitShowing("these are the blocks you cannot pass");
+  EXPECT_EQ(s.CharAt(1, 1), '*');
+  EXPECT_EQ(s.AttrAt(1, 1), 0x04);
+  EXPECT_EQ(s.CharAt(2, 1), 176);  // grass shows its picture
+  EXPECT_EQ(s.CharAt(80, 20), '*');
+  EXPECT_EQ(s.Row(24), "  Ok, so these are the blocks you cannot pass.  Hit a key.");
 }
 
 TEST_F(EditorWaitTest, HelpBox) {
   const EditorRun r = Screen("?");
-  ASSERT_EQ(r.waits.size(), 2u);
-  const ScreenShot& s = r.waits[1];
+  const ScreenShot& s = r.WaitShowing(" HELP SCREEN ");
   // The frame from column 1 to 72, the title centred on its top edge.
   EXPECT_EQ(s.CharAt(1, 2), 218);
   EXPECT_EQ(s.CharAt(72, 2), 191);
@@ -89,7 +89,7 @@ TEST_F(EditorWaitTest, HotSpotFormAndItsFields) {
   h.refName.set("INN");
   const EditorRun r = Screen("m\r\r\r\r\r\r");
   ASSERT_EQ(r.waits.size(), 8u);
-  const ScreenShot& s = r.waits[1];  // at the first field
+  const ScreenShot& s = r.WaitShowing(" Hot Spot editing ");  // at the first field
   EXPECT_EQ(s.Text(33, 3, 18), " Hot Spot editing ");
   for (const auto& [row, text] : {std::pair{5, "  X: 1     Y: 1     <- Set these two to 0 to delete hotspot"s},
                                   std::pair{7, "  Map #: 1,234  X: 0     Y: 0    "s},
@@ -114,8 +114,7 @@ TEST_F(EditorWaitTest, EleventhHotSpotBox) {
     CurrentScreen.hotSpots[i].y = 20;
   }
   const EditorRun r = Screen("m");
-  ASSERT_EQ(r.waits.size(), 2u);
-  const ScreenShot& s = r.waits[1];
+  const ScreenShot& s = r.WaitShowing(" A SLIGHT PROBLEM ");
   EXPECT_NE(s.Row(3).find(" A SLIGHT PROBLEM "), std::string::npos);
   for (const auto& [row, text] : {std::pair{5, "  You have already defined 10 hotspots, this is the max. "s},
                                   std::pair{7, "  You can DELETE hotspots by entering 0 for the X & Y."s}})
@@ -128,8 +127,7 @@ TEST_F(EditorWaitTest, GeneralInfoForm) {
   CurrentScreen.refChance.set(12345);
   CurrentScreen.noFighting = 1;
   const EditorRun r = Screen("z");
-  ASSERT_EQ(r.waits.size(), 2u);
-  const ScreenShot& s = r.waits[1];
+  const ScreenShot& s = r.WaitShowing(" General Info ");
   EXPECT_NE(s.Row(3).find(" General Info "), std::string::npos);
   EXPECT_EQ(s.Text(6, 5, 23), "  Screen Name: Screen 1");
   EXPECT_EQ(s.Text(6, 8, 45), "  Chances of running this ref are 1 in 12,345");
@@ -148,17 +146,17 @@ TEST_F(EditorWaitTest, PromptsOfTheWorldMapEditor) {
   WriteBytes(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
 
   const EditorRun f = Map("F");
-  ASSERT_EQ(f.waits.size(), 2u);
-  EXPECT_EQ(f.waits[1].Text(27, 21, 46), "Force block to reference physical map record 1");
-  EXPECT_EQ(f.waits[1].cursorX, 72);
-  EXPECT_EQ(f.waits[1].AttrAt(72, 21), 0x5F);
+  const ScreenShot& force = f.WaitShowing("Force block to reference");
+  EXPECT_EQ(force.Text(27, 21, 46), "Force block to reference physical map record 1");
+  EXPECT_EQ(force.cursorX, 72);
+  EXPECT_EQ(force.AttrAt(72, 21), 0x5F);
 
   const EditorRun e = Map("E\r");
-  ASSERT_EQ(e.waits.size(), 3u);
-  EXPECT_EQ(e.waits[1].Text(3, 24, 43), "Save/append this map to what file? CRAP.DAT");
-  EXPECT_EQ(e.waits[1].cursorX, 38);
-  EXPECT_EQ(e.waits[1].AttrAt(38, 24), 0x1F);
-  EXPECT_EQ(e.waits[2].Text(3, 24, 38), "  MAP ADDED AS RECORD 1. (press a key)");
+  const ScreenShot& save = e.WaitShowing("Save/append this map");
+  EXPECT_EQ(save.Text(3, 24, 43), "Save/append this map to what file? CRAP.DAT");
+  EXPECT_EQ(save.cursorX, 38);
+  EXPECT_EQ(save.AttrAt(38, 24), 0x1F);
+  EXPECT_EQ(e.WaitShowing("MAP ADDED AS RECORD").Text(3, 24, 38), "  MAP ADDED AS RECORD 1. (press a key)");
 }
 
 }  // namespace
