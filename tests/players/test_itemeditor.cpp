@@ -104,14 +104,15 @@ TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
 }
 
 TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
-  // Wait 1 is the field of H: the value offered without commas, white on
-  // blue; Enter keeps it and the line shows it with commas again.
+  // The field of H: the value offered without commas, white on blue;
+  // Enter keeps it and the line shows it with commas again.
   const EditorRun run = RunEditorOnKeys(EditItems, "H\rJ3\rQ");
   ASSERT_TRUE(run.returned);
-  EXPECT_EQ(run.waits[1].Row(11), "  (H) Gold value        : 1500");
-  EXPECT_EQ(run.waits[1].AttrAt(27, 11), 0x1F);
-  EXPECT_EQ(run.waits[1].AttrAt(37, 11), 0x1F);  // the field's 11 cells
-  EXPECT_EQ(run.waits[2].Row(11), "  (H) Gold value        : 1,500");
+  const ScreenShot& field = run.WaitShowing("Gold value        : 1500");
+  EXPECT_EQ(field.Row(11), "  (H) Gold value        : 1500");
+  EXPECT_EQ(field.AttrAt(27, 11), 0x1F);
+  EXPECT_EQ(field.AttrAt(37, 11), 0x1F);  // the field's 11 cells
+  EXPECT_EQ(run.waits[2].Row(11), "  (H) Gold value        : 1,500");  // after its Enter
   EXPECT_EQ(run.end.Row(13), "  (J) Breaks 1 out of   : 3");
 }
 
@@ -126,7 +127,7 @@ TEST_F(ItemEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
   loaded = BytesOf(&ItemTable, sizeof ItemTable);
   const EditorRun run = RunEditorOnKeys(EditItems, "J\rL\rH\r" "H9999999999\r Q");
   ASSERT_TRUE(run.returned);
-  EXPECT_EQ(run.waits[1].Row(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
+  EXPECT_EQ(run.WaitShowing("Breaks 1 out of   : 10000").Row(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
   EXPECT_EQ(run.end.Row(11), "  (H) Gold value        : -2,147,483,648");
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), loaded);
 }

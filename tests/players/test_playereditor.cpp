@@ -269,7 +269,7 @@ TEST_F(PlayerEditorTest, SearchFindsAHandleWithoutItsColourCodesInAnyCase) {
 
 TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
   const EditorRun run = RunEditorOnKeys(EditPlayers, "SBb\rN\r");
-  ASSERT_GE(run.waits.size(), 6u);
+  const ScreenShot& asked = run.WaitShowing("Zed? (Real name Bob Marley)");
   const std::vector<std::string> expected = {
       "    SEARCHING FOR A PLAYER",
       "",
@@ -280,8 +280,8 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
       "  Bobby? (Real name Robert Smith) [Y] : N",
       "  Zed? (Real name Bob Marley) [Y] :",  // Enter: Y, not echoed
   };
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.waits[5].Row(int(3 + i)), expected[i]);
-  EXPECT_EQ(run.waits[5].AttrAt(3, 9), 0x04);  // the handle with its own colour codes
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(asked.Row(int(3 + i)), expected[i]);
+  EXPECT_EQ(asked.AttrAt(3, 9), 0x04);  // the handle with its own colour codes
   // Enter took Zed: the editor shows account 3, as stored.
   EXPECT_EQ(run.end.Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
 
