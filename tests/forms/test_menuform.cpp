@@ -152,7 +152,7 @@ TEST_F(MenuFormTest, NumbersThatDoNotFitAreRefusedWithANotice) {
     ASSERT_TRUE(run.returned);
     EXPECT_EQ(a.level.get(), 7);
     EXPECT_EQ(a.gold.get(), 8);
-    const ScreenShot& notice = run.waits[c.keys.size()];
+    const ScreenShot& notice = run.WaitShowing(c.notice);
     EXPECT_NE(notice.Row(12).find(c.notice), std::string::npos) << notice.Row(12);
     EXPECT_EQ(run.waits.back().Row(12).find("does not fit"), std::string::npos);  // gone after the key
   }

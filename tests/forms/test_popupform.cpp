@@ -65,8 +65,8 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(s.x, 12);
   EXPECT_EQ(s.warpMap.get(), 0);  // 40000 does not fit 16 bits: refused, with a notice
-  EXPECT_NE(run.waits[9].Row(12).find("40000 does not fit: -32768 to 32767."), std::string::npos)
-      << run.waits[9].Row(12);
+  const ScreenShot& notice = run.WaitShowing("40000 does not fit");
+  EXPECT_NE(notice.Row(12).find("40000 does not fit: -32768 to 32767."), std::string::npos) << notice.Row(12);
   EXPECT_EQ(s.refFile.get(), "old.ref");
   EXPECT_EQ(s.noFighting, 0);
   // At the first wait: the box, its lines, the first field in its colours.
