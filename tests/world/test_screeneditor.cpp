@@ -219,7 +219,7 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
     EXPECT_EQ(BytesOf(CurrentScreen), BytesOf(c.imported ? other : before));
     if (c.said) {
       // At the key that ends the message: on row 24, then the screen redrawn.
-      const ScreenShot& at = run.waits[run.waits.size() - 2];
+      const ScreenShot& at = run.WaitShowing(c.said);
       EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
       EXPECT_EQ(run.waits.back().Row(24).find(c.said), std::string::npos);
     }

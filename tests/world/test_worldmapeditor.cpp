@@ -253,7 +253,7 @@ TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
     EXPECT_FALSE(FileExists(Path("NONE.DAT")));
     EXPECT_FALSE(FileExists(Path("CRAP.DAT")));
     if (c.said) {
-      const ScreenShot& at = run.waits[run.waits.size() - 2];
+      const ScreenShot& at = run.WaitShowing(c.said);
       EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
     } else {
       // The map was drawn again: the prompt is gone from row 24.
@@ -281,7 +281,7 @@ TEST_F(WorldMapEditorTest, ExtractToANameThatCannotBeWrittenSaysWhy) {
     SCOPED_TRACE(c.said);
     const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, c.keys);
     ASSERT_TRUE(run.returned);
-    const ScreenShot& at = run.waits[run.waits.size() - 2];
+    const ScreenShot& at = run.WaitShowing(c.said);
     EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
     EXPECT_EQ(at.AttrAt(3, 24), 0x04);
   }
