@@ -85,7 +85,7 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
 
 TEST_F(PopupFormTest, WithoutFieldsItWaitsForOneWholeKey) {
   std::string under = ScreenText();
-  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(HelpForm, nullptr); }, "\0H"s);
+  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(HelpForm, nullptr); }, key::Up);
   ASSERT_TRUE(run.returned);
   ASSERT_EQ(run.waits.size(), 1u);
   // Row 17 is the frame's bottom edge, which the last line overwrites.
@@ -102,7 +102,7 @@ TEST_F(PopupFormTest, HangUpEndsTheFieldAsEscapeAndLeavesTheLaterOnes) {
   PopupExit exit = PopupExit::Done;
   // x confirmed as 7, the map still being typed.
   EditorRun run =
-      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7\r9"s + HangUpKey());
+      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7\r9"s + key::HangUp);
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(exit, PopupExit::HungUp);
   EXPECT_EQ(s.x, 7);
