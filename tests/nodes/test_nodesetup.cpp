@@ -94,7 +94,7 @@ class NodeSetupTest : public GameDirTest {
 
 // F7 at the notice's pause is no A (its scan code is "A").
 TEST_F(NodeSetupTest, FirstVisitCreatesNodeZeroWithTheNotice) {
-  const EditorRun run = Run("\0AQ"s);
+  const EditorRun run = Run(key::F(7) + "Q");
   ASSERT_EQ(run.waits.size(), 2u);  // F7 went to the pause, as one key
   const ScreenShot& notice = run.WaitShowing("Creating Node 0's data");
   EXPECT_EQ(notice.Row(3), "  ** Creating Node 0's data with Node 1's attributes **");
@@ -161,7 +161,7 @@ TEST_F(NodeSetupTest, KeysChangeTheLinesWrittenOnLeaving) {
 
 TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
   WriteText(Node(0), Crlf(FarBoard(0)));
-  const EditorRun run = Run("3" "5" "1" "6" "\x1b" "7" "\0P\0P"s "\x1b" "Q");
+  const EditorRun run = Run("3" "5" "1" "6" "\x1b" "7" + key::Down + key::Down + "\x1b" "Q");
   ASSERT_EQ(run.waits.size(), 10u);
   // The type pick: 13 lines from row 5, the bar on 1.
   const ScreenShot& pick = run.WaitShowing("PICK A BBS TYPE");
@@ -203,7 +203,7 @@ TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
 
   // Escape in the type pick: no DORINFO choice, the bar on 3 all the same.
   WriteText(Node(0), Crlf(FarBoard(0)));
-  const EditorRun escaped = Run("\0P"s "3\x1bQ");
+  const EditorRun escaped = Run(key::Down + "3\x1bQ");
   ASSERT_EQ(escaped.waits.size(), 4u);
   EXPECT_EQ(escaped.waits[3].Row(7), "\u221a (3) BBS Software     : Wildcat");
 }
@@ -310,7 +310,7 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
 // A hang-up is the editor's way out that saves: Q.
 TEST_F(NodeSetupTest, HangUpSavesTheNode) {
   WriteText(Node(0), Crlf(FarBoard(0)));
-  Run("A5" + HangUpKey());
+  Run("A5" + key::HangUp);
   Lines expected = FarBoard(0);
   expected[9] = ";NODE1";
   expected[4] = ";FOSSIL";
@@ -321,7 +321,7 @@ TEST_F(NodeSetupTest, HangUpSavesTheNode) {
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
   WriteText(other + "NODE0.DAT", Crlf(Defaults(0)));
   WriteText(Node(0), Crlf(FarBoard(0)));
-  Run("8C" + other + HangUpKey());
+  Run("8C" + other + key::HangUp);
   expected = FarBoard(0);
   expected[13] = ";UNUSED";
   EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
