@@ -63,7 +63,7 @@ TEST_F(ItemEditorTest, ScreenShowsEighteenLinesWithTheBarRowsOfTheKeys) {
   EXPECT_EQ(AttrAt(27, 6), 0x04);   // "No " red
   EXPECT_EQ(AttrAt(27, 7), 0x0F);   // "Yes" white
   // Q is on row 21: Up from the first line puts the bar there.
-  Edit(std::string("\0H\r", 3));
+  Edit(key::Up + "\r");
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), loaded);
 }
 
@@ -198,7 +198,7 @@ TEST_F(ItemEditorTest, MissingListMessage) {
 TEST_F(ItemEditorTest, HangUpSavesLikeQ) {
   // A name confirmed with Enter is saved; one still being typed is not.
   for (const std::string& keys :
-       {"]" + HangUpKey(), "]AHung\r" + HangUpKey(), "]AHu" + HangUpKey()}) {
+       {"]" + key::HangUp, "]AHung\r" + key::HangUp, "]AHu" + key::HangUp}) {
     SCOPED_TRACE(keys);
     std::filesystem::remove(Path("ITEMS.DAT"));
     std::memcpy(&ItemTable, loaded.data(), sizeof ItemTable);

@@ -340,13 +340,13 @@ TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
     int account;
     void (*change)(PlayerRecord&);
   } cases[] = {
-      {"in the menu", "]C5\r" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(5); }},
-      {"in a field: it keeps its old value", "]C66" + HangUpKey(), 2, [](PlayerRecord&) {}},
-      {"in the search's question", "C7\rSH" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(7); }},
-      {"at a match", "C8\rSHbob\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(8); }},
-      {"in the items held", "E10\r3\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
-      {"typing an item's count", "E10\r3" + HangUpKey(), 1, [](PlayerRecord&) {}},
-      {"nothing changed", "]]" + HangUpKey(), 3, [](PlayerRecord&) {}},
+      {"in the menu", "]C5\r" + key::HangUp, 2, [](PlayerRecord& p) { p.gold.set(5); }},
+      {"in a field: it keeps its old value", "]C66" + key::HangUp, 2, [](PlayerRecord&) {}},
+      {"in the search's question", "C7\rSH" + key::HangUp, 1, [](PlayerRecord& p) { p.gold.set(7); }},
+      {"at a match", "C8\rSHbob\r" + key::HangUp, 1, [](PlayerRecord& p) { p.gold.set(8); }},
+      {"in the items held", "E10\r3\r" + key::HangUp, 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
+      {"typing an item's count", "E10\r3" + key::HangUp, 1, [](PlayerRecord&) {}},
+      {"nothing changed", "]]" + key::HangUp, 3, [](PlayerRecord&) {}},
   };
   for (const Case& c : cases) {
     WriteTrader(Path("TRADER.DAT"), players);
@@ -387,7 +387,7 @@ TEST_F(PlayerEditorTest, AnEditWrittenBackKeepsWhatOthersWroteMeanwhile) {
     const char* name;
     std::string keys;
   } leaves[] = {
-      {"Q", "Q"}, {"]", "]Q"}, {"[", "[Q"}, {"search", "SH\r Q"}, {"hang-up", HangUpKey()},
+      {"Q", "Q"}, {"]", "]Q"}, {"[", "[Q"}, {"search", "SH\r Q"}, {"hang-up", key::HangUp},
   };
   players[0].onNow = 1;
   players[0].battling = 1;
