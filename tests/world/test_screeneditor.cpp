@@ -85,7 +85,7 @@ TEST_F(ScreenEditorTest, DrawingCommandsChangeTheCursorCell) {
       {"Alt-1 is black", "w" + Alt(1) + "q", 1, 1, 9, 0, 219, 3},
       {"Alt-2", Alt(2) + "q", 1, 1, 3, 2, 176, 0},
       {"Alt-7", Alt(7) + "q", 1, 1, 3, 7, 176, 0},
-      {"other extended keys change nothing", "\0Q\0;"s + "q", 1, 1, 3, 0, 176, 0},
+      {"other extended keys change nothing", key::PgDn + key::F(1) + "q", 1, 1, 3, 0, 176, 0},
       {"commands are case sensitive", "GRWFq", 1, 1, 3, 0, 176, 0},
       {"left wraps to column 80", Left + "gq", 80, 1, 14, 2, 32, 1},
       {"up wraps to row 20", Up + "gq", 1, 20, 14, 2, 32, 1},

@@ -158,7 +158,7 @@ TEST_F(WorldMapEditorTest, CursorWrapsAroundAndTheStatusLineFollows) {
       {Up + "Q", "X:1 Y:20  Block: 1,521 Map: 0  (E)xtract"},
       {Up + Left + "q", "X:80 Y:20  Block: 1,600 Map: 0  (E)xtract"},
       {Up + Down + Down + "Q", "X:1 Y:2  Block: 81 Map: 0  (E)xtract"},
-      {"\0Q\0T\0G"s + "Q", "X:1 Y:1  Block: 1 Map: 0  (E)xtract"},  // other extended keys do nothing
+      {key::PgDn + key::ShiftF(1) + key::Home + "Q", "X:1 Y:1  Block: 1 Map: 0  (E)xtract"},  // other extended keys do nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -325,7 +325,7 @@ TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
   const Bytes random = RandomBytes(WorldRecordSize, 7);
   WriteBytes(Path("WORLD.DAT"), random);
   WriteScreens("MAP.DAT", {Blank(1)});
-  Run("S" + Right + Down + "\0I"s + "Q");
+  Run("S" + Right + Down + key::PgUp + "Q");
   EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), random);  // looking changes nothing
   for (int b = 1; b <= 1600; ++b) {
     const int x = (b - 1) % 80 + 1, y = (b - 1) / 80 + 1;
