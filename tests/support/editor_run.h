@@ -47,6 +47,3 @@ struct EditorRun {
 // saves what a hang-up saves), returned is false and end is the screen at
 // that wait. The hang-up is cleared again when the editor has left.
 EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys);
-
-// The two codes of a hang-up, for key scripts (key::HangUp).
-inline std::string HangUpKey() { return key::HangUp; }
