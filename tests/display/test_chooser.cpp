@@ -135,7 +135,7 @@ TEST_F(ChooserTest, MorePauseTakesAKeyWithoutACharacterWhole) {
   EXPECT_FALSE(KeyPressed());
   EditorRun run = RunEditorOnKeys(MorePause, "");
   ASSERT_FALSE(run.returned);
-  EXPECT_EQ(run.end.Row(1), "  [MORE]");  // where the first one began
+  EXPECT_EQ(run.end.RowText(1), "  [MORE]");  // where the first one began
   EXPECT_EQ(run.end.cursorX, 9);
 }
 

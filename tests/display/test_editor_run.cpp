@@ -51,8 +51,8 @@ TEST_F(EditorRunTest, ScriptThatRunsOutHangsTheEditorUp) {
   EXPECT_EQ(r.keys, 2);
   ASSERT_EQ(run.waits.size(), 3u);
   // end is the screen at the wait where the script ran out, not after it
-  EXPECT_EQ(run.end.Row(1), "key 3");
-  EXPECT_EQ(run.end.Row(2), "");
+  EXPECT_EQ(run.end.RowText(1), "key 3");
+  EXPECT_EQ(run.end.RowText(2), "");
   EXPECT_EQ(RowText(2), "left");
   // the hang-up ended with the run
   EXPECT_FALSE(HangUpPending());
@@ -65,7 +65,7 @@ TEST_F(EditorRunTest, EditorThatLeavesReturns) {
   EXPECT_TRUE(run.returned);
   EXPECT_FALSE(r.hungUp);
   EXPECT_EQ(run.waits.size(), 2u);
-  EXPECT_EQ(run.end.Row(2), "left");
+  EXPECT_EQ(run.end.RowText(2), "left");
 }
 
 TEST_F(EditorRunTest, WaitShowingFindsTheFirstWaitWithTheText) {

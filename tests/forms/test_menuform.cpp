@@ -153,8 +153,8 @@ TEST_F(MenuFormTest, NumbersThatDoNotFitAreRefusedWithANotice) {
     EXPECT_EQ(a.level.get(), 7);
     EXPECT_EQ(a.gold.get(), 8);
     const ScreenShot& notice = run.WaitShowing(c.notice);
-    EXPECT_NE(notice.Row(12).find(c.notice), std::string::npos) << notice.Row(12);
-    EXPECT_EQ(run.waits.back().Row(12).find("does not fit"), std::string::npos);  // gone after the key
+    EXPECT_NE(notice.RowText(12).find(c.notice), std::string::npos) << notice.RowText(12);
+    EXPECT_EQ(run.waits.back().RowText(12).find("does not fit"), std::string::npos);  // gone after the key
   }
 }
 
@@ -164,13 +164,13 @@ TEST_F(MenuFormTest, LinesBarAndFieldsShareTheEntryRows) {
   EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, key::Down + key::Down + "C");
   ASSERT_FALSE(run.returned);
   const ScreenShot& first = run.waits[0];
-  EXPECT_EQ(first.Row(3), "  ACCOUNT EDITOR");
-  EXPECT_EQ(first.Row(7), "  (C) Gold  : 1,500");
-  EXPECT_EQ(first.Row(13), "  (Q) Quit");
+  EXPECT_EQ(first.RowText(3), "  ACCOUNT EDITOR");
+  EXPECT_EQ(first.RowText(7), "  (C) Gold  : 1,500");
+  EXPECT_EQ(first.RowText(13), "  (Q) Quit");
   EXPECT_EQ(first.CharAt(1, 5), 251);           // the bar on the first entry
   EXPECT_EQ(run.waits[2].CharAt(1, 7), 251);    // two Downs: on C's row
   // C's field is on C's row, offered as the shown text.
-  EXPECT_EQ(run.end.Row(7), "  (C) Gold  : 1,500");
+  EXPECT_EQ(run.end.RowText(7), "  (C) Gold  : 1,500");
   EXPECT_EQ(run.end.cursorY, 7);
   EXPECT_EQ(run.end.AttrAt(15, 7), 0x1F);
   std::vector<int> rows = DrawnEntryRows(Form(), &a);

@@ -66,13 +66,13 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
   EXPECT_EQ(s.x, 12);
   EXPECT_EQ(s.warpMap.get(), 0);  // 40000 does not fit 16 bits: refused, with a notice
   const ScreenShot& notice = run.WaitShowing("40000 does not fit");
-  EXPECT_NE(notice.Row(12).find("40000 does not fit: -32768 to 32767."), std::string::npos) << notice.Row(12);
+  EXPECT_NE(notice.RowText(12).find("40000 does not fit: -32768 to 32767."), std::string::npos) << notice.RowText(12);
   EXPECT_EQ(s.refFile.get(), "old.ref");
   EXPECT_EQ(s.noFighting, 0);
   // At the first wait: the box, its lines, the first field in its colours.
   const ScreenShot& first = run.waits[0];
   EXPECT_EQ(first.CharAt(5, 3), 218);
-  EXPECT_NE(first.Row(3).find(" Hot Spot editing "), std::string::npos);
+  EXPECT_NE(first.RowText(3).find(" Hot Spot editing "), std::string::npos);
   EXPECT_EQ(first.Text(6, 5, 11), "  X: 5     ");
   EXPECT_EQ(first.AttrAt(11, 5), 0x5F);
   EXPECT_EQ(first.cursorX, 11);

@@ -133,8 +133,8 @@ TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
   EXPECT_EQ(BytesOf(&local, sizeof local), BytesOf(&before, sizeof before));
   EXPECT_EQ(Game.inactiveDays.get(), 15);
   // The screen at the wait before the first key, drawn from that record.
-  EXPECT_EQ(run.waits[0].Row(5), "\u221A (A) Path to favorite text editor: vi");
-  EXPECT_EQ(run.waits[0].Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
+  EXPECT_EQ(run.waits[0].RowText(5), "\u221A (A) Path to favorite text editor: vi");
+  EXPECT_EQ(run.waits[0].RowText(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
 }
 
 }  // namespace

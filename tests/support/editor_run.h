@@ -1,32 +1,15 @@
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/console.h"
 #include "tests/support/key_script.h"
+#include "tests/support/screen_text.h"
 
 // Runs an editor on a key script in this process and keeps the screen at
 // every key wait, so a test can look at the editor in the middle of its
 // work.
-
-// The console as it stood at one wait.
-struct ScreenShot {
-  Cell cells[ScreenRows][ScreenColumns];
-  int cursorX = 1, cursorY = 1;
-  CursorShape cursorShape = CursorShape::Underline;
-
-  // Row text (1-based) as UTF-8, trailing spaces dropped.
-  std::string Row(int row) const;
-  // `length` cells from (column, row) as UTF-8, spaces kept.
-  std::string Text(int column, int row, int length) const;
-  uint8_t AttrAt(int column, int row) const;
-  uint8_t CharAt(int column, int row) const;
-  // Whether the screen shows the text, also where it runs on over a row end.
-  bool Shows(std::string_view text) const;
-};
 
 struct EditorRun {
   // waits[k] is the screen while the editor waited for key k of the script
@@ -36,7 +19,7 @@ struct EditorRun {
   bool returned = false;  // the editor returned before the script ran out
   ScreenShot end;         // the screen when it returned, or at the last wait
 
-  // The first wait whose screen shows `text` (as ScreenShot::Shows); a test
+  // The first wait whose screen shows `text` (as ScreenShows); a test
   // that finds none fails, naming the text, and gets the last wait.
   const ScreenShot& WaitShowing(std::string_view text) const;
 };

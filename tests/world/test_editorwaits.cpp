@@ -33,7 +33,7 @@ TEST_F(EditorWaitTest, ArrowMarkAboveTheCursor) {
   // Row 2: the arrow in row 1 of the same column, bright white on green.
   EXPECT_EQ(r.waits[1].CharAt(1, 1), 25);
   EXPECT_EQ(r.waits[1].AttrAt(1, 1), 0x2F);
-  EXPECT_EQ(r.waits[1].Row(21), "X: 1 Y: 2     Type: Unpassable");
+  EXPECT_EQ(r.waits[1].RowText(21), "X: 1 Y: 2     Type: Unpassable");
   // It follows the cursor and the old one is drawn back.
   EXPECT_EQ(r.waits[2].CharAt(1, 1), 176);
   EXPECT_EQ(r.waits[2].AttrAt(1, 1), 0x03);
@@ -46,9 +46,9 @@ TEST_F(EditorWaitTest, PromptsOfTheScreenEditor) {
   const EditorRun r = Screen("\x1bx\x1bS");
   ASSERT_EQ(r.waits.size(), 5u);
   const ScreenShot& text = r.WaitShowing("Text entry mode");
-  EXPECT_EQ(text.Row(23), "  Text entry mode - type or hold down Alt and enter ascii value");
+  EXPECT_EQ(text.RowText(23), "  Text entry mode - type or hold down Alt and enter ascii value");
   EXPECT_EQ(text.AttrAt(3, 23), 0x1F);
-  EXPECT_EQ(r.waits[3].Row(23), "");  // after the Escape that ends it
+  EXPECT_EQ(r.waits[3].RowText(23), "");  // after the Escape that ends it
   // The stamp's question over the picture, at the cursor.
   EXPECT_EQ(r.WaitShowing("You sure?").Text(2, 1, 9), "You sure?");
 }
@@ -61,7 +61,7 @@ TEST_F(EditorWaitTest, HardCellsAreRedStars) {
   EXPECT_EQ(s.AttrAt(1, 1), 0x04);
   EXPECT_EQ(s.CharAt(2, 1), 176);  // grass shows its picture
   EXPECT_EQ(s.CharAt(80, 20), '*');
-  EXPECT_EQ(s.Row(24), "  Ok, so these are the blocks you cannot pass.  Hit a key.");
+  EXPECT_EQ(s.RowText(24), "  Ok, so these are the blocks you cannot pass.  Hit a key.");
 }
 
 TEST_F(EditorWaitTest, HelpBox) {
@@ -115,7 +115,7 @@ TEST_F(EditorWaitTest, EleventhHotSpotBox) {
   }
   const EditorRun r = Screen("m");
   const ScreenShot& s = r.WaitShowing(" A SLIGHT PROBLEM ");
-  EXPECT_NE(s.Row(3).find(" A SLIGHT PROBLEM "), std::string::npos);
+  EXPECT_NE(s.RowText(3).find(" A SLIGHT PROBLEM "), std::string::npos);
   for (const auto& [row, text] : {std::pair{5, "  You have already defined 10 hotspots, this is the max. "s},
                                   std::pair{7, "  You can DELETE hotspots by entering 0 for the X & Y."s}})
     EXPECT_EQ(s.Text(6, row, int(text.size())), text);
@@ -128,7 +128,7 @@ TEST_F(EditorWaitTest, GeneralInfoForm) {
   CurrentScreen.noFighting = 1;
   const EditorRun r = Screen("z");
   const ScreenShot& s = r.WaitShowing(" General Info ");
-  EXPECT_NE(s.Row(3).find(" General Info "), std::string::npos);
+  EXPECT_NE(s.RowText(3).find(" General Info "), std::string::npos);
   EXPECT_EQ(s.Text(6, 5, 23), "  Screen Name: Screen 1");
   EXPECT_EQ(s.Text(6, 8, 45), "  Chances of running this ref are 1 in 12,345");
   EXPECT_EQ(s.Text(6, 9, 47), "  Is player fighting allowed on this screen? :N");

@@ -220,8 +220,8 @@ TEST_F(ScreenEditorTest, ImportReplacesTheWholeScreen) {
     if (c.said) {
       // At the key that ends the message: on row 24, then the screen redrawn.
       const ScreenShot& at = run.WaitShowing(c.said);
-      EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
-      EXPECT_EQ(run.waits.back().Row(24).find(c.said), std::string::npos);
+      EXPECT_EQ(at.RowText(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.RowText(24);
+      EXPECT_EQ(run.waits.back().RowText(24).find(c.said), std::string::npos);
     }
   }
   EXPECT_EQ(MapFilePath, "MAP.DAT");  // the last name typed stays for the run

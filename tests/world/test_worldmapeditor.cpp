@@ -226,7 +226,7 @@ TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
   SetSaveWait(nullptr);
   UseRealClock();
   ASSERT_FALSE(run.waits.empty());
-  EXPECT_EQ(run.waits.back().Row(24), "  OUT.DAT is held by another program (press a key)");
+  EXPECT_EQ(run.waits.back().RowText(24), "  OUT.DAT is held by another program (press a key)");
   EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
 }
 
@@ -254,7 +254,7 @@ TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
     EXPECT_FALSE(FileExists(Path("CRAP.DAT")));
     if (c.said) {
       const ScreenShot& at = run.WaitShowing(c.said);
-      EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+      EXPECT_EQ(at.RowText(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.RowText(24);
     } else {
       // The map was drawn again: the prompt is gone from row 24.
       EXPECT_EQ(RowText(24).substr(0, 12), "  Enter to e");
@@ -282,7 +282,7 @@ TEST_F(WorldMapEditorTest, ExtractToANameThatCannotBeWrittenSaysWhy) {
     const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, c.keys);
     ASSERT_TRUE(run.returned);
     const ScreenShot& at = run.WaitShowing(c.said);
-    EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+    EXPECT_EQ(at.RowText(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.RowText(24);
     EXPECT_EQ(at.AttrAt(3, 24), 0x04);
   }
 }
