@@ -410,4 +410,28 @@ TEST_F(WorldMapEditorTest, HangUpLeaves) {
   EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(edited));
 }
 
+// The prompts where the sysop meets them.
+TEST_F(WorldMapEditorTest, PromptsOfTheWorldMapEditor) {
+  FillBlankScreen(CurrentScreen, 1);
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  const auto* p = reinterpret_cast<const uint8_t*>(&w);
+  WriteBytes(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
+
+  const EditorRun f = RunEditorOnKeys([] { WorldMapEditor(""); }, "F");
+  const ScreenShot& force = f.WaitShowing("Force block to reference");
+  EXPECT_EQ(force.Text(27, 21, 46), "Force block to reference physical map record 1");
+  EXPECT_EQ(force.cursorX, 72);
+  EXPECT_EQ(force.AttrAt(72, 21), 0x5F);
+
+  const EditorRun e = RunEditorOnKeys([] { WorldMapEditor(""); }, "E\r");
+  const ScreenShot& save = e.WaitShowing("Save/append this map");
+  EXPECT_EQ(save.Text(3, 24, 43), "Save/append this map to what file? CRAP.DAT");
+  EXPECT_EQ(save.cursorX, 38);
+  EXPECT_EQ(save.AttrAt(38, 24), 0x1F);
+  EXPECT_EQ(e.WaitShowing("MAP ADDED AS RECORD").Text(3, 24, 38), "  MAP ADDED AS RECORD 1. (press a key)");
+}
+
 }  // namespace
