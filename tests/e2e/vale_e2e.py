@@ -18,10 +18,12 @@ import os
 import re
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 COLUMNS = 80
 ROWS = 25
@@ -42,6 +44,23 @@ def bin_dir_from_argv():
     if len(sys.argv) < 2:
         sys.exit("usage: %s BUILD/bin" % sys.argv[0])
     return os.path.abspath(sys.argv[1])
+
+
+def unittest_main():
+    """Runs the unittest cases of the calling script; its argument is the
+    build's bin/ directory (bin_dir_from_argv), not a unittest option."""
+    unittest.main(argv=[sys.argv[0]], verbosity=2)
+
+
+def make_game(d, bin_dir, program=None):
+    """The sample game of tools/makegame in d (made if need be), with a copy of
+    the program named (such as "V2CFG") beside its files; returns d."""
+    os.makedirs(d, exist_ok=True)
+    subprocess.run([os.path.join(bin_dir, "tools", "makegame"), d], check=True,
+                   stdout=subprocess.DEVNULL)
+    if program:
+        shutil.copy(os.path.join(bin_dir, program), os.path.join(d, program))
+    return d
 
 
 class Session:
@@ -387,6 +406,53 @@ def get(d, name):
         return None
     with open(p, "rb") as f:
         return f.read()
+
+
+def check(cond, what, screen=None):
+    """Fails with `what` (and the screen, when given) unless cond holds."""
+    if not cond:
+        raise AssertionError(what + ("" if screen is None else "\nscreen:\n" + screen))
+
+
+# -- GAME.DAT ---------------------------------------------------------------------
+
+# One record of 2222 bytes. The fields V2CFG edits, by name, as the game
+# record declares them (shell/gamerecord.h asserts each offset); every other
+# byte is the game's own. editor_path is a length byte and 60 characters.
+GAME_SIZE = 2222
+GAME_FIELDS = {
+    "inactive_days": (8, "<i"),
+    "editor_path": (162, 60),
+    "poll_ms": (223, "<i"),
+    "extra_setting": (227, "<i"),
+    "buffer_keys": (231, "<B"),
+}
+
+
+def game_field_span(name):
+    """(first, end) of the bytes of a field of GAME.DAT."""
+    at, kind = GAME_FIELDS[name]
+    return at, at + (1 + kind if isinstance(kind, int) else struct.calcsize(kind))
+
+
+def game_field(data, name):
+    """A field of GAME.DAT's bytes: a number, or the bytes of a string."""
+    at, kind = GAME_FIELDS[name]
+    if isinstance(kind, int):
+        return bytes(data[at + 1:at + 1 + data[at]])
+    return struct.unpack_from(kind, data, at)[0]
+
+
+def set_game_field(buf, name, value):
+    """Sets a field in a bytearray of GAME.DAT (a string as bytes or text)."""
+    at, kind = GAME_FIELDS[name]
+    if isinstance(kind, int):
+        value = value.encode("cp437") if isinstance(value, str) else value
+        assert len(value) <= kind, "%s holds %d characters" % (name, kind)
+        buf[at] = len(value)
+        buf[at + 1:at + 1 + len(value)] = value
+    else:
+        struct.pack_into(kind, buf, at, value)
 
 
 def expect_eq(got, want, what=""):
