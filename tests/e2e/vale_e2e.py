@@ -47,9 +47,10 @@ def bin_dir_from_argv():
 
 
 def unittest_main():
-    """Runs the unittest cases of the calling script; its argument is the
-    build's bin/ directory (bin_dir_from_argv), not a unittest option."""
-    unittest.main(argv=[sys.argv[0]], verbosity=2)
+    """Runs the unittest cases of the calling script: BUILD/bin [NAME...], the
+    bin/ directory (bin_dir_from_argv), then the tests to run when not all
+    (Class or Class.test_name, as unittest takes them)."""
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
 
 
 def make_game(d, bin_dir, program=None):
@@ -462,20 +463,3 @@ def expect_eq(got, want, what=""):
             i = next((k for k in range(min(len(g), len(w))) if g[k] != w[k]), min(len(g), len(w)))
             g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
         raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
-
-
-def run_tests(names):
-    """Runs every test_* function of a module's globals; returns the exit code."""
-    import traceback
-    tests = [v for k, v in sorted(names.items()) if k.startswith("test_")]
-    failed = 0
-    for t in tests:
-        try:
-            t()
-            print("ok   %s" % t.__name__)
-        except Exception:
-            failed += 1
-            print("FAIL %s" % t.__name__)
-            traceback.print_exc()
-    print("%d of %d failed" % (failed, len(tests)) if failed else "all %d passed" % len(tests))
-    return 1 if failed else 0
