@@ -178,7 +178,7 @@ TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
                                            "  (2) Read DorinfoX.def, X being the node number.",
                                        }));
   // Back on the main screen the bar stands on 3.
-  EXPECT_EQ(run.waits[3].RowText(7), "\u221a (3) BBS Software     : RBBS16+");
+  EXPECT_EQ(run.WaitShowing("BBS Software     : RBBS16+").RowText(7), "\u221a (3) BBS Software     : RBBS16+");
   // The speed menu; Escape; the bar on 6.
   EXPECT_EQ(run.WaitShowing("SELECTED LOCKED PORT SPEED").ScreenLines(3, 13),
             (Lines{"                          SELECTED LOCKED PORT SPEED", "", "\u221a (1) Port Not Locked",
@@ -210,7 +210,7 @@ TEST_F(NodeSetupTest, PortPromptsAtRowTen) {
   EXPECT_EQ(port.RowText(10), "What com port would you like to force this node to use? 1");
   EXPECT_EQ(port.AttrAt(57, 10), 0x1F);
   EXPECT_EQ(run.WaitShowing("Enter info in format shown").RowText(10), "Enter info in format shown : PORT1 03F8 4");
-  EXPECT_EQ(run.waits[6].RowText(11), "  (7) Comport          : PORT1 03F8 4");  // after its Enter
+  EXPECT_EQ(run.WaitShowing("Comport          : PORT1").RowText(11), "  (7) Comport          : PORT1 03F8 4");
   // A nonstandard port already set is offered as it stands.
   Lines lines = FarBoard(0);
   lines[3] = "PORT3 02E8 5";
