@@ -28,5 +28,8 @@ struct EditorRun {
 // runs out while the editor still waits, the editor is hung up at that wait,
 // as a dropped connection would end it: it leaves by its own way out (and
 // saves what a hang-up saves), returned is false and end is the screen at
-// that wait. The hang-up is cleared again when the editor has left.
+// that wait. The hang-up is cleared again when the editor has left. An
+// editor that never leaves on it is ended by the console after its read
+// limit, with the process; one whose way out ends the program (MainMenu)
+// is run here in its parts (RunMainMenu, ShowQuitAndSave).
 EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys);
