@@ -145,8 +145,9 @@ void ClearHeadlessKeys();  // also clears a pending hang-up
 // Headless backend: the hook is called wherever a key read would block on a
 // terminal (every ReadKey except the scan code half of an extended key),
 // before the key is taken, so a test can look at cells, attributes and
-// cursor while the program waits. The hook may add keys; when none is left
-// after it, the out-of-keys end above follows. Null turns it off.
+// cursor while the program waits. The hook may add keys or hang up
+// (SetHangUpPending), and the read then gives what it added; when neither,
+// the out-of-keys end above follows. Null turns it off.
 using KeyWaitHook = void (*)(void* context);
 void SetKeyWaitHook(KeyWaitHook hook, void* context);
 

@@ -13,6 +13,7 @@
 #include "display/writer.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/key_script.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ TEST_F(TextFileTest, KeysWhileTheFileShows) {
       {"Control-C stops", true, "\x03", 0, true},
       {"another key is consumed, then space stops", true, "q ", 1, true},
       {"two other keys, then Control-C", true, "ab\x03", 2, true},
-      {"an extended key never passes for a space", true, std::string("\0 ", 2), size, false},
+      {"an extended key never passes for a space", true, ScanKey(' '), size, false},  // Alt-D
       {"no abort allowed: keys are consumed", false, "q \x03", size, false},
   };
   for (const AbortCase& c : cases) {

@@ -43,7 +43,7 @@ TEST_F(ChooserTest, KeysAndResults) {
       {"Down wraps to the first", 8, Down + "\r", 'G', 1},
       {"Down twice", 1, Down + Down + "\r", 'W', 3},
       {"other extended key: no key of the set", 5, Home, 0, 5},
-      {"hang-up", 3, std::string("\0\xff", 2), KeyHangUp, 3},
+      {"hang-up", 3, key::HangUp, KeyHangUp, 3},
       // a paste never chooses (here it would reset the game and answer Y)
       {"a paste is dropped whole", 1, key::Paste("ry") + "w", 'W', 1},
   };
@@ -135,7 +135,7 @@ TEST_F(ChooserTest, MorePauseTakesAKeyWithoutACharacterWhole) {
   EXPECT_FALSE(KeyPressed());
   EditorRun run = RunEditorOnKeys(MorePause, "");
   ASSERT_FALSE(run.returned);
-  EXPECT_EQ(run.end.Row(1), "  [MORE]");  // where the first one began
+  EXPECT_EQ(run.end.RowText(1), "  [MORE]");  // where the first one began
   EXPECT_EQ(run.end.cursorX, 9);
 }
 

@@ -67,7 +67,7 @@ TEST_F(ConsoleKeysTest, WaitHookSeesEachKeyWaitAndMayFeedKeys) {
         if (s->cursorColumns.size() == 3) AddHeadlessKeys("z");
       },
       &seen);
-  AddHeadlessKeys(std::string("a\0H", 3));
+  AddHeadlessKeys("a" + key::Up);
   ConsoleWriteText("ab");
   EXPECT_EQ(ReadKey(), 'a');
   ConsoleWriteText("c");
@@ -102,7 +102,7 @@ TEST_F(ConsoleKeysTest, HangUpIsEveryKeyReadFromThenOn) {
   ClearHeadlessKeys();
   EXPECT_FALSE(HangUpPending());
   // A key script gives it as its two codes.
-  AddHeadlessKeys("x" + std::string{'\0', char(ScanHangUp)});
+  AddHeadlessKeys("x" + key::HangUp);
   EXPECT_EQ(ReadKey(), 'x');
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_TRUE(HangUpPending());
@@ -110,7 +110,7 @@ TEST_F(ConsoleKeysTest, HangUpIsEveryKeyReadFromThenOn) {
   EXPECT_EQ(ReadKeyPair().scan, ScanHangUp);
   ClearHeadlessKeys();
   // The scan code of Delete is no hang-up, nor is a typed 0xFF.
-  AddHeadlessKeys(std::string("\xFF\0S", 3));
+  AddHeadlessKeys("\xFF" + key::Delete);
   EXPECT_EQ(ReadKey(), 0xFF);
   EXPECT_EQ(ReadKeyPair().scan, ScanDelete);
   EXPECT_FALSE(HangUpPending());

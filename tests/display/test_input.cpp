@@ -15,12 +15,18 @@
 
 namespace {
 
-// Key scripts: an extended key is character 0 and its scan code.
-std::string Ext(int scan) { return std::string(1, '\0') + char(scan); }
-const std::string Home = Ext(71), PgUp = Ext(73), Left = Ext(75), Right = Ext(77),
-                  End = Ext(79), PgDn = Ext(81), Ins = Ext(82), Del = Ext(83);
-const std::string Enter = "\r", Esc = "\x1b", Bs = "\b";
-const std::string HangUp = Ext(0xFF);  // the connection dropped
+using key::End;
+using key::Enter;
+using key::HangUp;  // the connection dropped
+using key::Home;
+using key::Left;
+using key::PgDn;
+using key::PgUp;
+using key::Right;
+const std::string& Ins = key::Insert;
+const std::string& Del = key::Delete;
+const std::string& Esc = key::Escape;
+const std::string& Bs = key::Backspace;
 
 std::string Repeat(const std::string& key, int n) {
   std::string s;
@@ -102,7 +108,7 @@ TEST_F(InputTest, TextFieldKeyScripts) {
       {"PgDn moves to the end", "abc", 10, Home + PgDn + "z" + Enter, "abcz"},
       {"overwrite replaces and appends", "abc", 10, Home + Ins + "XYZW" + Enter, "XYZW"},
       {"overwrite in the last cell", "abc", 3, End + Ins + "Q" + Enter, "abQ"},
-      {"other extended keys do nothing", "abc", 10, Ext(72) + Ext(59) + Enter, "abc"},
+      {"other extended keys do nothing", "abc", 10, key::Up + key::F(1) + Enter, "abc"},
       {"colour codes stay in the text", "`2Hi", 10, Enter, "`2Hi"},
       // a hang-up ends the field as Escape does: what was being typed is dropped
       {"hang-up drops the typed text", path, 40, "ne" + Left + "w" + HangUp, path},

@@ -18,9 +18,10 @@ import struct
 import subprocess
 import sys
 import time
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import UNDER_STRACE, bin_dir_from_argv, get, put, temp_dir  # noqa: E402
+from vale_e2e import UNDER_STRACE, bin_dir_from_argv, get, put, temp_dir, unittest_main  # noqa: E402
 
 BIN = bin_dir_from_argv()
 PROGRAMS = os.path.abspath(os.environ.get("VALE_PROGRAMS_DIR", BIN))
@@ -211,58 +212,58 @@ def settle(game, faults):
     game.reports = {}
 
 
-def test_random_pairs():
-    actions = ["CLEARON", "A", "B", "node"]
-    rnd = random.Random(int(os.environ.get("VALE_CONCURRENCY_SEED", "15")))
-    counts = {}
-    rounds = failed = 0
-    deadline = time.time() + SECONDS
-    with temp_dir() as d:
-        game = Game(d)
-        while rounds < ROUNDS and time.time() < deadline:
-            rounds += 1
-            pair = [rnd.choice(actions), rnd.choice(actions)]
-            procs = [(a,) + start(game, a, rounds * 2 + i) for i, a in enumerate(pair)]
-            faults = []
-            for a, p, extra in procs:
-                finish(game, a, p, extra, faults)
-            settle(game, faults)
-            faults += game.faults()
-            if faults:
-                failed += 1
-                for f in faults:
-                    kind = f.split(",")[0].split(":")[0]
-                    counts[kind] = counts.get(kind, 0) + 1
-                print("  round %d (%s + %s): %s" % (rounds, pair[0], pair[1], "; ".join(faults[:4])))
-                game = Game(d)
-    print("  %d rounds, %d with a fault" % (rounds, failed))
-    for k, v in sorted(counts.items()):
-        print("    %4d x %s" % (v, k))
-    assert rounds >= min(ROUNDS, 10), "only %d rounds in the time given" % rounds
-    assert failed == 0, "%d of %d rounds lost or misreported an update" % (failed, rounds)
+class UpdatersTakeTurns(unittest.TestCase):
+    def test_random_pairs(self):
+        actions = ["CLEARON", "A", "B", "node"]
+        rnd = random.Random(int(os.environ.get("VALE_CONCURRENCY_SEED", "15")))
+        counts = {}
+        rounds = failed = 0
+        deadline = time.time() + SECONDS
+        with temp_dir() as d:
+            game = Game(d)
+            while rounds < ROUNDS and time.time() < deadline:
+                rounds += 1
+                pair = [rnd.choice(actions), rnd.choice(actions)]
+                procs = [(a,) + start(game, a, rounds * 2 + i) for i, a in enumerate(pair)]
+                faults = []
+                for a, p, extra in procs:
+                    finish(game, a, p, extra, faults)
+                settle(game, faults)
+                faults += game.faults()
+                if faults:
+                    failed += 1
+                    for f in faults:
+                        kind = f.split(",")[0].split(":")[0]
+                        counts[kind] = counts.get(kind, 0) + 1
+                    print("  round %d (%s + %s): %s" % (rounds, pair[0], pair[1], "; ".join(faults[:4])))
+                    game = Game(d)
+        print("  %d rounds, %d with a fault" % (rounds, failed))
+        for k, v in sorted(counts.items()):
+            print("    %4d x %s" % (v, k))
+        assert rounds >= min(ROUNDS, 10), "only %d rounds in the time given" % rounds
+        assert failed == 0, "%d of %d rounds lost or misreported an update" % (failed, rounds)
 
-
-def test_second_updater_waits_saying_so():
-    # Another program updating the world (the lock holder tool stands for a
-    # MODINST or the world map editor): MODINST waits with one line, then
-    # installs; a node's read of the world is never in its way.
-    with temp_dir() as d:
-        game = Game(d)
-        holder = subprocess.Popen([os.path.join(BIN, "tools", "sharehold"), "WORLD.DAT", "update", "1.5"], cwd=d,
-                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
-        assert holder.stdout.readline().strip() == b"HELD"
-        node = subprocess.run([os.path.join(BIN, "tools", "sharehold"), "WORLD.DAT", "20", "0"], cwd=d,
-                              stdout=subprocess.PIPE, timeout=10)
-        assert node.stdout.strip() == b"HELD", node.stdout
-        began = time.time()
-        p, _ = start(game, "A", 0)
-        out, _ = p.communicate(timeout=30)
-        holder.wait()
-        waited = time.time() - began
-        assert p.returncode == 0 and 0.3 < waited < 10, (p.returncode, waited)
-        out = out.decode()
-        assert out.count("  Waiting for WORLD.DAT, being updated by another program...\n") == 1, out
-        assert "has been installed." in out, out
+    def test_second_updater_waits_saying_so(self):
+        # Another program updating the world (the lock holder tool stands for a
+        # MODINST or the world map editor): MODINST waits with one line, then
+        # installs; a node's read of the world is never in its way.
+        with temp_dir() as d:
+            game = Game(d)
+            holder = subprocess.Popen([os.path.join(BIN, "tools", "sharehold"), "WORLD.DAT", "update", "1.5"], cwd=d,
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+            assert holder.stdout.readline().strip() == b"HELD"
+            node = subprocess.run([os.path.join(BIN, "tools", "sharehold"), "WORLD.DAT", "20", "0"], cwd=d,
+                                  stdout=subprocess.PIPE, timeout=10)
+            assert node.stdout.strip() == b"HELD", node.stdout
+            began = time.time()
+            p, _ = start(game, "A", 0)
+            out, _ = p.communicate(timeout=30)
+            holder.wait()
+            waited = time.time() - began
+            assert p.returncode == 0 and 0.3 < waited < 10, (p.returncode, waited)
+            out = out.decode()
+            assert out.count("  Waiting for WORLD.DAT, being updated by another program...\n") == 1, out
+            assert "has been installed." in out, out
 
 
 def slow_rename(argv):
@@ -272,35 +273,35 @@ def slow_rename(argv):
             "-e", "inject=rename,renameat,renameat2:delay_enter=300000"] + argv
 
 
-def test_second_run_while_the_first_renames():
-    # The first run is slowed at its renames, the second starts while the
-    # first is between its scratch file and its rename: it must wait, and
-    # neither may take or truncate the other's scratch file.
-    import shutil
-    if not shutil.which("strace"):
-        print("  (strace missing: test skipped)")
-        return
-    faults = []
-    with temp_dir() as d:
-        for first, second in (("CLEARON", "CLEARON"), ("A", "B")):
-            game = Game(d)
-            if first == "A":  # two uninstalls at once: both lines go from the list
-                for name in ("A", "B"):
-                    p, extra = start(game, name, 0)
-                    finish(game, name, p, extra, faults)
-                    settle(game, faults)
-            argv = [CLEARON] if first == "CLEARON" else [MODINST, first]
-            p1 = subprocess.Popen(slow_rename(argv), cwd=d, env=UNDER_STRACE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
-            time.sleep(0.25)
-            p2, extra = start(game, second, 1)
-            finish(game, first, p1, None, faults)
-            finish(game, second, p2, extra, faults)
-            settle(game, faults)
-            faults += ["%s + %s: %s" % (first, second, f) for f in game.faults()]
-    assert not faults, "; ".join(faults[:6])
+class SecondRunDuringARename(unittest.TestCase):
+    def test_second_run_while_the_first_renames(self):
+        # The first run is slowed at its renames, the second starts while the
+        # first is between its scratch file and its rename: it must wait, and
+        # neither may take or truncate the other's scratch file.
+        import shutil
+        if not shutil.which("strace"):
+            print("  (strace missing: test skipped)")
+            return
+        faults = []
+        with temp_dir() as d:
+            for first, second in (("CLEARON", "CLEARON"), ("A", "B")):
+                game = Game(d)
+                if first == "A":  # two uninstalls at once: both lines go from the list
+                    for name in ("A", "B"):
+                        p, extra = start(game, name, 0)
+                        finish(game, name, p, extra, faults)
+                        settle(game, faults)
+                argv = [CLEARON] if first == "CLEARON" else [MODINST, first]
+                p1 = subprocess.Popen(slow_rename(argv), cwd=d, env=UNDER_STRACE, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE)
+                time.sleep(0.25)
+                p2, extra = start(game, second, 1)
+                finish(game, first, p1, None, faults)
+                finish(game, second, p2, extra, faults)
+                settle(game, faults)
+                faults += ["%s + %s: %s" % (first, second, f) for f in game.faults()]
+        assert not faults, "; ".join(faults[:6])
 
 
 if __name__ == "__main__":
-    from vale_e2e import run_tests
-    sys.exit(run_tests(globals()))
+    unittest_main()

@@ -5,13 +5,13 @@ ends with the terminal restored."""
 import os
 import shutil
 import signal
-import struct
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
+from vale_e2e import (  # noqa: E402
+    GAME_SIZE, Session, bin_dir_from_argv, game_field, set_game_field, temp_dir)
 
 BIN = None
 
@@ -20,12 +20,12 @@ def game_dir(root):
     d = os.path.join(root, "game")
     os.mkdir(d)
     shutil.copy(os.path.join(BIN, "V2CFG"), os.path.join(d, "V2CFG"))
-    game = bytearray(2222)
-    path = b"C:\\EDIT.COM"
+    game = bytearray(GAME_SIZE)
     game[0:8] = b"RESERVED"   # bytes of the game that must survive
-    game[162] = len(path)
-    game[163:163 + len(path)] = path
-    struct.pack_into("<iiB", game, 223, 100, 100, 1)
+    set_game_field(game, "editor_path", b"C:\\EDIT.COM")
+    set_game_field(game, "poll_ms", 100)
+    set_game_field(game, "extra_setting", 100)
+    set_game_field(game, "buffer_keys", 1)
     game[2000:2004] = b"KEEP"
     with open(os.path.join(d, "GAME.DAT"), "wb") as f:
         f.write(game)
@@ -58,11 +58,11 @@ class HangUp(unittest.TestCase):
 
     def check_saved(self, d, poll=250, editor=b"C:\\EDIT.COM"):
         saved = read_game(d)
-        self.assertEqual(len(saved), 2222)
+        self.assertEqual(len(saved), GAME_SIZE)
         self.assertEqual(saved[0:8], b"RESERVED")
         self.assertEqual(saved[2000:2004], b"KEEP")
-        self.assertEqual(struct.unpack_from("<i", saved, 223)[0], poll)
-        self.assertEqual(saved[163:163 + saved[162]], editor)
+        self.assertEqual(game_field(saved, "poll_ms"), poll)
+        self.assertEqual(game_field(saved, "editor_path"), editor)
 
     def test_sighup_and_sigterm_in_the_editor_save_the_edit(self):
         for sig in (signal.SIGHUP, signal.SIGTERM):
@@ -70,7 +70,7 @@ class HangUp(unittest.TestCase):
                 d = game_dir(root)
                 with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
                     self.edit_poll_time(s)
-                    self.assertEqual(struct.unpack_from("<i", read_game(d), 223)[0], 100)
+                    self.assertEqual(game_field(read_game(d), "poll_ms"), 100)
                     os.kill(s.program_pid("V2CFG"), sig)
                     self.assertEqual(s.wait_exit(), 0)
                     self.assertTrue(s.terminal_sane(), s.stty_after_exit()["raw_text"])

@@ -3,19 +3,16 @@ their files checked, the main menu's S line after the next start, and the
 list of the players on now."""
 
 import os
-import shutil
 import struct
 import sys
+import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import Session, bin_dir_from_argv, temp_dir  # noqa: E402
+from vale_e2e import Session, bin_dir_from_argv, check, make_game, put, temp_dir, unittest_main  # noqa: E402
 
+BIN = None
 BAR = "\u221a"  # CP437 251
-
-
-def check(cond, what, screen=None):
-    if not cond:
-        raise AssertionError(what + ("" if screen is None else "\nscreen:\n" + screen))
+PLAYER = 1193  # one record of TRADER.DAT (players/player_records.h)
 
 
 def banner(n):
@@ -23,25 +20,23 @@ def banner(n):
 
 
 def node_lines(d, n):
-    data = open(os.path.join(d, "NODE%d.DAT" % n), "rb").read()
+    with open(os.path.join(d, "NODE%d.DAT" % n), "rb") as f:
+        data = f.read()
     check(data.endswith(b"\r\n"), "NODE%d.DAT ends with CR LF" % n)
     return data.decode("latin-1").split("\r\n")[:-1]
 
 
-def game_dir(root, bin_dir):
-    d = os.path.join(root, "game")
-    os.mkdir(d)
-    shutil.copy(os.path.join(bin_dir, "V2CFG"), os.path.join(d, "V2CFG"))
-    game = bytearray(2222)
-    struct.pack_into("<i", game, 8, 15)
-    struct.pack_into("<iiB", game, 223, 100, 100, 1)
-    open(os.path.join(d, "GAME.DAT"), "wb").write(game)
-    open(os.path.join(d, "ITEMS.DAT"), "wb").write(bytes(20196))
+def game_dir(root):
+    """The sample game with V2CFG beside it, before any node is set up."""
+    d = make_game(os.path.join(root, "game"), BIN, "V2CFG")
+    os.remove(os.path.join(d, "NODE1.DAT"))
     return d
 
 
 def player(handle, battling=0, busy=0):
-    rec = bytearray(b"\x55" * 1193)
+    """A player record: the handle (a length byte and 25 characters), the
+    battling flag at 119 and the 16-bit busy flag at 122; the rest a pattern."""
+    rec = bytearray(b"\x55" * PLAYER)
     rec[0] = len(handle)
     rec[1:1 + len(handle)] = handle.encode()
     rec[119] = battling
@@ -114,8 +109,8 @@ def check_node_files(d):
 
 
 def next_start_and_diagnostics(d):
-    open(os.path.join(d, "TRADER.DAT"), "wb").write(player("Ann") + player("Bob", 1, 1))
-    open(os.path.join(d, "UPDATE.TMP"), "wb").write(bytes([12, 7, 0, 0, 0, 0, 0, 255, 3, 0, 0, 0, 0, 0]))
+    put(d, "TRADER.DAT", player("Ann") + player("Bob", 1, 1))
+    put(d, "UPDATE.TMP", bytes([12, 7, 0, 0, 0, 0, 0, 255, 3, 0, 0, 0, 0, 0]))
     with Session([os.path.join(d, "V2CFG")], cwd=d) as s:
         s.wait_for("VALE II: CONFIGURE 100")
         check(s.row(6) == "  (S)etup Nodes With BBS", "S line once NODE1.DAT exists", s.text())
@@ -131,15 +126,15 @@ def next_start_and_diagnostics(d):
         check(s.wait_exit() == 0, "exit code")
 
 
-def main():
-    bin_dir = bin_dir_from_argv()
-    with temp_dir() as root:
-        d = game_dir(root, bin_dir)
-        set_up_two_nodes(d)
-        check_node_files(d)
-        next_start_and_diagnostics(d)
-    print("ok")
+class NodeSetup(unittest.TestCase):
+    def test_two_nodes_set_up_then_the_next_start_and_the_diagnostics(self):
+        with temp_dir() as root:
+            d = game_dir(root)
+            set_up_two_nodes(d)
+            check_node_files(d)
+            next_start_and_diagnostics(d)
 
 
 if __name__ == "__main__":
-    main()
+    BIN = bin_dir_from_argv()
+    unittest_main()

@@ -15,18 +15,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from vale_e2e import Session, bin_dir_from_argv, stty_sane, temp_dir  # noqa: E402
+from vale_e2e import Session, bin_dir_from_argv, game_field, get, make_game, stty_sane, temp_dir  # noqa: E402
 
 BIN = None
 
 
 def game_dir(root):
     """A sample game (makegame) with V2CFG copied in."""
-    d = os.path.join(root, "game")
-    subprocess.run([os.path.join(BIN, "tools", "makegame"), d], check=True,
-                   stdout=subprocess.DEVNULL)
-    shutil.copy(os.path.join(BIN, "V2CFG"), os.path.join(d, "V2CFG"))
-    return d
+    return make_game(os.path.join(root, "game"), BIN, "V2CFG")
 
 
 def pid_of_program(path):
@@ -296,8 +292,7 @@ class StopAndContinue(unittest.TestCase):
                 s.send_keys("Enter")
                 s.wait_for("Done", timeout=5)
                 self.assertTrue(stty_sane(s.pane_stty()))
-                with open(os.path.join(d, "GAME.DAT"), "rb") as f:
-                    self.assertEqual(struct.unpack_from("<i", f.read(), 223)[0], 640)
+                self.assertEqual(game_field(get(d, "GAME.DAT"), "poll_ms"), 640)
                 s.send_text("exit")
                 s.send_keys("Enter")
                 s.wait_exit()
@@ -381,9 +376,7 @@ class CharacterSets(unittest.TestCase):
                 code, out, _ = on_pty([os.path.join(d, "V2CFG")] + args, d, env,
                                       keys=[b"G", b"A", b"caf\x82", b"\r", b"q", b"q"])
                 self.assertEqual(code, 0)
-                with open(os.path.join(d, "GAME.DAT"), "rb") as f:
-                    game = f.read()
-                self.assertEqual(game[163:163 + game[162]], b"caf\x82")
+                self.assertEqual(game_field(get(d, "GAME.DAT"), "editor_path"), b"caf\x82")
 
 
 class PasteIsText(unittest.TestCase):
@@ -404,9 +397,7 @@ class PasteIsText(unittest.TestCase):
                 s.wait_for("(Q)uit & Save")
                 s.send_text("Q")
                 self.assertEqual(s.wait_exit(), 0)
-            with open(os.path.join(d, "GAME.DAT"), "rb") as f:
-                game = f.read()
-            self.assertEqual(game[163:163 + game[162]], b"abcdD0q")
+            self.assertEqual(game_field(get(d, "GAME.DAT"), "editor_path"), b"abcdD0q")
 
 
     def test_a_paste_where_a_command_key_is_awaited_does_nothing(self):

@@ -18,10 +18,12 @@ import os
 import re
 import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 
 COLUMNS = 80
 ROWS = 25
@@ -42,6 +44,24 @@ def bin_dir_from_argv():
     if len(sys.argv) < 2:
         sys.exit("usage: %s BUILD/bin" % sys.argv[0])
     return os.path.abspath(sys.argv[1])
+
+
+def unittest_main():
+    """Runs the unittest cases of the calling script: BUILD/bin [NAME...], the
+    bin/ directory (bin_dir_from_argv), then the tests to run when not all
+    (Class or Class.test_name, as unittest takes them)."""
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+
+
+def make_game(d, bin_dir, program=None):
+    """The sample game of tools/makegame in d (made if need be), with a copy of
+    the program named (such as "V2CFG") beside its files; returns d."""
+    os.makedirs(d, exist_ok=True)
+    subprocess.run([os.path.join(bin_dir, "tools", "makegame"), d], check=True,
+                   stdout=subprocess.DEVNULL)
+    if program:
+        shutil.copy(os.path.join(bin_dir, program), os.path.join(d, program))
+    return d
 
 
 class Session:
@@ -389,6 +409,53 @@ def get(d, name):
         return f.read()
 
 
+def check(cond, what, screen=None):
+    """Fails with `what` (and the screen, when given) unless cond holds."""
+    if not cond:
+        raise AssertionError(what + ("" if screen is None else "\nscreen:\n" + screen))
+
+
+# -- GAME.DAT ---------------------------------------------------------------------
+
+# One record of 2222 bytes. The fields V2CFG edits, by name, as the game
+# record declares them (shell/gamerecord.h asserts each offset); every other
+# byte is the game's own. editor_path is a length byte and 60 characters.
+GAME_SIZE = 2222
+GAME_FIELDS = {
+    "inactive_days": (8, "<i"),
+    "editor_path": (162, 60),
+    "poll_ms": (223, "<i"),
+    "extra_setting": (227, "<i"),
+    "buffer_keys": (231, "<B"),
+}
+
+
+def game_field_span(name):
+    """(first, end) of the bytes of a field of GAME.DAT."""
+    at, kind = GAME_FIELDS[name]
+    return at, at + (1 + kind if isinstance(kind, int) else struct.calcsize(kind))
+
+
+def game_field(data, name):
+    """A field of GAME.DAT's bytes: a number, or the bytes of a string."""
+    at, kind = GAME_FIELDS[name]
+    if isinstance(kind, int):
+        return bytes(data[at + 1:at + 1 + data[at]])
+    return struct.unpack_from(kind, data, at)[0]
+
+
+def set_game_field(buf, name, value):
+    """Sets a field in a bytearray of GAME.DAT (a string as bytes or text)."""
+    at, kind = GAME_FIELDS[name]
+    if isinstance(kind, int):
+        value = value.encode("cp437") if isinstance(value, str) else value
+        assert len(value) <= kind, "%s holds %d characters" % (name, kind)
+        buf[at] = len(value)
+        buf[at + 1:at + 1 + len(value)] = value
+    else:
+        struct.pack_into(kind, buf, at, value)
+
+
 def expect_eq(got, want, what=""):
     if got != want:
         g, w = repr(got), repr(want)
@@ -396,20 +463,3 @@ def expect_eq(got, want, what=""):
             i = next((k for k in range(min(len(g), len(w))) if g[k] != w[k]), min(len(g), len(w)))
             g, w = "...%s..." % g[max(0, i - 60):i + 60], "...%s..." % w[max(0, i - 60):i + 60]
         raise AssertionError("%s\n--- got:\n%s\n--- want:\n%s" % (what, g, w))
-
-
-def run_tests(names):
-    """Runs every test_* function of a module's globals; returns the exit code."""
-    import traceback
-    tests = [v for k, v in sorted(names.items()) if k.startswith("test_")]
-    failed = 0
-    for t in tests:
-        try:
-            t()
-            print("ok   %s" % t.__name__)
-        except Exception:
-            failed += 1
-            print("FAIL %s" % t.__name__)
-            traceback.print_exc()
-    print("%d of %d failed" % (failed, len(tests)) if failed else "all %d passed" % len(tests))
-    return 1 if failed else 0

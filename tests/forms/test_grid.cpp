@@ -85,7 +85,7 @@ class GridTest : public ::testing::Test {
 };
 
 TEST_F(GridTest, ArrowsWrapAroundAndTheMarkFollowsTheCursor) {
-  const std::string Left = "\0K"s, Right = "\0M"s, Up = "\0H"s, Down = "\0P"s;
+  const std::string &Left = key::Left, &Right = key::Right, &Up = key::Up, &Down = key::Down;
   struct {
     int x, y;
     std::string key;
@@ -149,7 +149,7 @@ TEST_F(GridTest, CommandsTextEntryAndTheCurrentKey) {
 }
 
 TEST_F(GridTest, HangUpRunsTheLeaveCommandInEitherMode) {
-  for (const std::string& keys : {HangUpKey(), "\x1b"s + "ab" + HangUpKey()}) {
+  for (const std::string& keys : {key::HangUp, "\x1b"s + "ab" + key::HangUp}) {
     p.leaves = 0;
     GridEditor g = Editor(p);
     GridExit exit = GridExit::Left;

@@ -114,7 +114,7 @@ TEST_F(MenuFormTest, KeyScriptsChangeTheRecord) {
       {"toggle once", "d", "start", 0, 0, 1, 2},
       {"toggle from one: other values become 1", "E", "start", 0, 0, 0, 1},
       {"toggle from one twice", "EE", "start", 0, 0, 0, 0},
-      {"Enter on the bar after Down", "\0P\r42\r"s, "start", 42, 0, 0, 2},
+      {"Enter on the bar after Down", key::Down + "\r42\r", "start", 42, 0, 0, 2},
       {"Escape inside a field keeps the value", "B5\x1b", "start", 0, 0, 0, 2},
   };
   for (const auto& c : cases) {
@@ -152,25 +152,25 @@ TEST_F(MenuFormTest, NumbersThatDoNotFitAreRefusedWithANotice) {
     ASSERT_TRUE(run.returned);
     EXPECT_EQ(a.level.get(), 7);
     EXPECT_EQ(a.gold.get(), 8);
-    const ScreenShot& notice = run.waits[c.keys.size()];
-    EXPECT_NE(notice.Row(12).find(c.notice), std::string::npos) << notice.Row(12);
-    EXPECT_EQ(run.waits.back().Row(12).find("does not fit"), std::string::npos);  // gone after the key
+    const ScreenShot& notice = run.WaitShowing(c.notice);
+    EXPECT_NE(notice.RowText(12).find(c.notice), std::string::npos) << notice.RowText(12);
+    EXPECT_EQ(run.waits.back().RowText(12).find("does not fit"), std::string::npos);  // gone after the key
   }
 }
 
 TEST_F(MenuFormTest, LinesBarAndFieldsShareTheEntryRows) {
   Account a{};
   a.gold.set(1500);
-  EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, "\0P\0PC"s);
+  EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, key::Down + key::Down + "C");
   ASSERT_FALSE(run.returned);
   const ScreenShot& first = run.waits[0];
-  EXPECT_EQ(first.Row(3), "  ACCOUNT EDITOR");
-  EXPECT_EQ(first.Row(7), "  (C) Gold  : 1,500");
-  EXPECT_EQ(first.Row(13), "  (Q) Quit");
+  EXPECT_EQ(first.RowText(3), "  ACCOUNT EDITOR");
+  EXPECT_EQ(first.RowText(7), "  (C) Gold  : 1,500");
+  EXPECT_EQ(first.RowText(13), "  (Q) Quit");
   EXPECT_EQ(first.CharAt(1, 5), 251);           // the bar on the first entry
   EXPECT_EQ(run.waits[2].CharAt(1, 7), 251);    // two Downs: on C's row
   // C's field is on C's row, offered as the shown text.
-  EXPECT_EQ(run.end.Row(7), "  (C) Gold  : 1,500");
+  EXPECT_EQ(run.end.RowText(7), "  (C) Gold  : 1,500");
   EXPECT_EQ(run.end.cursorY, 7);
   EXPECT_EQ(run.end.AttrAt(15, 7), 0x1F);
   std::vector<int> rows = DrawnEntryRows(Form(), &a);
@@ -181,7 +181,7 @@ TEST_F(MenuFormTest, WhatFollowsAndWhatEscapeDoes) {
   Account a{};
   // An action that says choose again is not followed by a redraw; a key of
   // no entry redraws.
-  RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, "FF\0G\x1b"s);
+  RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, "FF" + key::Home + "\x1b");
   EXPECT_EQ(T.actions, 2);
   EXPECT_EQ(T.draws, 2);
 
@@ -233,7 +233,7 @@ TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasConfirmed) {
   // C12 was still being typed: the field keeps its old value; C34 Enter
   // was confirmed.
   for (const std::string& keys :
-       {"C12"s + HangUpKey(), "C34\r"s + HangUpKey(), HangUpKey(), "D"s + HangUpKey()}) {
+       {"C12"s + key::HangUp, "C34\r"s + key::HangUp, key::HangUp, "D"s + key::HangUp}) {
     SCOPED_TRACE(keys);
     T = Trace{};
     RecordPager pager = Pager(PagerBounds::Wrap);

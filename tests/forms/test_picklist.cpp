@@ -42,12 +42,12 @@ TEST_F(PickListTest, DrawsTheHeadingAndTheNumberedLines) {
   const PickList list{Heading, "  `2(`0", "`2) `0", 2, 0};
   const PickRun p = Pick(list, "\r");
   const ScreenShot& s = p.run.waits[0];
-  EXPECT_EQ(s.Row(3), "    PICK A COLOUR");
-  EXPECT_EQ(s.Row(5), "  Some text above the list.");
-  EXPECT_EQ(s.Row(6), "");
-  EXPECT_EQ(s.Row(7), "  (1) Red");
-  EXPECT_EQ(s.Row(8), "\u221a (2) Green (light)");
-  EXPECT_EQ(s.Row(9), "  (A) Blue");
+  EXPECT_EQ(s.RowText(3), "    PICK A COLOUR");
+  EXPECT_EQ(s.RowText(5), "  Some text above the list.");
+  EXPECT_EQ(s.RowText(6), "");
+  EXPECT_EQ(s.RowText(7), "  (1) Red");
+  EXPECT_EQ(s.RowText(8), "\u221a (2) Green (light)");
+  EXPECT_EQ(s.RowText(9), "  (A) Blue");
   EXPECT_EQ(s.AttrAt(3, 7), 0x02);  // "(" green
   EXPECT_EQ(s.AttrAt(4, 7), 0x0A);  // the key light green
   EXPECT_EQ(s.AttrAt(14, 8), 0x0A); // "light"

@@ -65,14 +65,14 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(s.x, 12);
   EXPECT_EQ(s.warpMap.get(), 0);  // 40000 does not fit 16 bits: refused, with a notice
-  EXPECT_NE(run.waits[9].Row(12).find("40000 does not fit: -32768 to 32767."), std::string::npos)
-      << run.waits[9].Row(12);
+  const ScreenShot& notice = run.WaitShowing("40000 does not fit");
+  EXPECT_NE(notice.RowText(12).find("40000 does not fit: -32768 to 32767."), std::string::npos) << notice.RowText(12);
   EXPECT_EQ(s.refFile.get(), "old.ref");
   EXPECT_EQ(s.noFighting, 0);
   // At the first wait: the box, its lines, the first field in its colours.
   const ScreenShot& first = run.waits[0];
   EXPECT_EQ(first.CharAt(5, 3), 218);
-  EXPECT_NE(first.Row(3).find(" Hot Spot editing "), std::string::npos);
+  EXPECT_NE(first.RowText(3).find(" Hot Spot editing "), std::string::npos);
   EXPECT_EQ(first.Text(6, 5, 11), "  X: 5     ");
   EXPECT_EQ(first.AttrAt(11, 5), 0x5F);
   EXPECT_EQ(first.cursorX, 11);
@@ -85,7 +85,7 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
 
 TEST_F(PopupFormTest, WithoutFieldsItWaitsForOneWholeKey) {
   std::string under = ScreenText();
-  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(HelpForm, nullptr); }, "\0H"s);
+  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(HelpForm, nullptr); }, key::Up);
   ASSERT_TRUE(run.returned);
   ASSERT_EQ(run.waits.size(), 1u);
   // Row 17 is the frame's bottom edge, which the last line overwrites.
@@ -102,7 +102,7 @@ TEST_F(PopupFormTest, HangUpEndsTheFieldAsEscapeAndLeavesTheLaterOnes) {
   PopupExit exit = PopupExit::Done;
   // x confirmed as 7, the map still being typed.
   EditorRun run =
-      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7\r9"s + HangUpKey());
+      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7\r9"s + key::HangUp);
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(exit, PopupExit::HungUp);
   EXPECT_EQ(s.x, 7);

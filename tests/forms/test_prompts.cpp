@@ -28,7 +28,7 @@ TEST_F(PromptTest, AskKeyLineEchoesTheKeyUpperCasedAsALine) {
       {"h", 0, 'H', "  Search? H!"},
       {"7", 0, '7', "  Search? 7!"},
       {"\r", 'Y', 'Y', "  Search? !"},
-      {"\0H"s, 0, 0, "  Search? !"},
+      {key::Up, 0, 0, "  Search? !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.echoed);
@@ -42,7 +42,7 @@ TEST_F(PromptTest, AskKeyLineEchoesTheKeyUpperCasedAsALine) {
   }
   FreshHeadlessConsole();
   uint8_t got = 0;
-  RunEditorOnKeys([&] { got = AskKeyLine("!"); }, HangUpKey());
+  RunEditorOnKeys([&] { got = AskKeyLine("!"); }, key::HangUp);
   EXPECT_EQ(got, KeyHangUp);
   EXPECT_EQ(RowText(1), "");
 }

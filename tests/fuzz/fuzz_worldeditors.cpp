@@ -18,6 +18,7 @@
 #include "world/screeneditor.h"
 #include "world/worldfile.h"
 #include "world/worldmapeditor.h"
+#include "tests/support/key_script.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("WORLD.DAT", world.data(), world.size());
   WriteFile("MAP.DAT", screen.data(), screen.size());
   ClearHeadlessKeys();
-  AddHeadlessKeys(std::string("S\0M\0P\0K\0H", 9) + "Q");
+  AddHeadlessKeys("S" + key::Right + key::Down + key::Left + key::Up + "Q");
   WorldMapEditor("");
   CheckCursor();
   Check(ReadWhole("WORLD.DAT") == world);

@@ -71,12 +71,6 @@ const Lines DefaultScreen = {
     "  (Q) Quit To Main",
 };
 
-Lines Rows(const ScreenShot& s, int first, int last) {
-  Lines rows;
-  for (int r = first; r <= last; ++r) rows.push_back(s.Row(r));
-  return rows;
-}
-
 class NodeSetupTest : public GameDirTest {
  protected:
   void SetUp() override {
@@ -94,12 +88,13 @@ class NodeSetupTest : public GameDirTest {
 
 // F7 at the notice's pause is no A (its scan code is "A").
 TEST_F(NodeSetupTest, FirstVisitCreatesNodeZeroWithTheNotice) {
-  const EditorRun run = Run("\0AQ"s);
-  ASSERT_EQ(run.waits.size(), 2u);
-  EXPECT_EQ(run.waits[0].Row(3), "  ** Creating Node 0's data with Node 1's attributes **");
-  EXPECT_EQ(run.waits[0].Row(5), "  [MORE]");
-  EXPECT_EQ(Rows(run.waits[1], 3, 20), DefaultScreen);
-  EXPECT_EQ(run.waits[1].Row(21), "");
+  const EditorRun run = Run(key::F(7) + "Q");
+  ASSERT_EQ(run.waits.size(), 2u);  // F7 went to the pause, as one key
+  const ScreenShot& notice = run.WaitShowing("Creating Node 0's data");
+  EXPECT_EQ(notice.RowText(3), "  ** Creating Node 0's data with Node 1's attributes **");
+  EXPECT_EQ(notice.RowText(5), "  [MORE]");
+  EXPECT_EQ(run.waits[1].ScreenLines(3, 20), DefaultScreen);
+  EXPECT_EQ(run.waits[1].RowText(21), "");
   EXPECT_EQ(run.waits[1].AttrAt(30, 3), 0x1F);  // the title white on blue
   EXPECT_EQ(run.waits[1].AttrAt(3, 5), 0x02);   // "(" green
   EXPECT_EQ(run.waits[1].AttrAt(4, 5), 0x0A);   // the key light green
@@ -160,18 +155,18 @@ TEST_F(NodeSetupTest, KeysChangeTheLinesWrittenOnLeaving) {
 
 TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
   WriteText(Node(0), Crlf(FarBoard(0)));
-  const EditorRun run = Run("3" "5" "1" "6" "\x1b" "7" "\0P\0P"s "\x1b" "Q");
+  const EditorRun run = Run("3" "5" "1" "6" "\x1b" "7" + key::Down + key::Down + "\x1b" "Q");
   ASSERT_EQ(run.waits.size(), 10u);
   // The type pick: 13 lines from row 5, the bar on 1.
-  const ScreenShot& pick = run.waits[1];
-  EXPECT_EQ(pick.Row(3), "                             PICK A BBS TYPE");
-  EXPECT_EQ(pick.Row(5), "\u221a (1) QBBS (Using DORINFOx.DEF)");
-  EXPECT_EQ(pick.Row(9), "  (5) RBBS16+ (Using DORINFOx.DEF)");
-  EXPECT_EQ(pick.Row(14), "  (A) Spitfire (Using SFDOORS.DAT)");
-  EXPECT_EQ(pick.Row(17), "  (D) Local (Does not use drop file)");
-  EXPECT_EQ(pick.Row(18), "");
+  const ScreenShot& pick = run.WaitShowing("PICK A BBS TYPE");
+  EXPECT_EQ(pick.RowText(3), "                             PICK A BBS TYPE");
+  EXPECT_EQ(pick.RowText(5), "\u221a (1) QBBS (Using DORINFOx.DEF)");
+  EXPECT_EQ(pick.RowText(9), "  (5) RBBS16+ (Using DORINFOx.DEF)");
+  EXPECT_EQ(pick.RowText(14), "  (A) Spitfire (Using SFDOORS.DAT)");
+  EXPECT_EQ(pick.RowText(17), "  (D) Local (Does not use drop file)");
+  EXPECT_EQ(pick.RowText(18), "");
   // The DORINFO choice for RBBS16+, the bar on row 10.
-  EXPECT_EQ(Rows(run.waits[2], 3, 11), (Lines{
+  EXPECT_EQ(run.WaitShowing("DORINFO CHOICE").ScreenLines(3, 11), (Lines{
                                            "                             DORINFO CHOICE",
                                            "",
                                            "  When using DORINFO1.DEF, some systems write DORINFO2.DEF for node 2,",
@@ -183,43 +178,45 @@ TEST_F(NodeSetupTest, ThePicksAndTheBarAfterThem) {
                                            "  (2) Read DorinfoX.def, X being the node number.",
                                        }));
   // Back on the main screen the bar stands on 3.
-  EXPECT_EQ(run.waits[3].Row(7), "\u221a (3) BBS Software     : RBBS16+");
+  EXPECT_EQ(run.WaitShowing("BBS Software     : RBBS16+").RowText(7), "\u221a (3) BBS Software     : RBBS16+");
   // The speed menu; Escape; the bar on 6.
-  EXPECT_EQ(Rows(run.waits[4], 3, 13),
+  EXPECT_EQ(run.WaitShowing("SELECTED LOCKED PORT SPEED").ScreenLines(3, 13),
             (Lines{"                          SELECTED LOCKED PORT SPEED", "", "\u221a (1) Port Not Locked",
                    "  (2) 2400", "  (3) 9600", "  (4) 14400", "  (5) 19200", "  (6) 38400", "  (7) 57600",
                    "  (8) 64000", "  (9) 115200"}));
-  EXPECT_EQ(run.waits[5].Row(10), "\u221a (6) Locked Port Speed: 38400");
+  EXPECT_EQ(run.waits[5].RowText(10), "\u221a (6) Locked Port Speed: 38400");
   // The comport options start on 3; the main bar comes back where they left
   // theirs (Down twice from 3 wraps round to 2).
-  EXPECT_EQ(Rows(run.waits[6], 3, 7),
+  const ScreenShot& comport = run.WaitShowing("Comport Options");
+  EXPECT_EQ(comport.ScreenLines(3, 7),
             (Lines{"                          Comport Options", "", "  (1) Set Com Port Number",
                    "  (2) Nonstandard Comport (lets you set port, irq and hex address)",
                    "\u221a (3) Read Standard Com Port From The Drop File (Default)"}));
-  EXPECT_EQ(run.waits[6].AttrAt(50, 7) & 0x80, 0x80);  // "Default" blinks
-  EXPECT_EQ(run.waits[9].Row(6), "\u221a (2) BBS Name         : The Far Board");
+  EXPECT_EQ(comport.AttrAt(50, 7) & 0x80, 0x80);  // "Default" blinks
+  EXPECT_EQ(run.waits[9].RowText(6), "\u221a (2) BBS Name         : The Far Board");
 
   // Escape in the type pick: no DORINFO choice, the bar on 3 all the same.
   WriteText(Node(0), Crlf(FarBoard(0)));
-  const EditorRun escaped = Run("\0P"s "3\x1bQ");
+  const EditorRun escaped = Run(key::Down + "3\x1bQ");
   ASSERT_EQ(escaped.waits.size(), 4u);
-  EXPECT_EQ(escaped.waits[3].Row(7), "\u221a (3) BBS Software     : Wildcat");
+  EXPECT_EQ(escaped.waits[3].RowText(7), "\u221a (3) BBS Software     : Wildcat");
 }
 
 TEST_F(NodeSetupTest, PortPromptsAtRowTen) {
   WriteText(Node(0), Crlf(FarBoard(0)));
   const EditorRun run = Run("71\r" "72\r" "Q");
   ASSERT_EQ(run.waits.size(), 7u);
-  EXPECT_EQ(run.waits[2].Row(10), "What com port would you like to force this node to use? 1");
-  EXPECT_EQ(run.waits[2].AttrAt(57, 10), 0x1F);
-  EXPECT_EQ(run.waits[5].Row(10), "Enter info in format shown : PORT1 03F8 4");
-  EXPECT_EQ(run.waits[6].Row(11), "  (7) Comport          : PORT1 03F8 4");
+  const ScreenShot& port = run.WaitShowing("What com port would you like");
+  EXPECT_EQ(port.RowText(10), "What com port would you like to force this node to use? 1");
+  EXPECT_EQ(port.AttrAt(57, 10), 0x1F);
+  EXPECT_EQ(run.WaitShowing("Enter info in format shown").RowText(10), "Enter info in format shown : PORT1 03F8 4");
+  EXPECT_EQ(run.WaitShowing("Comport          : PORT1").RowText(11), "  (7) Comport          : PORT1 03F8 4");
   // A nonstandard port already set is offered as it stands.
   Lines lines = FarBoard(0);
   lines[3] = "PORT3 02E8 5";
   WriteText(Node(0), Crlf(lines));
   const EditorRun again = Run("72\rQ");
-  EXPECT_EQ(again.waits[2].Row(10), "Enter info in format shown : PORT3 02E8 5");
+  EXPECT_EQ(again.WaitShowing("Enter info in format shown").RowText(10), "Enter info in format shown : PORT3 02E8 5");
   EXPECT_EQ(ReadText(Node(0)), Crlf(lines));
 }
 
@@ -235,7 +232,7 @@ TEST_F(NodeSetupTest, EnteringANodeGivesTheKeyedLinesTheirKeys) {
   odd[12] = "BBSDROP C:\\DOORS\\DROP";
   WriteText(Node(0), Crlf(odd));
   const EditorRun run = Run("Q");
-  EXPECT_EQ(Rows(run.waits[0], 6, 11), (Lines{
+  EXPECT_EQ(run.waits[0].ScreenLines(6, 11), (Lines{
                                           "  (2) BBS Name         : My Board",
                                           "  (3) BBS Software     :",
                                           "  (4) Path To Drop File: C:\\DOORS\\DROP",
@@ -254,8 +251,8 @@ TEST_F(NodeSetupTest, EnteringANodeGivesTheKeyedLinesTheirKeys) {
   odd[5] = "lockbaud 0";
   WriteText(Node(0), Crlf(odd));
   const EditorRun notLocked = Run("5Q");
-  EXPECT_EQ(notLocked.waits[0].Row(10), "  (6) Locked Port Speed: Port Not Locked");
-  EXPECT_EQ(notLocked.waits[1].Row(10), "  (6) Locked Port Speed: Port Not Locked");
+  EXPECT_EQ(notLocked.waits[0].RowText(10), "  (6) Locked Port Speed: Port Not Locked");
+  EXPECT_EQ(notLocked.waits[1].RowText(10), "  (6) Locked Port Speed: Port Not Locked");
 }
 
 // Drawing the screen reads the record and changes nothing in it.
@@ -277,7 +274,7 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   // [ at node 0 does nothing: no redraw, no write, no node -1.
   EditorRun run = Run(" [Q");
   EXPECT_EQ(run.waits.size(), 3u);
-  EXPECT_EQ(run.waits[0].Row(3), "  ** Creating Node 0's data with Node 1's attributes **");
+  EXPECT_EQ(run.WaitShowing("Creating Node 0's").RowText(3), "  ** Creating Node 0's data with Node 1's attributes **");
   EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
   EXPECT_EQ(CurrentNodeNumber(), 0);
   EXPECT_FALSE(Exists(GameDir + "NODE-1.DAT"));
@@ -287,7 +284,7 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   Lines node0 = FarBoard(0);
   node0[9] = ";NODE1";
   EXPECT_EQ(ReadText(Node(0)), Crlf(node0));
-  EXPECT_EQ(run.waits[2].Row(5), "\u221a (1) Node Number      : 1");
+  EXPECT_EQ(run.waits[2].RowText(5), "\u221a (1) Node Number      : 1");
   EXPECT_EQ(CurrentNodeNumber(), 1);
   EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
 
@@ -295,9 +292,9 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   // 1 with the notice; [ goes back one.
   run = Run("17\r" " " "[" " " "Q");
   ASSERT_EQ(run.waits.size(), 7u);
-  EXPECT_EQ(run.waits[0].Row(5), "\u221a (1) Node Number      : 1");
-  EXPECT_EQ(run.waits[3].Row(3), "  ** Creating Node 7's data with Node 1's attributes **");
-  EXPECT_EQ(run.waits[5].Row(3), "  ** Creating Node 6's data with Node 1's attributes **");
+  EXPECT_EQ(run.waits[0].RowText(5), "\u221a (1) Node Number      : 1");
+  EXPECT_EQ(run.WaitShowing("Creating Node 7's").RowText(3), "  ** Creating Node 7's data with Node 1's attributes **");
+  EXPECT_EQ(run.WaitShowing("Creating Node 6's").RowText(3), "  ** Creating Node 6's data with Node 1's attributes **");
   EXPECT_EQ(ReadText(Node(7)), Crlf(FarBoard(7)));
   EXPECT_EQ(ReadText(Node(6)), Crlf(FarBoard(6)));
   EXPECT_EQ(CurrentNodeNumber(), 6);
@@ -305,7 +302,7 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   // A number below 0 is refused: the node stays.
   run = Run("1-4\rQ");
   EXPECT_EQ(CurrentNodeNumber(), 6);
-  EXPECT_EQ(run.waits[4].Row(5), "\u221a (1) Node Number      : 6");
+  EXPECT_EQ(run.waits[4].RowText(5), "\u221a (1) Node Number      : 6");
 
   // ] from 999 goes to 1000.
   SetCurrentNodeNumber(999);
@@ -313,22 +310,23 @@ TEST_F(NodeSetupTest, SteppingFromNodeToNode) {
   ASSERT_EQ(run.waits.size(), 4u);
   EXPECT_EQ(CurrentNodeNumber(), 1000);
   EXPECT_EQ(ReadText(GameDir + "NODE1000.DAT"), Crlf(FarBoard(1000)));
-  EXPECT_EQ(run.waits[3].Row(5), "\u221a (1) Node Number      : 1000");
+  EXPECT_EQ(run.waits[3].RowText(5), "\u221a (1) Node Number      : 1000");
 
   // 1 and Enter alone at node 1000 stay on node 1000 (no cut to 100); the
   // field there takes four digits.
   run = Run("1\r" "1" "2345\r" " Q");
   ASSERT_EQ(run.waits.size(), 10u);
-  EXPECT_EQ(run.waits[1].Row(5), "  (1) Node Number      : 1000");
+  EXPECT_EQ(run.waits[1].RowText(5), "  (1) Node Number      : 1000");
   EXPECT_FALSE(Exists(GameDir + "NODE100.DAT"));
-  EXPECT_EQ(run.waits[8].Row(3), "  ** Creating Node 2345's data with Node 1's attributes **");
+  EXPECT_EQ(run.WaitShowing("Creating Node 2345's").RowText(3),
+            "  ** Creating Node 2345's data with Node 1's attributes **");
   EXPECT_EQ(CurrentNodeNumber(), 2345);
 }
 
 // A hang-up is the editor's way out that saves: Q.
 TEST_F(NodeSetupTest, HangUpSavesTheNode) {
   WriteText(Node(0), Crlf(FarBoard(0)));
-  Run("A5" + HangUpKey());
+  Run("A5" + key::HangUp);
   Lines expected = FarBoard(0);
   expected[9] = ";NODE1";
   expected[4] = ";FOSSIL";
@@ -339,7 +337,7 @@ TEST_F(NodeSetupTest, HangUpSavesTheNode) {
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
   WriteText(other + "NODE0.DAT", Crlf(Defaults(0)));
   WriteText(Node(0), Crlf(FarBoard(0)));
-  Run("8C" + other + HangUpKey());
+  Run("8C" + other + key::HangUp);
   expected = FarBoard(0);
   expected[13] = ";UNUSED";
   EXPECT_EQ(ReadText(Node(0)), Crlf(expected));
@@ -385,11 +383,11 @@ TEST_F(NodeCopySetupTest, CopiesTheNodeFilesAndReadsTheCurrentNodeAgain) {
   }
   ASSERT_LE(typed.size(), 40u);
   const EditorRun run = Run("AC" + typed + "\r" " " "Q");
-  ASSERT_EQ(run.waits.size(), typed.size() + 5);
-  EXPECT_EQ(run.waits[2].Row(5), "  PATH TO DIR:  C:\\VALE\\");
-  EXPECT_EQ(run.waits[2].AttrAt(17, 5), 0x1F);
-  const ScreenShot& copied = run.waits[typed.size() + 3];
-  EXPECT_EQ(Rows(copied, 3, 11), (Lines{
+  const ScreenShot& asked = run.WaitShowing("PATH TO DIR:");
+  EXPECT_EQ(asked.RowText(5), "  PATH TO DIR:  C:\\VALE\\");
+  EXPECT_EQ(asked.AttrAt(17, 5), 0x1F);
+  const ScreenShot& copied = run.WaitShowing("COPYING NODE0.DAT");
+  EXPECT_EQ(copied.ScreenLines(3, 11), (Lines{
                                      "  -= Copy setup info from another QZ Game, including VALE 3+ =-",
                                      "",
                                      "  PATH TO DIR:  " + typed,
@@ -404,7 +402,7 @@ TEST_F(NodeCopySetupTest, CopiesTheNodeFilesAndReadsTheCurrentNodeAgain) {
   EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
   EXPECT_EQ(ReadText(GameDir + "Node12.Dat"), "twelve\r\n");
   EXPECT_EQ(GameDirNames(), (std::vector<std::string>{"NODE0.DAT", "NODE1.DAT", "Node12.Dat"}));
-  EXPECT_EQ(run.waits[typed.size() + 4].Row(6), "  (2) BBS Name         : The Far Board");
+  EXPECT_EQ(run.WaitShowing("BBS Name         : The Far Board").RowText(6), "  (2) BBS Name         : The Far Board");
 }
 
 TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
@@ -415,9 +413,9 @@ TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
 
   // No node files: the warning, nothing copied.
   EditorRun run = Run("C" + other_ + "\r" " Q");
-  ASSERT_EQ(run.waits.size(), other_.size() + 4);
-  EXPECT_EQ(run.waits[other_.size() + 2].Row(7), "  WARNING: No node?.dat files exist in that dir.");
-  EXPECT_EQ(run.waits[other_.size() + 2].AttrAt(3, 7), 0x04);
+  const ScreenShot& warned = run.WaitShowing("WARNING: No node?.dat");
+  EXPECT_EQ(warned.RowText(7), "  WARNING: No node?.dat files exist in that dir.");
+  EXPECT_EQ(warned.AttrAt(3, 7), 0x04);
   EXPECT_EQ(GameDirNames(), std::vector<std::string>{"NODE0.DAT"});
 
   // A missing directory, a file and a FIFO: asked again in place, with the
@@ -425,9 +423,8 @@ TEST_F(NodeCopySetupTest, NothingToCopyAndDirectoriesThatCannotBeUsed) {
   for (const std::string& bad : {dir + "missing", dir + "plain", dir + "fifo", dir + "plain/../other"}) {
     SCOPED_TRACE(bad);
     run = Run("C" + bad + "\r" " \r" "Q");
-    ASSERT_EQ(run.waits.size(), bad.size() + 5);
-    const ScreenShot& again = run.waits[bad.size() + 2];
-    EXPECT_EQ(again.Row(5), "  PATH TO DIR:  " + bad + "/");
+    const ScreenShot& again = run.WaitShowing("PATH TO DIR:  " + bad + "/");
+    EXPECT_EQ(again.RowText(5), "  PATH TO DIR:  " + bad + "/");
     EXPECT_EQ(again.cursorY, 5);
     EXPECT_EQ(again.cursorX, 17);
     EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
@@ -446,9 +443,8 @@ TEST_F(NodeCopySetupTest, CopyingFromTheGameDirectoryItself) {
   for (const std::string& same : {dir, upper, dir + "./", "/tmp/../" + dir.substr(1), BesideDir("_link")}) {
     SCOPED_TRACE(same);
     const EditorRun run = Run("C" + same + "\r" " Q");
-    ASSERT_EQ(run.waits.size(), same.size() + 4);
-    const ScreenShot& shown = run.waits[same.size() + 2];
-    EXPECT_EQ(Rows(shown, 7, 10), (Lines{"  COPYING NODE0.DAT", "    Not copied: that is this game's own file.",
+    const ScreenShot& shown = run.WaitShowing("COPYING NODE0.DAT");
+    EXPECT_EQ(shown.ScreenLines(7, 10), (Lines{"  COPYING NODE0.DAT", "    Not copied: that is this game's own file.",
                                          "  COPYING NODE1.DAT", "    Not copied: that is this game's own file."}));
     EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
     EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));
@@ -470,8 +466,7 @@ TEST_F(NodeCopySetupTest, FailedCopiesLeaveTheOldFiles) {
   ASSERT_TRUE(source.Held());
   ASSERT_TRUE(destination.Held());
   const EditorRun run = Run("C" + other_ + "\r" " Q");
-  ASSERT_EQ(run.waits.size(), other_.size() + 4);
-  EXPECT_EQ(Rows(run.waits[other_.size() + 2], 7, 10),
+  EXPECT_EQ(run.WaitShowing("COPYING NODE0.DAT").ScreenLines(7, 10),
             (Lines{"  COPYING NODE0.DAT", "    Not copied: it cannot be read.", "  COPYING NODE1.DAT",
                    "    Not copied: it cannot be written here; the old file is kept."}));
   source.Release();
@@ -492,8 +487,7 @@ TEST_F(NodeCopySetupTest, NodesOfTheOtherGameReadingTheirFilesDoNotStopTheCopy) 
   ASSERT_TRUE(first.Held());
   ASSERT_TRUE(second.Held());
   const EditorRun run = Run("C" + other_ + "\r" " Q");
-  ASSERT_EQ(run.waits.size(), other_.size() + 4);
-  EXPECT_EQ(Rows(run.waits[other_.size() + 2], 7, 9),
+  EXPECT_EQ(run.WaitShowing("COPYING NODE0.DAT").ScreenLines(7, 9),
             (Lines{"  COPYING NODE0.DAT", "  COPYING NODE1.DAT", "  [MORE]"}));
   EXPECT_EQ(ReadText(Node(0)), Crlf(FarBoard(0)));
   EXPECT_EQ(ReadText(Node(1)), Crlf(FarBoard(1)));

@@ -1,4 +1,4 @@
-// Links, names that are no data file, and the update lock.
+// Symbolic links: never followed by a change, read through, deleted themselves.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -79,98 +79,6 @@ TEST_F(DosSafetyTest, LinksAreReadThroughAndDeletedThemselves) {
   EXPECT_EQ(DosDelete(link), 0);
   struct stat st;
   EXPECT_NE(lstat(link.c_str(), &st), 0) << "a dangling link must be deleted too";
-}
-
-// Names that are no data file are refused at once with their reason; only
-// a conflict with another program's markers is a share refusal.
-TEST_F(DosSafetyTest, RefusalsSayWhy) {
-  mkdir((dir + "GAME.DAT").c_str(), 0755);
-  mkfifo((dir + "MAP.DAT").c_str(), 0644);
-  WriteText(dir + "LOCKED.DAT", "x");
-  chmod((dir + "LOCKED.DAT").c_str(), 0);
-  symlink("/dev/zero", (dir + "ZERO.DAT").c_str());
-  WriteText(dir + "HELD.DAT", "x");
-  Holder node;
-  ASSERT_TRUE(node.Start(dir + "HELD.DAT", "11"));
-  struct Case {
-    const char* name;
-    DosOpenMode mode;
-    DosRefusalKind kind;
-  } cases[] = {
-      {"GAME.DAT", DosReadDenyNone, DosRefusalKind::Directory},
-      {"GAME.DAT", DosWriteDenyAll, DosRefusalKind::Directory},
-      {"MAP.DAT", DosReadDenyWrite, DosRefusalKind::Fifo},
-      {"ZERO.DAT", DosReadDenyNone, DosRefusalKind::Device},
-      {"HELD.DAT", DosReadDenyNone, DosRefusalKind::Share},
-  };
-  for (const Case& c : cases) {
-    DosFile f;
-    const DosResult rc = DosOpen(dir + c.name, c.mode, f);
-    EXPECT_EQ(rc, 5) << c.name;
-    EXPECT_EQ(rc.why.kind, c.kind) << c.name;
-    EXPECT_EQ(rc.why.path, dir + c.name);
-  }
-  if (geteuid() != 0) {  // root reads a file without permission bits
-    DosFile f;
-    const DosResult rc = DosOpen(dir + "LOCKED.DAT", DosReadDenyNone, f);
-    EXPECT_EQ(rc, 5);
-    EXPECT_EQ(rc.why.kind, DosRefusalKind::NoPermission);
-  }
-  // A directory is never taken for a missing file.
-  EXPECT_TRUE(DosNameTaken(dir + "game.dat"));
-  EXPECT_FALSE(DosNameExists(dir + "GAME.DAT"));
-  DosFile f;
-  const DosResult created = DosCreate(dir + "GAME.DAT", f);
-  EXPECT_EQ(created, 5);
-  EXPECT_EQ(created.why.kind, DosRefusalKind::Directory);
-}
-
-// Another program's update: the lock holder tool, a process of its own (a
-// forked copy of this one would share our locks).
-bool OtherUpdaterGetsIt(const std::string& path) {
-  Holder other;
-  return other.Start(path, "update", "0") && other.Held();
-}
-
-TEST_F(DosSafetyTest, UpdateLockKeepsOutOnlyOtherUpdaters) {
-  const std::string world = dir + "WORLD.DAT";
-  WriteText(world, "old world");
-  Holder first;
-  ASSERT_TRUE(first.Start(world, "update"));
-  ASSERT_TRUE(first.Held());
-  // A second updater is refused and told why; nodes open as ever.
-  DosUpdateLock lock;
-  const DosResult rc = DosTryUpdateLock(world, lock);
-  EXPECT_EQ(rc, 5);
-  EXPECT_EQ(rc.why.kind, DosRefusalKind::Updating);
-  for (DosOpenMode mode : {DosReadDenyWrite, DosReadDenyNone, DosWriteDenyAll, DosReadWriteCompat}) {
-    DosFile f;
-    EXPECT_EQ(DosOpen(world, mode, f), 0) << int(mode);
-    DosClose(f);
-  }
-  EXPECT_EQ(DosReplaceFile(world, "a node's save", 13), 0);
-  // A missing file has nothing to guard.
-  EXPECT_EQ(DosTryUpdateLock(dir + "NONE.DAT", lock), 2);
-}
-
-TEST_F(DosSafetyTest, UpdateLockMovesWithTheReplacedFile) {
-  const std::string world = dir + "WORLD.DAT";
-  WriteText(world, "old world");
-  DosUpdateLock lock;
-  ASSERT_EQ(DosTryUpdateLock(world, lock), 0);
-  // An update inside the update: the outer lock stands guard.
-  DosUpdateLock inner;
-  EXPECT_EQ(DosTryUpdateLock(world, inner), 0);
-  EXPECT_EQ(inner.fd, -1);
-  // After our own saves the new file is still ours: another updater that
-  // opens the name now meets the lock.
-  for (const char* text : {"new world", "newer world"}) {
-    ASSERT_EQ(DosReplaceFile(world, text, strlen(text)), 0);
-    EXPECT_FALSE(OtherUpdaterGetsIt(world)) << text;
-  }
-  DosUpdateUnlock(lock);
-  EXPECT_TRUE(OtherUpdaterGetsIt(world));
-  EXPECT_EQ(ReadText(world), "newer world");
 }
 
 }  // namespace

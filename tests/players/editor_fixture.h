@@ -16,9 +16,6 @@
 
 namespace editortest {
 
-// The row's text, trailing spaces dropped.
-inline std::string Row(int row) { return RowText(row); }
-
 class EditorTest : public GameDirTest {
  protected:
   void SetUp() override {

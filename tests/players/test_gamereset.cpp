@@ -14,6 +14,7 @@
 #include "tests/support/file_holder.h"
 #include "tests/support/game_dir_test.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/key_script.h"
 
 using namespace std::string_literals;
 
@@ -52,7 +53,7 @@ TEST_F(GameResetTest, OnlyYesResets) {
   const Case cases[] = {
       {"Y", "Y ", true, "Y"},        {"y", "y ", true, "Y"},       {"n", "n", false, "N"},
       {"Enter", "\r", false, ""},    {"Escape", "\x1b", false, ""},
-      {"x", "x", false, "X"},        {"Delete", "\0S"s, false, ""},
+      {"x", "x", false, "X"},        {"Delete", key::Delete, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +67,7 @@ TEST_F(GameResetTest, OnlyYesResets) {
     }
   }
   // A dropped connection is no yes either.
-  Run(std::string{'\0', char(ScanHangUp)});
+  Run(key::HangUp);
   EXPECT_TRUE(Exists(GameDir + "TRADER.DAT"));
 }
 

@@ -57,13 +57,13 @@ TEST_F(ItemEditorTest, ScreenShowsEighteenLinesWithTheBarRowsOfTheKeys) {
       "  (]) Go forward an account",
       "  (Q) Quit",
   };
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Row(int(3 + i)), expected[i]) << "row " << 3 + i;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(RowText(int(3 + i)), expected[i]) << "row " << 3 + i;
   EXPECT_EQ(AttrAt(3, 3), 0x1F);
   EXPECT_EQ(AttrAt(27, 4), 0x04);   // the name's own colour code
   EXPECT_EQ(AttrAt(27, 6), 0x04);   // "No " red
   EXPECT_EQ(AttrAt(27, 7), 0x0F);   // "Yes" white
   // Q is on row 21: Up from the first line puts the bar there.
-  Edit(std::string("\0H\r", 3));
+  Edit(key::Up + "\r");
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), loaded);
 }
 
@@ -104,15 +104,16 @@ TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
 }
 
 TEST_F(ItemEditorTest, NumbersAreOfferedPlainAndShownWithCommas) {
-  // Wait 1 is the field of H: the value offered without commas, white on
-  // blue; Enter keeps it and the line shows it with commas again.
+  // The field of H: the value offered without commas, white on blue;
+  // Enter keeps it and the line shows it with commas again.
   const EditorRun run = RunEditorOnKeys([this] { EditItems(table); }, "H\rJ3\rQ");
   ASSERT_TRUE(run.returned);
-  EXPECT_EQ(run.waits[1].Row(11), "  (H) Gold value        : 1500");
-  EXPECT_EQ(run.waits[1].AttrAt(27, 11), 0x1F);
-  EXPECT_EQ(run.waits[1].AttrAt(37, 11), 0x1F);  // the field's 11 cells
-  EXPECT_EQ(run.waits[2].Row(11), "  (H) Gold value        : 1,500");
-  EXPECT_EQ(run.end.Row(13), "  (J) Breaks 1 out of   : 3");
+  const ScreenShot& field = run.WaitShowing("Gold value        : 1500");
+  EXPECT_EQ(field.RowText(11), "  (H) Gold value        : 1500");
+  EXPECT_EQ(field.AttrAt(27, 11), 0x1F);
+  EXPECT_EQ(field.AttrAt(37, 11), 0x1F);  // the field's 11 cells
+  EXPECT_EQ(run.waits[2].RowText(11), "  (H) Gold value        : 1,500");  // after its Enter
+  EXPECT_EQ(run.end.RowText(13), "  (J) Breaks 1 out of   : 3");
 }
 
 // Values the game stored wider than their fields are offered whole, so the
@@ -126,8 +127,8 @@ TEST_F(ItemEditorTest, WideValuesStayOnEnterAndNumbersBeyond32BitsAreRefused) {
   loaded = BytesOf(&table, sizeof table);
   const EditorRun run = RunEditorOnKeys([this] { EditItems(table); }, "J\rL\rH\r" "H9999999999\r Q");
   ASSERT_TRUE(run.returned);
-  EXPECT_EQ(run.waits[1].Row(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
-  EXPECT_EQ(run.end.Row(11), "  (H) Gold value        : -2,147,483,648");
+  EXPECT_EQ(run.WaitShowing("Breaks 1 out of   : 10000").RowText(13), "  (J) Breaks 1 out of   : 10000");  // the field, whole
+  EXPECT_EQ(run.end.RowText(11), "  (H) Gold value        : -2,147,483,648");
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), loaded);
 }
 
@@ -146,12 +147,12 @@ TEST_F(ItemEditorTest, ItemListHoldsNamesOfTwoCharactersOrMoreWithTheirCost) {
   // The list is shown, then the pause waits for a key.
   const EditorRun run = RunEditorOnKeys([this] { WriteItemList(table); }, "");
   ASSERT_FALSE(run.returned);
-  EXPECT_EQ(run.end.Row(3), "  Create item list and saving as ITEMS.TXT...");
-  EXPECT_EQ(run.end.Row(5), "  #1 Red Sword  (cost: 1,500)");
+  EXPECT_EQ(run.end.RowText(3), "  Create item list and saving as ITEMS.TXT...");
+  EXPECT_EQ(run.end.RowText(5), "  #1 Red Sword  (cost: 1,500)");
   EXPECT_EQ(run.end.AttrAt(6, 5), 0x04);  // the colour code takes effect in the display
-  EXPECT_EQ(run.end.Row(6), "  #10 Shield  (cost: -1,000)");
-  EXPECT_EQ(run.end.Row(8), "  #99 Last one  (cost: 2,147,483,647)");
-  EXPECT_EQ(run.end.Row(9), "  [MORE]");
+  EXPECT_EQ(run.end.RowText(6), "  #10 Shield  (cost: -1,000)");
+  EXPECT_EQ(run.end.RowText(8), "  #99 Last one  (cost: 2,147,483,647)");
+  EXPECT_EQ(run.end.RowText(9), "  [MORE]");
   const std::string text =
       "  #1 `4Red Sword  (cost: 1,500)\r\n"
       "  #10 Shield  (cost: -1,000)\r\n"
@@ -180,8 +181,8 @@ TEST_F(ItemEditorTest, AListThatCannotBeWrittenIsReported) {
   table.items[0].name.set("Sword");
   std::filesystem::create_directory(Path("ITEMS.TXT"));
   const EditorRun run = RunEditorOnKeys([this] { WriteItemList(table); }, "");
-  EXPECT_EQ(run.end.Row(4), "  ITEMS.TXT could not be written: error 5, File access denied.");
-  EXPECT_EQ(run.end.Row(5), "  The list on disk is unchanged.");
+  EXPECT_EQ(run.end.RowText(4), "  ITEMS.TXT could not be written: error 5, File access denied.");
+  EXPECT_EQ(run.end.RowText(5), "  The list on disk is unchanged.");
   EXPECT_TRUE(std::filesystem::is_directory(Path("ITEMS.TXT")));
 }
 
@@ -190,14 +191,14 @@ TEST_F(ItemEditorTest, MissingListMessage) {
   ClearHeadlessKeys();
   AddHeadlessKeys("x");
   WriteItemList(table);
-  EXPECT_EQ(Row(5), "File ITEMS.TXT missing - please inform sysop");
+  EXPECT_EQ(RowText(5), "File ITEMS.TXT missing - please inform sysop");
 }
 
 // A dropped connection leaves the editor as Q does: the table is saved.
 TEST_F(ItemEditorTest, HangUpSavesLikeQ) {
   // A name confirmed with Enter is saved; one still being typed is not.
   for (const std::string& keys :
-       {"]" + HangUpKey(), "]AHung\r" + HangUpKey(), "]AHu" + HangUpKey()}) {
+       {"]" + key::HangUp, "]AHung\r" + key::HangUp, "]AHu" + key::HangUp}) {
     SCOPED_TRACE(keys);
     std::filesystem::remove(Path("ITEMS.DAT"));
     std::memcpy(&table, loaded.data(), sizeof table);

@@ -58,7 +58,7 @@ TEST_F(PlayerEditorTest, ScreenShowsTheFieldsAndTheMarksOfAPlayerOnNow) {
       "  (]) Go forward an account",
       "  (Q) Quit",
   };
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(Row(int(3 + i)), expected[i]) << "row " << 3 + i;
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(RowText(int(3 + i)), expected[i]) << "row " << 3 + i;
   EXPECT_EQ(AttrAt(35, 4), 0x04);  // "busy" red
   EXPECT_EQ(AttrAt(27, 16), 0x84);  // "Rat Food" blinking red
   EXPECT_EQ(AttrAt(27, 17), 0x0D);  // "Female" in its own colour
@@ -85,7 +85,7 @@ TEST_F(PlayerEditorTest, LongHandleIsShortenedSoThatEveryMarkStays) {
     p.onNow = c.onNow;
     WriteTrader(Path("TRADER.DAT"), players);
     Edit("Q");
-    EXPECT_EQ(Row(4), c.line);
+    EXPECT_EQ(RowText(4), c.line);
     EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(players.data(), 3 * sizeof(PlayerRecord)));
   }
 }
@@ -141,11 +141,11 @@ TEST_F(PlayerEditorTest, LineAOfAPlayerInTheGameStaysOnItsRow) {
   const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, "]B\rQ");
   ASSERT_TRUE(run.returned);
   // Wait 2 is in B's field: B's line, and the bar is off the screen.
-  EXPECT_EQ(run.waits[2].Row(4),
+  EXPECT_EQ(run.waits[2].RowText(4),
             "  (A) Game Name         : Bartholomew  (busy)  (battling/giving item)  (on now)");
-  EXPECT_EQ(run.waits[2].Row(5), "  (B) BBS Name          : Alice Jones");
+  EXPECT_EQ(run.waits[2].RowText(5), "  (B) BBS Name          : Alice Jones");
   EXPECT_EQ(run.waits[2].AttrAt(27, 5), 0x1F);
-  EXPECT_EQ(run.waits[2].Row(22), "  (Q) Quit");
+  EXPECT_EQ(run.waits[2].RowText(22), "  (Q) Quit");
 }
 
 // Values the game stored wider than their fields are offered whole, so a
@@ -172,21 +172,21 @@ TEST_F(PlayerEditorTest, GoldIsOfferedAndShownWithItsCommas) {
   WriteTrader(Path("TRADER.DAT"), players);
   const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, "C\r" "C1,234,567\rQ");
   ASSERT_TRUE(run.returned);
-  EXPECT_EQ(run.waits[1].Row(6), "  (C) Gold (in hand)    : 1,520");  // the field, offered with commas
+  EXPECT_EQ(run.waits[1].RowText(6), "  (C) Gold (in hand)    : 1,520");  // the field, offered with commas
   EXPECT_EQ(run.waits[1].AttrAt(27, 6), 0x1F);
-  EXPECT_EQ(run.end.Row(6), "  (C) Gold (in hand)    : 1,234,567");
+  EXPECT_EQ(run.end.RowText(6), "  (C) Gold (in hand)    : 1,234,567");
 }
 
 TEST_F(PlayerEditorTest, PagingWrapsAtBothEnds) {
   Edit("[Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
-  EXPECT_EQ(Row(4), "  (A) Game Name         : Zed");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+  EXPECT_EQ(RowText(4), "  (A) Game Name         : Zed");
   Edit("[]]Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (2 of 3)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (2 of 3)");
   // One account: both keys show it again.
   WriteTrader(Path("TRADER.DAT"), {players[1]});
   Edit("]A1\r[Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 1)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (1 of 1)");
   EXPECT_EQ(ReadTrader(Path("TRADER.DAT"))[0].handle.get(), "1");
 }
 
@@ -247,7 +247,7 @@ TEST_F(PlayerEditorTest, NoPlayersFileOrNoRecordsSendsTheSysopBack) {
     if (std::string(what) == "partial") WriteBytes(Path("TRADER.DAT"), Bytes(1192, 0xFF));
     ConsoleClearScreen();
     Edit("x");
-    EXPECT_EQ(Row(3), "  Damn it!  Come back when people are playing.") << what;
+    EXPECT_EQ(RowText(3), "  Damn it!  Come back when people are playing.") << what;
     EXPECT_EQ(std::filesystem::exists(Path("TRADER.DAT")), std::string(what) != "missing") << what;
   }
 }
@@ -256,21 +256,21 @@ TEST_F(PlayerEditorTest, SearchFindsAHandleWithoutItsColourCodesInAnyCase) {
   // Bob matches "`4Bob`2by" (account 1) only: N goes on to no further
   // match; the account shown before stays, as stored in the file.
   Edit("]" "SHbob\rN" "x" "Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (2 of 3)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (2 of 3)");
   // Y, or Enter, makes the match the current account.
   Edit("]" "SHBOB\rY" "Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
   // B searches the BBS names: "bob" is also in "Bob Marley" of account 3.
   Edit("SBbob\r\r" "Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
   // An empty search text matches nothing.
   Edit("SH\rx" "Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
 }
 
 TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
   const EditorRun run = RunEditorOnKeys([this] { EditPlayers(table); }, "SBb\rN\r");
-  ASSERT_GE(run.waits.size(), 6u);
+  const ScreenShot& asked = run.WaitShowing("Zed? (Real name Bob Marley)");
   const std::vector<std::string> expected = {
       "    SEARCHING FOR A PLAYER",
       "",
@@ -281,15 +281,15 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
       "  Bobby? (Real name Robert Smith) [Y] : N",
       "  Zed? (Real name Bob Marley) [Y] :",  // Enter: Y, not echoed
   };
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(run.waits[5].Row(int(3 + i)), expected[i]);
-  EXPECT_EQ(run.waits[5].AttrAt(3, 9), 0x04);  // the handle with its own colour codes
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(asked.RowText(int(3 + i)), expected[i]);
+  EXPECT_EQ(asked.AttrAt(3, 9), 0x04);  // the handle with its own colour codes
   // Enter took Zed: the editor shows account 3, as stored.
-  EXPECT_EQ(run.end.Row(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
+  EXPECT_EQ(run.end.RowText(3), "  VALE II PLAYER EDITOR  Editing player (3 of 3)");
 
   const EditorRun none = RunEditorOnKeys([this] { EditPlayers(table); }, "SBb\rNn");
-  EXPECT_EQ(none.end.Row(10), "  Zed? (Real name Bob Marley) [Y] : N");
-  EXPECT_EQ(none.end.Row(11), "  PLAYER NOT FOUND!");
-  EXPECT_EQ(none.end.Row(13), "  [MORE]");
+  EXPECT_EQ(none.end.RowText(10), "  Zed? (Real name Bob Marley) [Y] : N");
+  EXPECT_EQ(none.end.RowText(11), "  PLAYER NOT FOUND!");
+  EXPECT_EQ(none.end.RowText(13), "  [MORE]");
 }
 
 // The most accounts the 16-bit count holds: the search goes through all of
@@ -297,14 +297,14 @@ TEST_F(PlayerEditorTest, SearchScreenAsksForEachMatchAndEndsWithNotFound) {
 TEST_F(PlayerEditorTest, SearchEndsAfterTheLastOfTheMostAccounts) {
   std::filesystem::resize_file(Path("TRADER.DAT"), uintmax_t(INT16_MAX) * sizeof(PlayerRecord));
   Edit("SHnobody\rx" "Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 32,767)");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (1 of 32,767)");
 }
 
 // The search reads other records into the current one; an edit made before
 // it is written first instead of being lost.
 TEST_F(PlayerEditorTest, SearchKeepsTheEditOfTheCurrentAccount) {
   Edit("C777\r" "SHzzz\rx" "Q");
-  EXPECT_EQ(Row(6), "  (C) Gold (in hand)    : 777");
+  EXPECT_EQ(RowText(6), "  (C) Gold (in hand)    : 777");
   std::vector<PlayerRecord> want = players;
   want[0].gold.set(777);
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), BytesOf(want.data(), 3 * sizeof(PlayerRecord)));
@@ -324,11 +324,11 @@ TEST_F(PlayerEditorTest, DamagedRecordsShowClampedAndAreNotWritten) {
   file.resize(file.size() + 600, 0xFF);  // a trailing partial record is no account
   WriteBytes(Path("TRADER.DAT"), file);
   Edit("]][" "SBbbb\rN" "x" "[][Q");
-  EXPECT_EQ(Row(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
-  EXPECT_EQ(Row(4), "  (A) Game Name         : " + std::string(25, 'h'));
-  EXPECT_EQ(Row(5), "  (B) BBS Name          : " + std::string(40, 'b'));
-  EXPECT_EQ(Row(6), "  (C) Gold (in hand)    : -2,147,483,648");
-  EXPECT_EQ(Row(17), "  (N) Sex is            : Female");
+  EXPECT_EQ(RowText(3), "  VALE II PLAYER EDITOR  Editing player (1 of 3)");
+  EXPECT_EQ(RowText(4), "  (A) Game Name         : " + std::string(25, 'h'));
+  EXPECT_EQ(RowText(5), "  (B) BBS Name          : " + std::string(40, 'b'));
+  EXPECT_EQ(RowText(6), "  (C) Gold (in hand)    : -2,147,483,648");
+  EXPECT_EQ(RowText(17), "  (N) Sex is            : Female");
   EXPECT_EQ(ReadBytes(Path("TRADER.DAT")), file);
 }
 
@@ -341,13 +341,13 @@ TEST_F(PlayerEditorTest, HangUpWritesTheChangedAccountAndLeaves) {
     int account;
     void (*change)(PlayerRecord&);
   } cases[] = {
-      {"in the menu", "]C5\r" + HangUpKey(), 2, [](PlayerRecord& p) { p.gold.set(5); }},
-      {"in a field: it keeps its old value", "]C66" + HangUpKey(), 2, [](PlayerRecord&) {}},
-      {"in the search's question", "C7\rSH" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(7); }},
-      {"at a match", "C8\rSHbob\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.gold.set(8); }},
-      {"in the items held", "E10\r3\r" + HangUpKey(), 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
-      {"typing an item's count", "E10\r3" + HangUpKey(), 1, [](PlayerRecord&) {}},
-      {"nothing changed", "]]" + HangUpKey(), 3, [](PlayerRecord&) {}},
+      {"in the menu", "]C5\r" + key::HangUp, 2, [](PlayerRecord& p) { p.gold.set(5); }},
+      {"in a field: it keeps its old value", "]C66" + key::HangUp, 2, [](PlayerRecord&) {}},
+      {"in the search's question", "C7\rSH" + key::HangUp, 1, [](PlayerRecord& p) { p.gold.set(7); }},
+      {"at a match", "C8\rSHbob\r" + key::HangUp, 1, [](PlayerRecord& p) { p.gold.set(8); }},
+      {"in the items held", "E10\r3\r" + key::HangUp, 1, [](PlayerRecord& p) { p.itemsHeld[9].set(3); }},
+      {"typing an item's count", "E10\r3" + key::HangUp, 1, [](PlayerRecord&) {}},
+      {"nothing changed", "]]" + key::HangUp, 3, [](PlayerRecord&) {}},
   };
   for (const Case& c : cases) {
     WriteTrader(Path("TRADER.DAT"), players);
@@ -388,7 +388,7 @@ TEST_F(PlayerEditorTest, AnEditWrittenBackKeepsWhatOthersWroteMeanwhile) {
     const char* name;
     std::string keys;
   } leaves[] = {
-      {"Q", "Q"}, {"]", "]Q"}, {"[", "[Q"}, {"search", "SH\r Q"}, {"hang-up", HangUpKey()},
+      {"Q", "Q"}, {"]", "]Q"}, {"[", "[Q"}, {"search", "SH\r Q"}, {"hang-up", key::HangUp},
   };
   players[0].onNow = 1;
   players[0].battling = 1;

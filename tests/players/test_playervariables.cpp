@@ -66,21 +66,21 @@ TEST_F(PlayerVariablesTest, ByteScreenListsNamedVariablesAndStoresValuesThatFit)
   Run("5\r200\r" "5\r300\r " "9\r255\r" "-1\r" "\r", [this] { EditByteVariables(player); });
   EXPECT_EQ(player.byteVars[4], 200);
   EXPECT_EQ(player.byteVars[8], 255);
-  EXPECT_EQ(Row(3), "  Byte variables that are not set to 0...");
-  EXPECT_EQ(Row(4), "");
-  EXPECT_EQ(Row(5), "  Var 5  is 200       (Strength)");
-  EXPECT_EQ(Row(6), "  Var 12 is 0         (Luck)");
+  EXPECT_EQ(RowText(3), "  Byte variables that are not set to 0...");
+  EXPECT_EQ(RowText(4), "");
+  EXPECT_EQ(RowText(5), "  Var 5  is 200       (Strength)");
+  EXPECT_EQ(RowText(6), "  Var 12 is 0         (Luck)");
   EXPECT_EQ(AttrAt(24, 6), 0x04);
-  EXPECT_EQ(Row(7), "");
-  EXPECT_EQ(Row(8), "  Enter # of variable to change, enter to quit: 0");
+  EXPECT_EQ(RowText(7), "");
+  EXPECT_EQ(RowText(8), "  Enter # of variable to change, enter to quit: 0");
 }
 
 TEST_F(PlayerVariablesTest, ValuePromptStartsFromTheCurrentValue) {
   WriteVarList("`t05 Strength\r\n");
   player.byteVars[4] = 17;
   const EditorRun run = RunEditorOnKeys([this] { EditByteVariables(player); }, "5\r");
-  EXPECT_EQ(run.end.Row(7), "  Enter # of variable to change, enter to quit: 5");
-  EXPECT_EQ(run.end.Row(8), "  What is variable 5's value? (max of 256): 17");
+  EXPECT_EQ(run.end.RowText(7), "  Enter # of variable to change, enter to quit: 5");
+  EXPECT_EQ(run.end.RowText(8), "  What is variable 5's value? (max of 256): 17");
   EXPECT_EQ(run.end.AttrAt(45, 8), 0x1F);  // the field, white on blue
 }
 
@@ -95,10 +95,10 @@ TEST_F(PlayerVariablesTest, LongScreenCutsWideValuesToTenCharacters) {
   EXPECT_EQ(player.longVars[19].get(), INT32_MAX);
   EXPECT_EQ(player.longVars[0].get(), 100000000);
   EXPECT_EQ(player.longVars[29].get(), 0);
-  EXPECT_EQ(Row(3), "  Long vars being used...");
-  EXPECT_EQ(Row(5), "  Var 1  is 100,000,00(Experience)");
-  EXPECT_EQ(Row(6), "  Var 10 is -5        (Day last played)");
-  EXPECT_EQ(Row(7), "  Var 20 is 2,147,483,(Big)");
+  EXPECT_EQ(RowText(3), "  Long vars being used...");
+  EXPECT_EQ(RowText(5), "  Var 1  is 100,000,00(Experience)");
+  EXPECT_EQ(RowText(6), "  Var 10 is -5        (Day last played)");
+  EXPECT_EQ(RowText(7), "  Var 20 is 2,147,483,(Big)");
 }
 
 TEST_F(PlayerVariablesTest, ItemsHeldListsItemsWithAnAmountOtherThanZero) {
@@ -111,18 +111,18 @@ TEST_F(PlayerVariablesTest, ItemsHeldListsItemsWithAnAmountOtherThanZero) {
   Run("10\r4\r" "7\r99999\r " "\r", [this] { EditItemsHeld(player, table); });
   EXPECT_EQ(player.itemsHeld[9].get(), 4);
   EXPECT_EQ(player.itemsHeld[6].get(), 1200);
-  EXPECT_EQ(Row(3), "  Items he has...");
-  EXPECT_EQ(Row(5), "  Item 3 - Red Sword (amount: -3)");
+  EXPECT_EQ(RowText(3), "  Items he has...");
+  EXPECT_EQ(RowText(5), "  Item 3 - Red Sword (amount: -3)");
   EXPECT_EQ(AttrAt(14, 5), 0x04);
-  EXPECT_EQ(Row(6), "  Item 7 - Shield (amount: 1,200)");
-  EXPECT_EQ(Row(7), "  Item 10 - Rope (amount: 4)");
-  EXPECT_EQ(Row(9), "  Enter # of item to change, enter to quit: 0");
+  EXPECT_EQ(RowText(6), "  Item 7 - Shield (amount: 1,200)");
+  EXPECT_EQ(RowText(7), "  Item 10 - Rope (amount: 4)");
+  EXPECT_EQ(RowText(9), "  Enter # of item to change, enter to quit: 0");
 }
 
 TEST_F(PlayerVariablesTest, ItemAmountPrompt) {
   table.items[6].name.set("Shield");
   const EditorRun run = RunEditorOnKeys([this] { EditItemsHeld(player, table); }, "7\r");
-  EXPECT_EQ(run.end.Row(7), "  How many Shield's should he have? 0");
+  EXPECT_EQ(run.end.RowText(7), "  How many Shield's should he have? 0");
 }
 
 }  // namespace

@@ -71,9 +71,9 @@ TEST_F(GameOptionsTest, KeyScriptsChangeTheRecordInMemoryOnly) {
       {"E once", "EQ", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 15, 0},
       {"E twice", "EE\x1b", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 15, 1},
       {"A new path", "A/usr/bin/vi\r\x1b", "/usr/bin/vi", 100, 15, 1},
-      {"A edited at the end", "A\0Ox\rQ"s, "C:\\WINDOWS\\COMMAND\\EDIT.COMx", 100, 15, 1},
+      {"A edited at the end", "A" + key::End + "x\rQ", "C:\\WINDOWS\\COMMAND\\EDIT.COMx", 100, 15, 1},
       {"Enter on the bar is A", "\rnano\r\x1b", "nano", 100, 15, 1},
-      {"Down twice, Enter is D", "\0P\0P\r7\r\x1b"s, "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 7, 1},
+      {"Down twice, Enter is D", key::Down + key::Down + "\r7\r\x1b", "C:\\WINDOWS\\COMMAND\\EDIT.COM", 100, 7, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,15 +127,15 @@ TEST_F(GameOptionsTest, EditsTheRecordItIsGivenAndLeavesOnAHangUp) {
   local.bufferKeys = 0;
   GameRecord before = local;
   // 42 is confirmed; 7 is still being typed in the next field.
-  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42\rB7"s + HangUpKey());
+  EditorRun run = RunEditorOnKeys([&] { EditGameOptions(local); }, "D42\rB7"s + key::HangUp);
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(local.inactiveDays.get(), 42);
   before.inactiveDays.set(42);
   EXPECT_EQ(BytesOf(&local, sizeof local), BytesOf(&before, sizeof before));
   EXPECT_EQ(game.inactiveDays.get(), 15);
   // The screen at the wait before the first key, drawn from that record.
-  EXPECT_EQ(run.waits[0].Row(5), "\u221A (A) Path to favorite text editor: vi");
-  EXPECT_EQ(run.waits[0].Row(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
+  EXPECT_EQ(run.waits[0].RowText(5), "\u221A (A) Path to favorite text editor: vi");
+  EXPECT_EQ(run.waits[0].RowText(8), "  (E) Buffer extra keystrokes? (can make movement faster): No");
 }
 
 }  // namespace

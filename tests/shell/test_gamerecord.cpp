@@ -96,14 +96,14 @@ TEST_F(GameRecordTest, EachCreationMessageWaitsForItsOwnKey) {
   ASSERT_TRUE(run.returned);
   ASSERT_EQ(run.waits.size(), 2u);
   const ScreenShot& game = run.waits[0];
-  EXPECT_EQ(game.Row(9), "  EXAMPLE:  CALL VALE2 1  (runs the node 1 configuration)");
-  EXPECT_EQ(game.Row(10), "");
-  EXPECT_EQ(game.Row(11), "  [MORE]");
+  EXPECT_EQ(game.RowText(9), "  EXAMPLE:  CALL VALE2 1  (runs the node 1 configuration)");
+  EXPECT_EQ(game.RowText(10), "");
+  EXPECT_EQ(game.RowText(11), "  [MORE]");
   EXPECT_EQ(game.cursorY, 11);
   const ScreenShot& items = run.waits[1];
   EXPECT_EQ(items.cursorY, 12);
-  EXPECT_EQ(items.Row(11), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
-  EXPECT_EQ(items.Row(12), "  [MORE]");
+  EXPECT_EQ(items.RowText(11), "  Creating ITEMS.DAT file from scratch.  Better put some in, eh.");
+  EXPECT_EQ(items.RowText(12), "  [MORE]");
 }
 
 TEST_F(GameRecordTest, ExistingFilesLoadSilentlyAndSaveEveryByteBack) {

@@ -98,7 +98,7 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
     int pos;
   } cases[] = {
       {"G", "G\x1b\x1b", 1},
-      {"game options moved its bar", "G\0P\0P\x1b\x1b"s, 1},
+      {"game options moved its bar", "G" + key::Down + key::Down + "\x1b\x1b", 1},
       {"S, node 0 created from node 1", "S Q\x1b", 2},
       {"W: Q leaves the world map editor", "WQ\x1b", 3},
       {"U: no players, a key after the message", "ux\x1b", 4},
@@ -106,12 +106,12 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
       {"I", "iq\x1b", 6},
       {"R answered no", "R\x1b\x1b", 7},
       {"key outside the menu", "xZ7\x1b", 1},
-      {"Up wraps to Quit", "\0H\x1b"s, 8},
-      {"Down wraps back", "\0H\0P\x1b"s, 1},
-      {"Enter on the bar", "\0P\0P\rq\x1b"s, 3},
-      {"Space on the bar", "\0H\0H "s + "\x1b\x1b", 7},
-      {"Delete on the bar", "\0P\0P\0P\0Sx\x1b"s, 4},
-      {"Enter on Quit quits", "\0H\0P\0H\r"s, 8},
+      {"Up wraps to Quit", key::Up + "\x1b", 8},
+      {"Down wraps back", key::Up + key::Down + "\x1b", 1},
+      {"Enter on the bar", key::Down + key::Down + "\rq\x1b", 3},
+      {"Space on the bar", key::Up + key::Up + " " + "\x1b\x1b", 7},
+      {"Delete on the bar", key::Down + key::Down + key::Down + key::Delete + "x\x1b", 4},
+      {"Enter on Quit quits", key::Up + key::Down + key::Up + "\r", 8},
   };
   StartWith(true);
   for (const auto& c : cases) {
@@ -134,10 +134,10 @@ TEST_F(MainMenuTest, AKeyWithoutACharacterAtMoreIsNoMenuKey) {
     std::string keys;
     int pos;
   } cases[] = {
-      {"PgDn after the diagnostics", "D\0Q\x1b"s, 5},
-      {"Delete after the diagnostics", "D\0S\x1b"s, 5},
-      {"PgDn after the reset", "RY\0Q\x1b"s, 7},
-      {"Delete after the reset", "RY\0S\x1b"s, 7},
+      {"PgDn after the diagnostics", "D" + key::PgDn + "\x1b", 5},
+      {"Delete after the diagnostics", "D" + key::Delete + "\x1b", 5},
+      {"PgDn after the reset", "RY" + key::PgDn + "\x1b", 7},
+      {"Delete after the reset", "RY" + key::Delete + "\x1b", 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -171,7 +171,7 @@ TEST_F(MainMenuTest, AHangUpLeavesEachFormByItsSavingWayOut) {
   // menus are left and the quit saves what was confirmed; a value still
   // being typed is not.
   for (const std::string& keys :
-       {"GB250"s + HangUpKey(), "GB250\r"s + HangUpKey(), "\x1b"s, HangUpKey()}) {
+       {"GB250"s + key::HangUp, "GB250\r"s + key::HangUp, "\x1b"s, key::HangUp}) {
     SCOPED_TRACE(keys);
     StartWith(true);
     EditorRun run = RunEditorOnKeys(

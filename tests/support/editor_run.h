@@ -1,30 +1,15 @@
 #pragma once
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "display/console.h"
 #include "tests/support/key_script.h"
+#include "tests/support/screen_text.h"
 
 // Runs an editor on a key script in this process and keeps the screen at
 // every key wait, so a test can look at the editor in the middle of its
 // work.
-
-// The console as it stood at one wait.
-struct ScreenShot {
-  Cell cells[ScreenRows][ScreenColumns];
-  int cursorX = 1, cursorY = 1;
-  CursorShape cursorShape = CursorShape::Underline;
-
-  // Row text (1-based) as UTF-8, trailing spaces dropped.
-  std::string Row(int row) const;
-  // `length` cells from (column, row) as UTF-8, spaces kept.
-  std::string Text(int column, int row, int length) const;
-  uint8_t AttrAt(int column, int row) const;
-  uint8_t CharAt(int column, int row) const;
-};
 
 struct EditorRun {
   // waits[k] is the screen while the editor waited for key k of the script
@@ -33,12 +18,18 @@ struct EditorRun {
   std::vector<ScreenShot> waits;
   bool returned = false;  // the editor returned before the script ran out
   ScreenShot end;         // the screen when it returned, or at the last wait
+
+  // The first wait whose screen shows `text` (as ScreenShows); a test
+  // that finds none fails, naming the text, and gets the last wait.
+  const ScreenShot& WaitShowing(std::string_view text) const;
 };
 
 // Gives `keys` to the headless console and runs `editor`. When the script
-// runs out while the editor still waits, the editor is abandoned at that
-// wait (unwound by the helper; the process goes on) and returned is false.
+// runs out while the editor still waits, the editor is hung up at that wait,
+// as a dropped connection would end it: it leaves by its own way out (and
+// saves what a hang-up saves), returned is false and end is the screen at
+// that wait. The hang-up is cleared again when the editor has left. An
+// editor that never leaves on it is ended by the console after its read
+// limit, with the process; one whose way out ends the program (MainMenu)
+// is run here in its parts (RunMainMenu, ShowQuitAndSave).
 EditorRun RunEditorOnKeys(const std::function<void()>& editor, std::string_view keys);
-
-// The two codes of a hang-up, for key scripts (key::HangUp).
-inline std::string HangUpKey() { return key::HangUp; }

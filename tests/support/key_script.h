@@ -32,4 +32,6 @@ inline std::string Paste(const std::string& text) {
 // Alt-1 .. Alt-0 (n 1 .. 10) and F1 .. F10.
 inline std::string Alt(int n) { return ScanKey(uint8_t(ScanAlt1 + n - 1)); }
 inline std::string F(int n) { return ScanKey(uint8_t(ScanF1 + n - 1)); }
+// Shift-F1 .. Shift-F10.
+inline std::string ShiftF(int n) { return ScanKey(uint8_t(ScanShiftF1 + n - 1)); }
 }  // namespace key

@@ -3,35 +3,32 @@
 #include <cstdio>
 
 #include "display/chooser.h"
-#include "display/console.h"
 #include "display/writer.h"
 
-namespace {
-
-void TrimRight(std::string& s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-}
-
-}  // namespace
-
-std::string RowText(int row, int column, int length) {
+std::string ScreenShot::RowText(int row, int column, int length) const {
   std::string text;
   if (row < 1 || row > ScreenRows) return text;
   int end = length < 0 ? ScreenColumns : column + length - 1;
   if (end > ScreenColumns) end = ScreenColumns;
-  for (int x = column < 1 ? 1 : column; x <= end; ++x)
-    text += Cp437Glyph(Console.cells[row - 1][x - 1].ch);
-  TrimRight(text);
+  for (int x = column < 1 ? 1 : column; x <= end; ++x) text += Cp437Glyph(cells[row - 1][x - 1].ch);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
-std::vector<std::string> ScreenLines(int first, int last) {
+std::string ScreenShot::Text(int column, int row, int length) const {
+  std::string text;
+  for (int x = column; x < column + length && x <= ScreenColumns; ++x)
+    text += Cp437Glyph(cells[row - 1][x - 1].ch);
+  return text;
+}
+
+std::vector<std::string> ScreenShot::ScreenLines(int first, int last) const {
   std::vector<std::string> lines;
   for (int y = first; y <= last; ++y) lines.push_back(RowText(y));
   return lines;
 }
 
-std::string ScreenText() {
+std::string ScreenShot::ScreenText() const {
   std::vector<std::string> lines = ScreenLines();
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   std::string text;
@@ -42,22 +39,22 @@ std::string ScreenText() {
   return text;
 }
 
-std::string CellBytes(int row, int first, int last) {
-  std::string s;
-  for (int c = first; c <= last; c++) s += char(Console.cells[row - 1][c - 1].ch);
-  return s;
-}
-
-bool ScreenShows(const std::string& text) {
+bool ScreenShot::ScreenShows(std::string_view text) const {
   std::string all;
-  for (int y = 1; y <= ScreenRows; ++y) all += ScreenRowText(y);
+  for (int y = 1; y <= ScreenRows; ++y) all += Text(1, y, ScreenColumns);
   return all.find(text) != std::string::npos;
 }
 
-uint8_t AttrAt(int column, int row) { return Console.cells[row - 1][column - 1].attr; }
-uint8_t CharAt(int column, int row) { return Console.cells[row - 1][column - 1].ch; }
+std::string ScreenShot::CellBytes(int row, int first, int last) const {
+  std::string s;
+  for (int c = first; c <= last; c++) s += char(cells[row - 1][c - 1].ch);
+  return s;
+}
 
-std::string AttrRun(int row, int column, int length) {
+uint8_t ScreenShot::AttrAt(int column, int row) const { return cells[row - 1][column - 1].attr; }
+uint8_t ScreenShot::CharAt(int column, int row) const { return cells[row - 1][column - 1].ch; }
+
+std::string ScreenShot::AttrRun(int row, int column, int length) const {
   std::string out;
   for (int x = column; x < column + length && x <= ScreenColumns; ++x) {
     char buf[4];
@@ -66,6 +63,16 @@ std::string AttrRun(int row, int column, int length) {
     out += buf;
   }
   return out;
+}
+
+ScreenShot ScreenNow() {
+  ScreenShot shot;
+  for (int y = 0; y < ScreenRows; ++y)
+    for (int x = 0; x < ScreenColumns; ++x) shot.cells[y][x] = Console.cells[y][x];
+  shot.cursorX = Console.cursorX;
+  shot.cursorY = Console.cursorY;
+  shot.cursorShape = Console.cursorShape;
+  return shot;
 }
 
 void FreshHeadlessConsole() {

@@ -158,7 +158,7 @@ TEST_F(WorldMapEditorTest, CursorWrapsAroundAndTheStatusLineFollows) {
       {Up + "Q", "X:1 Y:20  Block: 1,521 Map: 0  (E)xtract"},
       {Up + Left + "q", "X:80 Y:20  Block: 1,600 Map: 0  (E)xtract"},
       {Up + Down + Down + "Q", "X:1 Y:2  Block: 81 Map: 0  (E)xtract"},
-      {"\0Q\0T\0G"s + "Q", "X:1 Y:1  Block: 1 Map: 0  (E)xtract"},  // other extended keys do nothing
+      {key::PgDn + key::ShiftF(1) + key::Home + "Q", "X:1 Y:1  Block: 1 Map: 0  (E)xtract"},  // other extended keys do nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
@@ -226,7 +226,7 @@ TEST_F(WorldMapEditorTest, ExtractWaitsForAHeldFileUntilItIsFree) {
   SetSaveWait(nullptr);
   UseRealClock();
   ASSERT_FALSE(run.waits.empty());
-  EXPECT_EQ(run.waits.back().Row(24), "  OUT.DAT is held by another program (press a key)");
+  EXPECT_EQ(run.waits.back().RowText(24), "  OUT.DAT is held by another program (press a key)");
   EXPECT_EQ(ReadBytes(Path("OUT.DAT")), BytesOf(Blank(1)));
 }
 
@@ -253,8 +253,8 @@ TEST_F(WorldMapEditorTest, ExtractWithoutANameOrAScreenWritesNothing) {
     EXPECT_EQ(FileStateOf(Path("NONE.DAT")), FileState::Missing);
     EXPECT_EQ(FileStateOf(Path("CRAP.DAT")), FileState::Missing);
     if (c.said) {
-      const ScreenShot& at = run.waits[run.waits.size() - 2];
-      EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+      const ScreenShot& at = run.WaitShowing(c.said);
+      EXPECT_EQ(at.RowText(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.RowText(24);
     } else {
       // The map was drawn again: the prompt is gone from row 24.
       EXPECT_EQ(RowText(24).substr(0, 12), "  Enter to e");
@@ -281,8 +281,8 @@ TEST_F(WorldMapEditorTest, ExtractToANameThatCannotBeWrittenSaysWhy) {
     SCOPED_TRACE(c.said);
     const EditorRun run = RunEditorOnKeys([] { WorldMapEditor(""); }, c.keys);
     ASSERT_TRUE(run.returned);
-    const ScreenShot& at = run.waits[run.waits.size() - 2];
-    EXPECT_EQ(at.Row(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.Row(24);
+    const ScreenShot& at = run.WaitShowing(c.said);
+    EXPECT_EQ(at.RowText(24).substr(0, 2 + strlen(c.said)), "  " + std::string(c.said)) << at.RowText(24);
     EXPECT_EQ(at.AttrAt(3, 24), 0x04);
   }
 }
@@ -355,7 +355,7 @@ TEST_F(WorldMapEditorTest, AnyBytesInTheWorldAreDrawn) {
   const Bytes random = RandomBytes(WorldRecordSize, 7);
   WriteBytes(Path("WORLD.DAT"), random);
   WriteScreens("MAP.DAT", {Blank(1)});
-  Run("S" + Right + Down + "\0I"s + "Q");
+  Run("S" + Right + Down + key::PgUp + "Q");
   EXPECT_EQ(ReadBytes(Path("WORLD.DAT")), random);  // looking changes nothing
   WorldRecord world;
   std::memcpy(&world, random.data(), sizeof world);
@@ -440,6 +440,30 @@ TEST_F(WorldMapEditorTest, HangUpLeaves) {
   MapScreen edited = Blank(1);
   edited.cells[0][0] = MapCell{14, 2, 32, {0, 0}, TerrainGrass};
   EXPECT_EQ(ReadBytes(Path("MAP.DAT")), BytesOf(edited));
+}
+
+// The prompts where the sysop meets them.
+TEST_F(WorldMapEditorTest, PromptsOfTheWorldMapEditor) {
+  FillBlankScreen(screen, 1);
+  WriteScreens("MAP.DAT", {Blank(1)});
+  WorldRecord w;
+  FillFreshWorld(w);
+  w.blockMap[0].set(1);
+  const auto* p = reinterpret_cast<const uint8_t*>(&w);
+  WriteBytes(Path("WORLD.DAT"), Bytes(p, p + WorldRecordSize));
+
+  const EditorRun f = RunEditorOnKeys([] { WorldMapEditor(""); }, "F");
+  const ScreenShot& force = f.WaitShowing("Force block to reference");
+  EXPECT_EQ(force.Text(27, 21, 46), "Force block to reference physical map record 1");
+  EXPECT_EQ(force.cursorX, 72);
+  EXPECT_EQ(force.AttrAt(72, 21), 0x5F);
+
+  const EditorRun e = RunEditorOnKeys([] { WorldMapEditor(""); }, "E\r");
+  const ScreenShot& save = e.WaitShowing("Save/append this map");
+  EXPECT_EQ(save.Text(3, 24, 43), "Save/append this map to what file? CRAP.DAT");
+  EXPECT_EQ(save.cursorX, 38);
+  EXPECT_EQ(save.AttrAt(38, 24), 0x1F);
+  EXPECT_EQ(e.WaitShowing("MAP ADDED AS RECORD").Text(3, 24, 38), "  MAP ADDED AS RECORD 1. (press a key)");
 }
 
 }  // namespace
