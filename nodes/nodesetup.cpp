@@ -23,6 +23,8 @@
 
 namespace {
 
+using NodeRun = MenuRun<NodeConfigRecord>;
+
 constexpr int FieldBackground = 1;
 constexpr int FieldForeground = 15;
 constexpr int ValueColumn = 26;
@@ -38,7 +40,7 @@ std::string Cut(const std::string& line) { return line.substr(0, NodeLineLength)
 // missing), leaving it writes the lines back. Back at node 0 does nothing.
 void EnterNode(RecordPager& pager) { PrepareNodeConfig(int16_t(pager.current)); }
 void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current)); }
-RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode, nullptr};
+RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode};
 
 // The copy directory of this visit.
 std::string CopyDirectory;
@@ -47,18 +49,18 @@ std::string CopyDirectory;
 // rewrites them as their key followed by what is shown, so a line the game
 // wrote in another form comes back in the editor's own.
 
-std::string ShowNodeNumber(void*) { return FormatInt(NodePager.current); }
+std::string ShowNodeNumber(const NodeConfigRecord&) { return FormatInt(NodePager.current); }
 
 std::string ShowKeyed(int k, const char* key) {
   std::string shown = From(Line(k), 8);
   Line(k) = Cut(key + shown);
   return shown;
 }
-std::string ShowBbsName(void*) { return ShowKeyed(2, "BBSNAME "); }
-std::string ShowBbsType(void*) { return ShowKeyed(3, "BBSTYPE "); }
-std::string ShowDropPath(void*) { return ShowKeyed(13, "BBSDROP "); }
+std::string ShowBbsName(const NodeConfigRecord&) { return ShowKeyed(2, "BBSNAME "); }
+std::string ShowBbsType(const NodeConfigRecord&) { return ShowKeyed(3, "BBSTYPE "); }
+std::string ShowDropPath(const NodeConfigRecord&) { return ShowKeyed(13, "BBSDROP "); }
 
-std::string ShowDriver(void*) {
+std::string ShowDriver(const NodeConfigRecord&) {
   const std::string& line = Line(5);
   if (line == ";FOSSIL") return "Internal Com Routines";
   if (line == "XFOSSIL") return "Using Wacky Fossil Driver    ";
@@ -66,14 +68,14 @@ std::string ShowDriver(void*) {
   return line;  // not one of the three: shown as it stands
 }
 
-std::string ShowLockedSpeed(void*) {
+std::string ShowLockedSpeed(const NodeConfigRecord&) {
   if (Line(6) == "LOCKBAUD 0") return "Port Not Locked";
   std::string shown = From(Line(6), 9);
   Line(6) = Cut("LOCKBAUD " + shown);
   return shown;
 }
 
-std::string ShowComport(void*) {
+std::string ShowComport(const NodeConfigRecord&) {
   const std::string& line = Line(4);
   if (line == ";COMPORT 0") return "Read From Drop File";
   if (Begins(line, "C")) return From(line, 8);
@@ -82,11 +84,11 @@ std::string ShowComport(void*) {
 
 std::string NoWhenN(int k) { return Begins(Line(k), "N") ? "No!" : "Yes!"; }
 std::string NoWhenOff(int k) { return Begins(Line(k), ";") ? "No!" : "Yes!"; }
-std::string ShowOpenCommand(void*) { return NoWhenN(14); }
-std::string ShowResetCommand(void*) { return NoWhenN(15); }
-std::string ShowSpecialAnsi(void*) { return NoWhenOff(10); }
-std::string ShowDirectWrites(void*) { return Begins(Line(11), ";") ? "Yes!" : "No!"; }
-std::string ShowSecondaryAsync(void*) { return NoWhenOff(16); }
+std::string ShowOpenCommand(const NodeConfigRecord&) { return NoWhenN(14); }
+std::string ShowResetCommand(const NodeConfigRecord&) { return NoWhenN(15); }
+std::string ShowSpecialAnsi(const NodeConfigRecord&) { return NoWhenOff(10); }
+std::string ShowDirectWrites(const NodeConfigRecord&) { return Begins(Line(11), ";") ? "Yes!" : "No!"; }
+std::string ShowSecondaryAsync(const NodeConfigRecord&) { return NoWhenOff(16); }
 
 // ---- The BBS type pick, with the DORINFO choice.
 
@@ -115,10 +117,11 @@ void DorinfoChoice() {
   WriteLineCodes("  `2(`01`2) `0Read Dorinfo1.def for all nodes.");
   WriteLineCodes("  `2(`02`2) `0Read DorinfoX.def, X being the node number.");
   // Key 2, Escape and anything else read the node's own DORINFOx.DEF.
-  Line(12) = ChooseKey("12", 1, 10, 1) == '1' ? "ALLNODES" : ";UNUSED";
+  int16_t bar = 1;
+  Line(12) = ChooseKey("12", 1, 10, bar) == '1' ? "ALLNODES" : ";UNUSED";
 }
 
-MenuFollow PickBbsType(void*) {
+MenuFollow PickBbsType(NodeRun& run) {
   ResetAnsiState();
   WriteLineCodes("`c               `r1`%              PICK A BBS TYPE                    ");
   WriteLineCodes("`r0");
@@ -132,12 +135,13 @@ MenuFollow PickBbsType(void*) {
       WriteLineCodes(head + " `2(`0Using " + t.using_ + "`2)");
     }
   }
-  const uint8_t key = ChooseKey(keys, 1, 5, 1);
+  int16_t bar = 1;
+  const uint8_t key = ChooseKey(keys, 1, 5, bar);
   for (const BbsType& t : BbsTypeTable) {
     if (key == uint8_t(t.key)) Line(3) = t.name;
   }
   if (Line(3) == "QBBS" || Line(3) == "RBBS16+") DorinfoChoice();
-  ChooseKey("", 0, 0, 3);
+  run.bar = 3;
   // No type chosen (Escape): line 3 still carries its key.
   if (!Begins(Line(3), "BBS")) Line(3) = Cut("BBSTYPE " + Line(3));
   return MenuFollow::Redraw;
@@ -145,29 +149,31 @@ MenuFollow PickBbsType(void*) {
 
 // ---- The locked speed menu and the comport options.
 
-MenuFollow PickLockedSpeed(void*) {
+MenuFollow PickLockedSpeed(NodeRun& run) {
   static const char* const Speeds[] = {"0", "2400", "9600", "14400", "19200", "38400", "57600", "64000", "115200"};
   ResetAnsiState();
   WriteLineCodes("`c             `r1`%             SELECTED LOCKED PORT SPEED           ");
   WriteLineCodes("`r0");
   WriteLineCodes("  `0(`21`0) Port Not Locked");
   for (int i = 1; i < 9; ++i) WriteLineCodes("  `0(`2" + FormatInt(i + 1) + "`0) " + Speeds[i]);
-  const uint8_t key = ChooseKey("123456789", 1, 5, 1);
+  int16_t bar = 1;
+  const uint8_t key = ChooseKey("123456789", 1, 5, bar);
   if (key >= '1' && key <= '9') Line(6) = std::string("LOCKBAUD ") + Speeds[key - '1'];
-  ChooseKey("", 0, 0, 6);
+  run.bar = 6;
   return MenuFollow::Redraw;
 }
 
-MenuFollow PickComport(void*) {
+MenuFollow PickComport(NodeRun& run) {
   ResetAnsiState();
   WriteLineCodes("`c             `r1`%             Comport Options                      ");
   WriteLineCodes("`r0");
   WriteLineCodes("  `0(`21`0) Set Com Port Number");
   WriteLineCodes("  `0(`22`0) Nonstandard Comport (lets you set port, irq and hex address)");
   WriteLineCodes("  `0(`23`0) Read Standard Com Port From The Drop File (`bDefault`0)");
-  // The bar is not set back afterwards: the main screen's bar comes back
-  // where this menu left it.
-  switch (ChooseKey("123", 1, 5, 3)) {
+  // This menu moves the main screen's own bar: it comes back where this
+  // menu left it.
+  run.bar = 3;
+  switch (ChooseKey("123", 1, 5, run.bar)) {
     case '3':
       Line(4) = ";COMPORT 0";
       break;
@@ -204,7 +210,7 @@ const char* CopyFailure(CopyResult result) {
   return nullptr;
 }
 
-MenuFollow CopySetup(void*) {
+MenuFollow CopySetup(NodeRun&) {
   ResetAnsiState();
   WriteLineCodes("`c  `%-= `0Copy setup info from another QZ Game, including VALE 3+ `%=-");
   WriteLineCodes("");
@@ -240,7 +246,7 @@ MenuFollow CopySetup(void*) {
 
 // ---- The keys of the main screen.
 
-MenuFollow EditNodeNumber(void*) {
+MenuFollow EditNodeNumber(NodeRun&) {
   PageLeave(NodePager);
   // Three digits, or as many as the number has (] goes past 999): a field
   // that cut 1000 to 100 would move to another node on Enter alone.
@@ -253,17 +259,17 @@ MenuFollow EditNodeNumber(void*) {
   return MenuFollow::ReadAgain;
 }
 
-MenuFollow EditBbsName(void*) {
+MenuFollow EditBbsName(NodeRun&) {
   Line(2) = Cut("BBSNAME " + InputField(ValueColumn, 6, 40, FieldBackground, FieldForeground, From(Line(2), 8), NodeLineLength - 8));
   return MenuFollow::ChooseAgain;
 }
 
-MenuFollow EditDropPath(void*) {
+MenuFollow EditDropPath(NodeRun&) {
   Line(13) = Cut("BBSDROP " + InputField(ValueColumn, 8, 40, FieldBackground, FieldForeground, From(Line(13), 8), NodeLineLength - 8));
   return MenuFollow::ChooseAgain;
 }
 
-MenuFollow CycleDriver(void*) {
+MenuFollow CycleDriver(NodeRun&) {
   std::string& line = Line(5);
   line = line == "XFOSSIL" ? "FOSSIL" : line == "FOSSIL" ? ";FOSSIL" : "XFOSSIL";
   return MenuFollow::Redraw;
@@ -275,21 +281,22 @@ MenuFollow Switch(int k, const char* on, const char* off) {
   Line(k) = Begins(Line(k), ";") ? on : off;
   return MenuFollow::Redraw;
 }
-MenuFollow SwitchOpenCommand(void*) { return Switch(14, "NOOPEN", ";UNUSED"); }
-MenuFollow SwitchResetCommand(void*) { return Switch(15, "NORESET", ";UNUSED"); }
-MenuFollow SwitchSpecialAnsi(void*) { return Switch(10, "COLOR1", ";NODE1"); }
-MenuFollow SwitchDirectWrites(void*) { return Switch(11, "NODIRECT", ";NODIRECT"); }
-MenuFollow SwitchSecondaryAsync(void*) { return Switch(16, "SUPEROPEN", ";UNUSED"); }
+MenuFollow SwitchOpenCommand(NodeRun&) { return Switch(14, "NOOPEN", ";UNUSED"); }
+MenuFollow SwitchResetCommand(NodeRun&) { return Switch(15, "NORESET", ";UNUSED"); }
+MenuFollow SwitchSpecialAnsi(NodeRun&) { return Switch(10, "COLOR1", ";NODE1"); }
+MenuFollow SwitchDirectWrites(NodeRun&) { return Switch(11, "NODIRECT", ";NODIRECT"); }
+MenuFollow SwitchSecondaryAsync(NodeRun&) { return Switch(16, "SUPEROPEN", ";UNUSED"); }
 
 // Forward from the highest 16-bit node number would wrap to a negative one.
-MenuFollow NextNode(void*) {
+MenuFollow NextNode(NodeRun&) {
   if (NodePager.current >= HighestNode) return MenuFollow::ChooseAgain;
   PageForward(NodePager);
   return MenuFollow::Redraw;
 }
 
-MenuEntry Value(char key, const char* label, std::string (*show)(void*), MenuFollow (*action)(void*)) {
-  MenuEntry e;
+MenuEntry<NodeConfigRecord> Value(char key, const char* label, std::string (*show)(const NodeConfigRecord&),
+                                  MenuFollow (*action)(NodeRun&)) {
+  MenuEntry<NodeConfigRecord> e;
   e.key = key;
   e.label = label;
   e.show = MenuShow::Custom;
@@ -299,8 +306,9 @@ MenuEntry Value(char key, const char* label, std::string (*show)(void*), MenuFol
   return e;
 }
 
-MenuEntry Plain(char key, const char* label, MenuChange change, MenuFollow (*action)(void*) = nullptr) {
-  MenuEntry e;
+MenuEntry<NodeConfigRecord> Plain(char key, const char* label, MenuChange change,
+                                  MenuFollow (*action)(NodeRun&) = nullptr) {
+  MenuEntry<NodeConfigRecord> e;
   e.key = key;
   e.label = label;
   e.change = change;
@@ -308,13 +316,13 @@ MenuEntry Plain(char key, const char* label, MenuChange change, MenuFollow (*act
   return e;
 }
 
-const MenuLine Heading[] = {
+const MenuLine<NodeConfigRecord> Heading[] = {
     {"`c               `r1`%              EDITING NODE SETUP                ", nullptr},
     {"`r0", nullptr},
 };
 
 // Item k of the menu stands on row 4 + k, its value at column 26.
-const MenuEntry Entries[] = {
+const MenuEntry<NodeConfigRecord> Entries[] = {
     Value('1', "  `2(`01`2) `0Node Number      : `%", ShowNodeNumber, EditNodeNumber),
     Value('2', "  `2(`02`2) `0BBS Name         : `%", ShowBbsName, EditBbsName),
     Value('3', "  `2(`03`2) `0BBS Software     : `%", ShowBbsType, PickBbsType),
@@ -336,10 +344,10 @@ const MenuEntry Entries[] = {
 }  // namespace
 
 // Escape is ignored here; Q (also on a hang-up) writes the node and leaves.
-const MenuForm NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = 5,
-                             .escape = MenuFollow::ChooseAgain, .leaveKey = 'Q',
-                             .barOnFirstAtEntry = true, .resetAnsiBeforeDraw = true,
-                             .fieldBackground = FieldBackground, .fieldForeground = FieldForeground};
+const MenuForm<NodeConfigRecord> NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+                                               .escape = MenuFollow::ChooseAgain, .leaveKey = 'Q',
+                                               .resetAnsiBeforeDraw = true, .fieldBackground = FieldBackground,
+                                               .fieldForeground = FieldForeground};
 
 int16_t CurrentNodeNumber() { return int16_t(NodePager.current); }
 void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
@@ -347,5 +355,5 @@ void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
 void NodeSetupEditor() {
   CopyDirectory = "C:\\VALE\\";
   PageEnter(NodePager);
-  RunMenuForm(NodeSetupForm, &NodeConfig, &NodePager);
+  RunMenuForm(NodeSetupForm, NodeConfig, &NodePager);
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "forms/menuform.h"
+#include "players/items.h"
 
 // The item editor of V2CFG's main menu: the 99 items of ItemTable one at a
 // time, saved to ITEMS.DAT when it is left.
 void EditItems();
 // Its screen, on the item the editor stands on (ItemTable.items[0] at entry).
-extern const MenuForm ItemForm;
+extern const MenuForm<ItemRecord> ItemForm;
 
 // Writes the readable item list ITEMS.TXT in the current directory (one
 // line per item whose name has two characters or more) and shows it.

@@ -36,13 +36,11 @@ bool SearchMatches(std::string_view field, std::string_view text) {
 
 namespace {
 
-const PlayerRecord& PlayerOf(const void* record) { return *static_cast<const PlayerRecord*>(record); }
-
 // The accounts of TRADER.DAT: entering one reads it, leaving it (paging,
 // the search, Q or a hang-up) writes it back when it was changed.
 RecordPager PlayerPager;
 
-std::string AccountNumberText(void*) {
+std::string AccountNumberText(const PlayerRecord&) {
   return FormatCommas(PlayerPager.current) + " `2of`% " + FormatCommas(PlayerCount) + "`2)";
 }
 
@@ -52,8 +50,7 @@ std::string AccountNumberText(void*) {
 // push every line below off the row of its bar and its field. Every mark
 // stays on the line; the handle shown is shortened to make room (the
 // stored one is not touched).
-std::string HandleAndMarks(void* record) {
-  const PlayerRecord& p = PlayerOf(record);
+std::string HandleAndMarks(const PlayerRecord& p) {
   std::string marks;
   if (p.busy.get() == 1) marks += "  `2(`4busy`2)";
   if (p.battling == 1) marks += "  `2(`4battling/giving item`2)";
@@ -64,19 +61,19 @@ std::string HandleAndMarks(void* record) {
   return handle + marks;
 }
 
-std::string StatusText(void* record) { return PlayerOf(record).deleted.get() == 1 ? "`bDELETED" : "Active"; }
-std::string HealthText(void* record) { return PlayerOf(record).dead.get() == 1 ? "`bRat Food" : "Alive"; }
-std::string SexText(void* record) { return PlayerOf(record).sex.get() == 1 ? "Male" : "`#Female"; }
+std::string StatusText(const PlayerRecord& p) { return p.deleted.get() == 1 ? "`bDELETED" : "Active"; }
+std::string HealthText(const PlayerRecord& p) { return p.dead.get() == 1 ? "`bRat Food" : "Alive"; }
+std::string SexText(const PlayerRecord& p) { return p.sex.get() == 1 ? "Male" : "`#Female"; }
 
-MenuFollow ItemsHeldScreen(void*) {
+MenuFollow ItemsHeldScreen(MenuRun<PlayerRecord>&) {
   EditItemsHeld();
   return MenuFollow::Redraw;
 }
-MenuFollow ByteVariableScreen(void*) {
+MenuFollow ByteVariableScreen(MenuRun<PlayerRecord>&) {
   EditByteVariables();
   return MenuFollow::Redraw;
 }
-MenuFollow LongVariableScreen(void*) {
+MenuFollow LongVariableScreen(MenuRun<PlayerRecord>&) {
   EditLongVariables();
   return MenuFollow::Redraw;
 }
@@ -84,7 +81,7 @@ MenuFollow LongVariableScreen(void*) {
 // The search by handle or BBS name. It reads every account into the
 // current record, so the current account is left first (written when it
 // was changed). Ends with the account to show read into CurrentPlayer.
-MenuFollow SearchPlayer(void*) {
+MenuFollow SearchPlayer(MenuRun<PlayerRecord>&) {
   PageLeave(PlayerPager);
   WriteLineCodes("`c  `r1  `%SEARCHING FOR A PLAYER  `r0`\\");
   WriteCodes("  `2Search by (`0B`2)BS name or `%VALE II `2(`0H`2)andle? `2: `%");
@@ -113,12 +110,12 @@ MenuFollow SearchPlayer(void*) {
   return MenuFollow::Redraw;
 }
 
-const MenuLine PlayerHeading[] = {
+const MenuLine<PlayerRecord> PlayerHeading[] = {
     {"`r0`c  `r1`%VALE II PLAYER EDITOR`r0`2  Editing player (`%", AccountNumberText},
 };
 
 #define PLAYER(member) VALE_FIELD(PlayerRecord, member)
-const MenuEntry PlayerEntries[] = {
+const MenuEntry<PlayerRecord> PlayerEntries[] = {
     // A 30-wide field over a 25-character handle: the first 25 are stored.
     {.key = 'A', .label = "  `2(`%A`2) Game Name         : `%", .show = MenuShow::Custom, .field = PLAYER(handle),
      .showValue = HandleAndMarks, .change = MenuChange::TextField, .column = 27, .width = 30},
@@ -159,7 +156,7 @@ const MenuEntry PlayerEntries[] = {
 
 }  // namespace
 
-const MenuForm PlayerForm = {
+const MenuForm<PlayerRecord> PlayerForm = {
     .heading = PlayerHeading,
     .entries = PlayerEntries,
     .firstRow = 4,
@@ -180,5 +177,5 @@ void EditPlayers() {
       PlayerCount, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current)); },
       [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current)); });
   PageEnter(PlayerPager);
-  RunMenuForm(PlayerForm, &CurrentPlayer, &PlayerPager);
+  RunMenuForm(PlayerForm, CurrentPlayer, &PlayerPager);
 }

@@ -9,7 +9,7 @@
 // handle or BBS name.
 void EditPlayers();
 // Its screen, on CurrentPlayer.
-extern const MenuForm PlayerForm;
+extern const MenuForm<PlayerRecord> PlayerForm;
 
 // True when `text`, with colour codes removed and upper-cased, occurs in
 // `field` treated the same way. An empty search text matches nothing.

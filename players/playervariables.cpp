@@ -50,15 +50,15 @@ struct ListScreen {
   const char* heading;
   const char* numberPrompt;
   int valueDigits;
-  FieldRef first;
+  Field<PlayerRecord> first;
   uint32_t stride;
   bool (*listed)(int i);
   std::string (*line)(int i);
   std::string (*valuePrompt)(int n);
 };
 
-FieldRef EntryField(const ListScreen& s, int n) {
-  FieldRef f = s.first;
+Field<PlayerRecord> EntryField(const ListScreen& s, int n) {
+  Field<PlayerRecord> f = s.first;
   f.offset += s.stride * uint32_t(n - 1);
   return f;
 }
@@ -124,7 +124,7 @@ void RunListScreen(const ListScreen& s) {
     if (n >= 1 && n <= 99) {
       WriteLineCodes("");
       WriteCodes(s.valuePrompt(n));
-      AskNumberInto(&CurrentPlayer, EntryField(s, n), s.valueDigits);
+      AskNumberInto(CurrentPlayer, EntryField(s, n), s.valueDigits);
     }
   }
 }

@@ -1,7 +1,6 @@
 #pragma once
 #include "forms/menuform.h"
-
-struct GameRecord;
+#include "shell/gamerecord.h"
 
 // The G entry of the main menu: edits four settings of the game record in
 // memory; GAME.DAT is written when the main menu is left.
@@ -9,4 +8,4 @@ void GameOptionsEditor();
 // The same on a given record.
 void EditGameOptions(GameRecord& record);
 
-extern const MenuForm GameOptionsForm;
+extern const MenuForm<GameRecord> GameOptionsForm;

@@ -16,57 +16,53 @@
 
 namespace {
 
-const MenuLine Heading[] = {
+const MenuLine<GameRecord> Heading[] = {
     {"`r0`c                 `r1   `%VALE II: CONFIGURE ",
-     [](void*) { return std::to_string(ProgramVersion) + "  `r0"; }},
+     [](const GameRecord&) { return std::to_string(ProgramVersion) + "  `r0"; }},
     {"                                     "},
 };
 
 // An editor of the menu; the menu is drawn again when it returns.
 template <void (*Editor)()>
-MenuFollow Run(void*) {
+MenuFollow Run(MenuRun<GameRecord>&) {
   Editor();
   return MenuFollow::Redraw;
 }
 
-// Each return puts the bar back on the entry just used, since the editors
-// move the shared chooser bar.
-const MenuEntry Entries[] = {
+const MenuEntry<GameRecord> Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
-     .action = Run<GameOptionsEditor>, .barAfter = true},
+     .action = Run<GameOptionsEditor>},
     {.key = 'S', .label = "  `2(`%S`2)etup Nodes With BBS", .show = MenuShow::Custom,
-     .showValue = [](void*) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
-     .change = MenuChange::Action, .action = Run<NodeSetupEditor>, .barAfter = true},
+     .showValue = [](const GameRecord&) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
+     .change = MenuChange::Action, .action = Run<NodeSetupEditor>},
     {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
-     .action = [](void* game) {
+     .action = [](MenuRun<GameRecord>& run) {
        // The screen editor's e command starts the sysop's text editor.
-       WorldMapEditor(static_cast<GameRecord*>(game)->editorPath.get());
+       WorldMapEditor(run.record->editorPath.get());
        return MenuFollow::Redraw;
-     },
-     .barAfter = true},
+     }},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
-     .action = Run<EditPlayers>, .barAfter = true},
+     .action = Run<EditPlayers>},
     {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now", .change = MenuChange::Action,
-     .action = Run<ShowDiagnostics>, .barAfter = true},
+     .action = Run<ShowDiagnostics>},
     {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action,
-     .action = Run<EditItems>, .barAfter = true},
+     .action = Run<EditItems>},
     {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action,
-     .action = Run<ResetGame>, .barAfter = true},
+     .action = Run<ResetGame>},
     {.key = 'Q', .label = "  `2(`4Q`2)uit & Save", .change = MenuChange::Leave},
 };
 
 }  // namespace
 
-// The bar was placed on the first entry at start-up and stays where the
-// sysop left it; Escape quits as Q does.
-const MenuForm MainMenuForm{.heading = Heading, .entries = Entries, .firstRow = 5,
-                            .escape = MenuFollow::Leave, .leaveKey = 'Q',
-                            .barOnFirstAtEntry = false, .resetAnsiBeforeDraw = true,
-                            .cursorOffWhileChoosing = true};
+// The bar starts on the first entry and, when an editor returns, stands on
+// that editor's entry; Escape quits as Q does.
+const MenuForm<GameRecord> MainMenuForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+                                        .escape = MenuFollow::Leave, .leaveKey = 'Q', .barOnChosen = true,
+                                        .resetAnsiBeforeDraw = true, .cursorOffWhileChoosing = true};
 
-void DrawMainMenu() { DrawMenuForm(MainMenuForm, &Game); }
+void DrawMainMenu() { DrawMenuForm(MainMenuForm, Game); }
 
-void RunMainMenu() { RunMenuForm(MainMenuForm, &Game); }
+void RunMainMenu() { RunMenuForm(MainMenuForm, Game); }
 
 void ShowQuitAndSave() {
   CursorOn();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "forms/menuform.h"
+#include "shell/gamerecord.h"
 
 // V2CFG's start-up, main menu and quit.
 
@@ -10,11 +11,11 @@ constexpr int ProgramVersion = 100;
 
 // Start-up after the console is running: the program-wide values, the game
 // directory, GAME.DAT and ITEMS.DAT loaded or created (with their screens),
-// NODE1.DAT noted, the chooser bar on the first entry.
+// NODE1.DAT noted.
 void StartConfigProgram(const std::string& programDirectory);
 
 // The menu: the title on row 3 and the eight entries on rows 5 to 12.
-extern const MenuForm MainMenuForm;
+extern const MenuForm<GameRecord> MainMenuForm;
 
 // Draws the menu screen.
 void DrawMainMenu();

@@ -15,7 +15,6 @@
 bool NodeFileFound = false;
 
 void StartConfigProgram(const std::string& programDirectory) {
-  ChooserPos = 1;
   InsertMode = true;
   SeedRandom();
   ResetAnsiState();
@@ -33,5 +32,4 @@ void StartConfigProgram(const std::string& programDirectory) {
   LoadItemTable();
   MapRecordLimit = 1601;
   NodeFileFound = FileStateOf(GameFile("NODE1.DAT")) == FileState::Present;
-  ChooseKey("", 0, 0, 1);
 }

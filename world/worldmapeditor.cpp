@@ -76,10 +76,10 @@ void ForceReference(int b) {
   const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
   // The block's entry of the map: a number that does not fit its 16 bits is
   // refused with a notice and the block keeps its reference.
-  FieldRef entry = VALE_FIELD(WorldRecord, blockMap[0]);
+  Field<WorldRecord> entry = VALE_FIELD(WorldRecord, blockMap[0]);
   entry.offset += uint32_t(sizeof(World.blockMap[0])) * uint32_t(b - 1);
   if (!NumberTextFits(entry, typed)) return;
-  ChangeWorld([&] { return StoreNumberText(&World, entry, typed); });
+  ChangeWorld([&] { return StoreNumberText(World, entry, typed); });
 }
 
 // Enter: edit the block's screen, or give a block without one a blank one.
@@ -140,20 +140,21 @@ struct MapEdit {
   bool showNames = false;
 };
 
-MapEdit& EditOf(GridEditor& g) { return *static_cast<MapEdit*>(g.record); }
-int BlockAtCursor(GridEditor& g) { return BlockOf(g.x, g.y); }
+using MapRun = GridRun<MapEdit>;
 
-void Status(GridEditor& g) { ShowStatusLine(g.x, g.y); }
+int BlockAtCursor(MapRun& g) { return BlockOf(g.x, g.y); }
 
-void Moved(GridEditor& g) {
-  if (EditOf(g).showNames) ShowScreenName(g.x, g.y);
+void Status(MapRun& g) { ShowStatusLine(g.x, g.y); }
+
+void Moved(MapRun& g) {
+  if (g.record.showNames) ShowScreenName(g.x, g.y);
 }
 
 // Extended keys besides the arrows do nothing; the status line follows.
-GridFollow Extended(GridEditor&, uint8_t) { return GridFollow::EndPass; }
+GridFollow Extended(MapRun&, uint8_t) { return GridFollow::EndPass; }
 
-GridFollow ToggleNames(GridEditor& g) {
-  bool& on = EditOf(g).showNames;
+GridFollow ToggleNames(MapRun& g) {
+  bool& on = g.record.showNames;
   on = !on;
   if (!on) {
     MoveCursor(3, 23);
@@ -162,33 +163,38 @@ GridFollow ToggleNames(GridEditor& g) {
   return GridFollow::EndPass;
 }
 
-GridFollow Redrawn(GridEditor& g) {
+GridFollow Redrawn(MapRun& g) {
   DrawWorldMap(g.x, g.y);
   return GridFollow::NextPass;
 }
 
-GridFollow Toggle(GridEditor& g) {
+GridFollow Toggle(MapRun& g) {
   ToggleVisibility(BlockAtCursor(g));
   return Redrawn(g);
 }
 
-GridFollow Force(GridEditor& g) {
+GridFollow Force(MapRun& g) {
   ForceReference(BlockAtCursor(g));
   return Redrawn(g);
 }
 
-GridFollow Extract(GridEditor& g) { return ExtractScreen(BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
+GridFollow Extract(MapRun& g) { return ExtractScreen(BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
 
-GridFollow EditScreen(GridEditor& g) {
-  EditOrCreateScreen(BlockAtCursor(g), *EditOf(g).editorPath);
+GridFollow EditScreen(MapRun& g) {
+  EditOrCreateScreen(BlockAtCursor(g), *g.record.editorPath);
   return Redrawn(g);
 }
 
-GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
+GridFollow Leave(MapRun&) { return GridFollow::EndPass; }
 
 // Keys are upper-cased first, so every command works in either case.
-constexpr GridCommand Commands[] = {
+constexpr GridCommand<MapEdit> Commands[] = {
     {'S', ToggleNames}, {'T', Toggle}, {'F', Force}, {'E', Extract}, {KeyEnter, EditScreen}, {'Q', Leave},
+};
+
+constexpr GridForm<MapEdit> WorldMapGrid = {
+    .leaveKey = 'Q', .upperCaseKeys = true, .commands = Commands, .status = Status, .moved = Moved,
+    .extended = Extended, .endPass = Status,
 };
 
 }  // namespace
@@ -214,15 +220,7 @@ void DrawWorldMap(int x, int y) {
 void WorldMapEditor(const std::string& editorPath) {
   MapEdit edit{&editorPath};
   LoadWorld(MissingFile::Create);
-  GridEditor g;
-  g.record = &edit;
-  g.leaveKey = 'Q';
-  g.upperCaseKeys = true;
-  g.commands = Commands;
-  g.status = Status;
-  g.moved = Moved;
-  g.extended = Extended;
-  g.endPass = Status;
-  DrawWorldMap(g.x, g.y);
-  RunGridEditor(g);
+  MapRun run(WorldMapGrid, edit);
+  DrawWorldMap(run.x, run.y);
+  RunGrid(run);
 }

@@ -57,7 +57,7 @@ TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
   v.byteVar = 9;
   struct {
     std::string keys;
-    FieldRef field;
+    Field<Vars> field;
     int64_t expected;
   } cases[] = {
       {"255\r", VALE_FIELD(Vars, byteVar), 255},
@@ -68,12 +68,12 @@ TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     MoveCursor(10, 3);
-    RunEditorOnKeys([&] { AskNumberInto(&v, c.field, 5); }, c.keys);
-    EXPECT_EQ(LoadNumber(&v, c.field), c.expected);
+    RunEditorOnKeys([&] { AskNumberInto(v, c.field, 5); }, c.keys);
+    EXPECT_EQ(LoadNumber(v, c.field), c.expected);
   }
   // At the cursor, from the current value, white on blue.
   MoveCursor(10, 3);
-  EditorRun run = RunEditorOnKeys([&] { AskNumberInto(&v, VALE_FIELD(Vars, byteVar), 3); }, "");
+  EditorRun run = RunEditorOnKeys([&] { AskNumberInto(v, VALE_FIELD(Vars, byteVar), 3); }, "");
   EXPECT_EQ(run.waits[0].Text(10, 3, 4), "255 ");
   EXPECT_EQ(run.waits[0].AttrAt(10, 3), 0x1F);
 }
@@ -84,22 +84,22 @@ TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
     LittleEndian<uint32_t> total;
   } t{};
 #pragma pack(pop)
-  static const MenuEntry Entries[] = {
+  static const MenuEntry<Totals> Entries[] = {
       {.key = 'A', .label = "A ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberField,
        .column = 3, .width = 10},
       {.key = 'B', .label = "B ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberText,
        .column = 3, .width = 13},
   };
-  const MenuForm form{.entries = Entries, .firstRow = 1};
+  const MenuForm<Totals> form{.entries = Entries, .firstRow = 1};
   // Offered as 2147483647 (number field) or as its digits, which read back
   // as no 32-bit number (number text).
   const struct {
     const char* name;
-    void (*edit)(void* record, const MenuForm& form, int entry);
+    void (*edit)(MenuRun<Totals>& run);
   } edits[] = {
-      {"prompt", [](void* r, const MenuForm&, int) { AskNumberInto(r, VALE_FIELD(Totals, total), 10); }},
-      {"menu number field", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 0, r, nullptr); }},
-      {"menu number text", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 1, r, nullptr); }},
+      {"prompt", [](MenuRun<Totals>& run) { AskNumberInto(*run.record, VALE_FIELD(Totals, total), 10); }},
+      {"menu number field", [](MenuRun<Totals>& run) { ApplyMenuEntry(run, 0); }},
+      {"menu number text", [](MenuRun<Totals>& run) { ApplyMenuEntry(run, 1); }},
   };
   struct {
     std::string keys;
@@ -113,7 +113,8 @@ TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(e.name) + " " + c.keys);
       t.total.set(3000000000u);
-      RunEditorOnKeys([&] { e.edit(&t, form, 0); }, c.keys);
+      MenuRun<Totals> run{form, &t};
+      RunEditorOnKeys([&] { e.edit(run); }, c.keys);
       EXPECT_EQ(t.total.get(), uint32_t(c.expected));
     }
   }

@@ -82,7 +82,6 @@ class NodeSetupTest : public GameDirTest {
     GameDirTest::SetUp();
     SetCurrentNodeNumber(0);
     NodeConfig = NodeConfigRecord{};
-    ChooserPos = 1;
   }
   std::string Node(int n) const { return GameDir + "NODE" + std::to_string(n) + ".DAT"; }
   EditorRun Run(const std::string& keys) {

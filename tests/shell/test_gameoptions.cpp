@@ -77,7 +77,6 @@ TEST_F(GameOptionsTest, KeyScriptsChangeTheRecordInMemoryOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DefaultGameRecord();
-    ChooserPos = 4;  // the editor places its bar on A when entered
     Run(c.keys);
     EXPECT_EQ(Game.editorPath.get(), c.path);
     EXPECT_EQ(Game.pollMilliseconds.get(), c.poll);

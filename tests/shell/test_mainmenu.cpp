@@ -32,11 +32,9 @@ class MainMenuTest : public GameDirTest {
 
 TEST_F(MainMenuTest, StartUpSetsTheProgramWideValuesAndShowsItsFirstLine) {
   // Left over as another run would leave them: start-up sets each afresh.
-  ChooserPos = 5;
   InsertMode = false;
   AnsiState.bold = AnsiState.inSequence = true;
   StartWith(false);
-  EXPECT_EQ(ChooserPos, 1);
   EXPECT_TRUE(InsertMode);
   EXPECT_FALSE(AnsiState.bold);
   EXPECT_FALSE(AnsiState.inSequence);
@@ -88,8 +86,15 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
   }
 }
 
+// The entry the bar stands on (rows 5 to 12), 0 for none.
+int BarPosition(const ScreenShot& s) {
+  for (int row = 5; row <= 12; ++row)
+    if (s.CharAt(1, row) == 251) return row - 4;
+  return 0;
+}
+
 // Where the bar stands after each key: every entry places it on itself when
-// its action returns; Escape and Q leave it; the arrows wrap.
+// its action returns; the arrows wrap.
 TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   struct {
     const char* name;
@@ -115,11 +120,9 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   StartWith(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ChooseKey("", 0, 0, 1);
-    ClearHeadlessKeys();
-    AddHeadlessKeys(c.keys);
-    RunMainMenu();
-    EXPECT_EQ(ChooserPos, c.pos);
+    const EditorRun run = RunEditorOnKeys(RunMainMenu, c.keys);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(BarPosition(run.waits.back()), c.pos);  // at the last key
   }
 }
 
@@ -141,11 +144,9 @@ TEST_F(MainMenuTest, AKeyWithoutACharacterAtMoreIsNoMenuKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(Path("UPDATE.TMP"), Bytes{});  // players on now: none
-    ChooseKey("", 0, 0, 1);
-    ClearHeadlessKeys();
-    AddHeadlessKeys(c.keys);
-    RunMainMenu();
-    EXPECT_EQ(ChooserPos, c.pos);
+    const EditorRun run = RunEditorOnKeys(RunMainMenu, c.keys);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(BarPosition(run.waits.back()), c.pos);
   }
 }
 

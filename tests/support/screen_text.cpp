@@ -72,5 +72,4 @@ void FreshHeadlessConsole() {
   StartHeadlessConsole();
   ClearHeadlessKeys();
   AnsiState = AnsiStateRecord{};
-  ChooserPos = 1;
 }
