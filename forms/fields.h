@@ -48,7 +48,10 @@ constexpr FieldRef MakeFieldRef(size_t offset, const LittleEndian<uint32_t>*) {
 // or a load on that record type takes, so a field of one record cannot be
 // put into the form of another.
 template <typename Record>
-struct Field : FieldRef {};
+struct Field : FieldRef {
+  constexpr Field() = default;
+  constexpr explicit Field(FieldRef ref) : FieldRef(ref) {}
+};
 
 // The binding of Record::member; member may name an array element
 // (longVars[1]).

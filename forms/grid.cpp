@@ -1,18 +1,6 @@
 #include "forms/grid.h"
 
-#include "display/chooser.h"
-#include "display/console.h"
-#include "text/text.h"
-
 namespace grid_core {
-
-void PlaceCursor(const GridCursor& g) {
-  MoveCursor(int8_t(g.x), int8_t(g.y));
-  CursorOn();
-  CursorBlock();
-}
-
-KeyPair ReadKey() { return ReadKeyPair(); }
 
 void Move(GridCursor& g, int columns, int rows, int dx, int dy) {
   g.x += dx;
@@ -38,7 +26,5 @@ void ArrowStep(uint8_t scan, int& dx, int& dy) {
     default: break;
   }
 }
-
-uint8_t CommandKey(uint8_t ch, bool upperCase) { return upperCase ? UpperChar(ch) : ch; }
 
 }  // namespace grid_core

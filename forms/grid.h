@@ -2,7 +2,10 @@
 #include <cstdint>
 #include <span>
 
+#include "display/chooser.h"
+#include "display/console.h"
 #include "display/keycodes.h"
+#include "text/text.h"
 
 // The grid editor: a cursor over a grid of cells (80 x 20 by default) with
 // wrap-around, a table of command keys, and hooks for the status line, the
@@ -69,17 +72,12 @@ struct GridRun : GridCursor {
 
 enum class GridExit : uint8_t { Left, HungUp };
 
-// The untyped steps of a pass.
+// The cursor steps, under GridMove and GridAdvance.
 namespace grid_core {
-// Steps 1 to 4: the cursor placed, the mark drawn and taken away around
-// the key read (the hooks are the caller's, called between).
-void PlaceCursor(const GridCursor& cursor);
-KeyPair ReadKey();
 void Move(GridCursor& cursor, int columns, int rows, int dx, int dy);
 void Advance(GridCursor& cursor, int columns, int rows);
 // The step of an arrow key (0, 0 for any other key).
 void ArrowStep(uint8_t scan, int& dx, int& dy);
-uint8_t CommandKey(uint8_t ch, bool upperCase);
 }  // namespace grid_core
 
 // Cursor steps with wrap-around: left of column 1 is the last column,
@@ -106,10 +104,12 @@ GridExit RunGrid(GridRun<Record>& g) {
     return nullptr;
   };
   for (;;) {
-    grid_core::PlaceCursor(g);
+    MoveCursor(int8_t(g.x), int8_t(g.y));
+    CursorOn();
+    CursorBlock();
     const bool marked = g.y > 1;
     if (marked && form.markAbove) form.markAbove(g);
-    const KeyPair k = grid_core::ReadKey();
+    const KeyPair k = ReadKeyPair();
     if (marked && form.unmarkAbove) form.unmarkAbove(g);
 
     if (IsHangUp(k)) {
@@ -135,7 +135,7 @@ GridExit RunGrid(GridRun<Record>& g) {
       g.key = k.ch;
       follow = form.textKey(g, k.ch);
     } else {
-      g.key = grid_core::CommandKey(k.ch, form.upperCaseKeys);
+      g.key = form.upperCaseKeys ? UpperChar(k.ch) : k.ch;
       if (const GridCommand<Record>* c = command(g.key); c && c->run) follow = c->run(g);
     }
 

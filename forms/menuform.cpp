@@ -1,10 +1,6 @@
 #include "forms/menuform.h"
 
-#include "display/chooser.h"
-#include "display/console.h"
 #include "display/input.h"
-#include "display/keycodes.h"
-#include "display/writer.h"
 #include "text/text.h"
 
 namespace menu_core {
@@ -58,21 +54,6 @@ void ChangeField(const FieldChange& c, void* record) {
     default:
       break;
   }
-}
-
-void WriteMenuLine(std::string_view text) { WriteLineCodes(text); }
-
-void WriteFooter(const char* footer) {
-  if (footer) WriteCodes(footer);
-}
-
-void BeginDraw(bool resetAnsi) {
-  if (resetAnsi) ResetAnsiState();
-}
-
-uint8_t Choose(std::string_view keys, int firstRow, bool cursorOff, int16_t& bar) {
-  if (cursorOff) CursorOff();
-  return ChooseKey(keys, 1, int8_t(firstRow), bar);
 }
 
 }  // namespace menu_core

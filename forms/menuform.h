@@ -6,8 +6,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "display/chooser.h"
 #include "display/console.h"
 #include "display/keycodes.h"
+#include "display/writer.h"
 #include "forms/fields.h"
 #include "forms/pager.h"
 
@@ -124,10 +126,6 @@ struct FieldChange {
 std::string FieldShown(MenuShow show, MenuChange change, int width, FieldRef field, const void* record);
 // TextField, NumberText, NumberField, Toggle and ToggleOne on the record.
 void ChangeField(const FieldChange& change, void* record);
-void WriteMenuLine(std::string_view text);
-void WriteFooter(const char* footer);
-void BeginDraw(bool resetAnsi);
-uint8_t Choose(std::string_view keys, int firstRow, bool cursorOff, int16_t& bar);
 }  // namespace menu_core
 
 // The ChooseKey key string: the entries' keys in order.
@@ -142,18 +140,18 @@ std::string MenuKeys(const MenuForm<Record>& form) {
 // which each entry's line starts.
 template <typename Record>
 void DrawMenuForm(const MenuForm<Record>& form, const Record& record, std::vector<int>* rows = nullptr) {
-  menu_core::BeginDraw(form.resetAnsiBeforeDraw);
+  if (form.resetAnsiBeforeDraw) ResetAnsiState();
   for (const MenuLine<Record>& line : form.heading)
-    menu_core::WriteMenuLine(line.value ? line.text + line.value(record) : std::string(line.text));
+    WriteLineCodes(line.value ? line.text + line.value(record) : std::string(line.text));
   for (const MenuEntry<Record>& entry : form.entries) {
     if (rows) rows->push_back(Console.cursorY);
     const std::string shown =
         entry.show != MenuShow::Custom ? menu_core::FieldShown(entry.show, entry.change, entry.width, entry.field, &record)
         : entry.showValue              ? entry.showValue(record)
                                        : std::string();
-    menu_core::WriteMenuLine(entry.label + shown);
+    WriteLineCodes(entry.label + shown);
   }
-  menu_core::WriteFooter(form.footer);
+  if (form.footer) WriteCodes(form.footer);
 }
 
 // The rows DrawMenuForm starts each entry's line on (draws the form to
@@ -215,7 +213,8 @@ FormExit Run(MenuRun<Record>& run, std::type_identity_t<Record* (*)(int32_t numb
   for (;;) {
     if (recordAt) run.record = recordAt(run.pager->current);
     if (draw) DrawMenuForm(form, *run.record);
-    const uint8_t key = Choose(keys, form.firstRow, form.cursorOffWhileChoosing, run.bar);
+    if (form.cursorOffWhileChoosing) CursorOff();
+    const uint8_t key = ChooseKey(keys, 1, int8_t(form.firstRow), run.bar);
     if (key == KeyHangUp) {
       // The form's own way out, the one that saves.
       const int leave = EntryIndex(form, uint8_t(form.leaveKey));

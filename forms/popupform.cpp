@@ -1,35 +1,9 @@
 #include "forms/popupform.h"
 
-#include "display/chooser.h"
-#include "display/console.h"
 #include "display/input.h"
-#include "display/keycodes.h"
-#include "display/popup.h"
-#include "display/writer.h"
 #include "text/text.h"
 
 namespace popup_core {
-
-void Open(int left, int top, int height, int width, int foreground, int ignored, int background,
-          const char* title, int noShadow) {
-  OpenPopup(left, top, height, width, foreground, ignored, background, title, noShadow);
-}
-
-void WriteLine(int column, int row, const std::string& text) {
-  MoveCursor(int8_t(column), int8_t(row));
-  WriteCodes(text);
-}
-
-void WaitForKey(int column, int row) {
-  MoveCursor(int8_t(column), int8_t(row));
-  // The whole key is taken, so an arrow pressed to close the box does not
-  // leave its scan code to be read as a command by the editor beneath.
-  ReadKeyPair();
-}
-
-std::string InputAt(int column, int row, int width, int background, int foreground, const std::string& initial) {
-  return InputField(column, row, width, background, foreground, initial);
-}
 
 void EditField(PopupEdit edit, FieldRef field, int column, int row, int width, int background, int foreground,
                void* record) {
@@ -48,12 +22,6 @@ void EditField(PopupEdit edit, FieldRef field, int column, int row, int width, i
     case PopupEdit::Custom:
       break;
   }
-}
-
-PopupExit Close() {
-  WriteCodes("`r0");
-  ClosePopup();
-  return HangUpPending() ? PopupExit::HungUp : PopupExit::Done;
 }
 
 }  // namespace popup_core

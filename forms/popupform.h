@@ -3,7 +3,11 @@
 #include <span>
 #include <string>
 
+#include "display/chooser.h"
 #include "display/console.h"
+#include "display/input.h"
+#include "display/popup.h"
+#include "display/writer.h"
 #include "forms/fields.h"
 
 // Pop-up forms: a framed box (OpenPopup), its fixed lines, and fields
@@ -53,14 +57,9 @@ enum class PopupExit : uint8_t { Done, HungUp };
 
 // The untyped steps under RunPopupForm.
 namespace popup_core {
-void Open(int left, int top, int height, int width, int foreground, int ignored, int background,
-          const char* title, int noShadow);
-void WriteLine(int column, int row, const std::string& text);
-void WaitForKey(int column, int row);
+// A Text or NumberText field on the record.
 void EditField(PopupEdit edit, FieldRef field, int column, int row, int width, int background, int foreground,
                void* record);
-std::string InputAt(int column, int row, int width, int background, int foreground, const std::string& initial);
-PopupExit Close();
 }  // namespace popup_core
 
 // Opens the box, writes the lines, edits the fields in order (or waits for
@@ -70,17 +69,22 @@ PopupExit Close();
 // its own way out.
 template <typename Record>
 PopupExit RunPopupForm(const PopupForm<Record>& form, Record& record) {
-  popup_core::Open(form.left, form.top, form.height, form.width, form.foreground, form.ignored, form.background,
-                   form.title, form.noShadow);
-  for (const PopupLine<Record>& line : form.lines)
-    popup_core::WriteLine(line.column, line.row, line.value ? line.text + line.value(record) : std::string(line.text));
+  OpenPopup(form.left, form.top, form.height, form.width, form.foreground, form.ignored, form.background,
+            form.title, form.noShadow);
+  for (const PopupLine<Record>& line : form.lines) {
+    MoveCursor(int8_t(line.column), int8_t(line.row));
+    WriteCodes(line.value ? line.text + line.value(record) : std::string(line.text));
+  }
   if (form.fields.empty()) {
-    popup_core::WaitForKey(form.waitColumn, form.waitRow);
+    MoveCursor(int8_t(form.waitColumn), int8_t(form.waitRow));
+    // The whole key is taken, so an arrow pressed to close the box does not
+    // leave its scan code to be read as a command by the editor beneath.
+    ReadKeyPair();
   } else {
     for (const PopupField<Record>& f : form.fields) {
       if (f.edit == PopupEdit::Custom) {
-        const std::string typed = popup_core::InputAt(f.column, f.row, f.width, form.fieldBackground,
-                                                      form.fieldForeground, f.initial ? f.initial(record) : std::string());
+        const std::string typed = InputField(f.column, f.row, f.width, form.fieldBackground, form.fieldForeground,
+                                             f.initial ? f.initial(record) : std::string());
         if (f.store) f.store(record, typed);
       } else {
         popup_core::EditField(f.edit, f.field, f.column, f.row, f.width, form.fieldBackground, form.fieldForeground,
@@ -89,7 +93,9 @@ PopupExit RunPopupForm(const PopupForm<Record>& form, Record& record) {
       if (HangUpPending()) break;  // the later fields keep their values
     }
   }
-  return popup_core::Close();
+  WriteCodes("`r0");
+  ClosePopup();
+  return HangUpPending() ? PopupExit::HungUp : PopupExit::Done;
 }
 
 // A box on no record: a help or warning box.

@@ -25,6 +25,13 @@ static_assert(VALE_FIELD(Sample, name).maxLength == 5);
 static_assert(VALE_FIELD(Sample, vars[2]).offset == offsetof(Sample, vars) + 8);
 static_assert(VALE_FIELD(Sample, vars[2]).type == FieldType::S32);
 
+// A binding is typed by its record: loads and stores on another record do
+// not compile.
+template <typename Record, typename FieldOf>
+concept LoadsFrom = requires(Record& record, Field<FieldOf> field) { LoadNumber(record, field); };
+static_assert(LoadsFrom<Sample, Sample>);
+static_assert(!LoadsFrom<NoRecord, Sample>);
+
 TEST(FieldBinding, NumberStoreRefusesWhatDoesNotFitAndKeepsTheOldValue) {
   struct {
     Field<Sample> field;

@@ -4,6 +4,7 @@
 
 #include "display/chooser.h"
 #include "display/console.h"
+#include "forms/fields.h"
 #include "forms/grid.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/screen_text.h"
@@ -77,6 +78,12 @@ constexpr GridForm<Picture> UpperCaseGrid = [] {
   g.leaveKey = 'Q';
   return g;
 }();
+
+// A grid runs on its own record type only.
+template <typename Form, typename Record>
+concept RunsOn = requires(const Form& form, Record& record) { RunGrid(form, record); };
+static_assert(RunsOn<GridForm<Picture>, Picture>);
+static_assert(!RunsOn<GridForm<Picture>, NoRecord>);
 
 class GridTest : public ::testing::Test {
  protected:

@@ -22,6 +22,22 @@ struct Account {
 };
 #pragma pack(pop)
 
+// A form runs on its own record type only, and its entries take only that
+// record's fields.
+#pragma pack(push, 1)
+struct Item {
+  Int16 level;
+};
+#pragma pack(pop)
+template <typename Form, typename Record>
+concept RunsOn = requires(const Form& form, Record& record) { RunMenuForm(form, record); };
+static_assert(RunsOn<MenuForm<Account>, Account>);
+static_assert(!RunsOn<MenuForm<Account>, Item>);
+template <typename Record, typename FieldOf>
+concept EntryTakes = requires(Field<FieldOf> field) { MenuEntry<Record>{.field = field}; };
+static_assert(EntryTakes<Account, Account>);
+static_assert(!EntryTakes<Account, Item>);
+
 // What the hooks saw.
 struct Trace {
   int draws = 0, actions = 0, reads = 0, saves = 0;
@@ -193,6 +209,27 @@ TEST_F(MenuFormTest, WhatFollowsAndWhatEscapeDoes) {
     EXPECT_EQ(run.returned, escape == MenuFollow::Leave);
     EXPECT_EQ(T.draws, escape == MenuFollow::Redraw ? 2 : 1);
   }
+}
+
+// The bar belongs to one run: each run starts it on the first entry, and
+// with barOnChosen an entry chosen by its key takes it.
+TEST_F(MenuFormTest, EachRunKeepsItsOwnBar) {
+  auto barRow = [](const ScreenShot& s) {
+    for (int row = 5; row <= 13; ++row)
+      if (s.CharAt(1, row) == 251) return row;
+    return 0;
+  };
+  Account a{};
+  RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, "\0P\0P\x1b"s);
+  EditorRun again = RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, "D\x1b");
+  EXPECT_EQ(barRow(again.waits[0]), 5);
+  EXPECT_EQ(barRow(again.waits[1]), 5);  // D chosen by its key: the bar stays
+
+  MenuForm<Account> form = Form();
+  form.barOnChosen = true;
+  EditorRun chosen = RunEditorOnKeys([&] { RunMenuForm(form, a); }, "DF\x1b");
+  EXPECT_EQ(barRow(chosen.waits[1]), 8);  // on D after its toggle
+  EXPECT_EQ(barRow(chosen.waits[2]), 10);  // on F after its action, no redraw
 }
 
 TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {

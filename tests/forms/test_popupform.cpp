@@ -22,6 +22,14 @@ struct Spot {
 };
 #pragma pack(pop)
 
+// A pop-up form runs on its own record type only; a box without fields on
+// no record.
+template <typename Form, typename Record>
+concept RunsOn = requires(const Form& form, Record& record) { RunPopupForm(form, record); };
+static_assert(RunsOn<PopupForm<Spot>, Spot>);
+static_assert(!RunsOn<PopupForm<Spot>, NoRecord>);
+static_assert(!RunsOn<PopupForm<>, Spot>);
+
 const PopupLine<Spot> SpotLines[] = {
     {6, 5, "  `%X: ", [](const Spot& s) { return FormatCommas(s.x); }},
     {6, 7, "  `%Map #: ", [](const Spot& s) { return FormatCommas(s.warpMap.get()); }},
