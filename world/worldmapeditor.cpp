@@ -73,13 +73,16 @@ void ToggleVisibility(int b) {
 void ForceReference(int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
-  const std::string typed = AskText(5, FormatInt(MapOf(b)), 5, 15);
-  // The block's entry of the map: a number that does not fit its 16 bits is
-  // refused with a notice and the block keeps its reference.
+  const std::string offered = FormatInt(MapOf(b));
+  const std::string typed = AskText(5, offered, 5, 15);
+  // The block's entry of the map, by the rule of every number field: left as
+  // offered (a reference longer than the field is offered cut) the block
+  // keeps the reference it has in the file now; a number that does not fit
+  // its 16 bits is refused with a notice. Either way nothing is saved.
   Field<WorldRecord> entry = VALE_FIELD(WorldRecord, blockMap[0]);
   entry.offset += uint32_t(sizeof(World.blockMap[0])) * uint32_t(b - 1);
   if (!NumberTextFits(entry, typed)) return;
-  ChangeWorld([&] { return StoreNumberText(World, entry, typed); });
+  ChangeWorld([&] { return StoreOfferedNumber(World, entry, offered, typed, 5, NumberReading::Text); });
 }
 
 // Enter: edit the block's screen, or give a block without one a blank one.
