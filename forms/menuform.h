@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -94,8 +93,8 @@ struct MenuForm {
   MenuFollow escape = MenuFollow::Leave;  // what Escape does in this menu
   char leaveKey = 'Q';           // the entry that is the way out, run on a hang-up
   bool barOnChosen = false;      // after an entry's change the bar stands on that entry
-  bool resetAnsiBeforeDraw = false;
-  bool cursorOffWhileChoosing = false;
+  bool resetAnsiBeforeDraw = false;     // ResetAnsiState before every draw
+  bool cursorOffWhileChoosing = false;  // the cursor hidden while the bar waits
   int fieldBackground = 1;
   int fieldForeground = 15;
 };
@@ -106,8 +105,8 @@ struct MenuForm {
 template <typename Record>
 struct MenuRun {
   const MenuForm<Record>& form;
-  Record* record = nullptr;
-  RecordPager* pager = nullptr;
+  Record* record = nullptr;      // the record edited now
+  RecordPager* pager = nullptr;  // null: one record, no paging
   int16_t bar = 1;
 };
 
