@@ -6,7 +6,6 @@
 #include "display/writer.h"
 #include "text/text.h"
 
-int16_t ChooserPos = 1;
 uint16_t ScreenBufferSegment = 0xB800;
 
 namespace {
@@ -34,17 +33,16 @@ void SetScreenBase() {
   ClearPopupStack();
 }
 
-uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start) {
-  if (start != 0) ChooserPos = start;
+uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int16_t& bar) {
   if (keys.empty()) return 0;
   if (keys.size() > 255) keys = keys.substr(0, 255);
   int count = int(keys.size());
   for (;;) {
     // A position outside the set would index past it; the bar goes to the
     // nearest end instead.
-    if (ChooserPos < 1) ChooserPos = 1;
-    if (ChooserPos > count) ChooserPos = int16_t(count);
-    MoveCursor(column, int8_t(row + ChooserPos - 1));
+    if (bar < 1) bar = 1;
+    if (bar > count) bar = int16_t(count);
+    MoveCursor(column, int8_t(row + bar - 1));
     ConsoleWriteChar(BarChar);
     uint8_t result = 0;
     bool moved = false;
@@ -64,19 +62,19 @@ uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start
         break;
       }
       if (key == ' ' || key == KeyEnter) {
-        result = uint8_t(keys[ChooserPos - 1]);
+        result = uint8_t(keys[bar - 1]);
         break;
       }
       if (key != 0) continue;  // not a key of this menu: keep waiting
       uint8_t scan = UpperChar(pair.scan);
       if (scan == ScanUp) {
-        ChooserPos = int16_t(ChooserPos == 1 ? count : ChooserPos - 1);
+        bar = int16_t(bar == 1 ? count : bar - 1);
         moved = true;
       } else if (scan == ScanDown) {
-        ChooserPos = int16_t(ChooserPos == count ? 1 : ChooserPos + 1);
+        bar = int16_t(bar == count ? 1 : bar + 1);
         moved = true;
       } else if (scan == ScanDelete) {
-        result = uint8_t(keys[ChooserPos - 1]);
+        result = uint8_t(keys[bar - 1]);
       }
       // Any other extended key ends the choice with 0, which is no key of
       // any set (the scan code itself could be: Home is "G").

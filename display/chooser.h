@@ -5,11 +5,12 @@
 // The key chooser that drives every menu, the pause prompt, cursor moves and
 // shapes.
 
-extern int16_t ChooserPos;  // 1-based bar position, kept between calls
-
 void MoveCursor(int8_t column, int8_t row);
 void SetScreenBase();  // also empties the stack of open pop-up boxes
-uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int8_t start);
+// The bar over the lines of `keys` from (column, row): bar is its 1-based
+// position, the caller's (a form run keeps its own), read at the start and
+// left where the sysop moved it.
+uint8_t ChooseKey(std::string_view keys, int8_t column, int8_t row, int16_t& bar);
 void MorePause();
 int VideoAdapterKind();
 int CharCellHeight();

@@ -31,6 +31,8 @@ bool Put(void* p, int64_t value) {
 
 }  // namespace
 
+namespace field_bytes {
+
 std::string LoadText(const void* record, FieldRef field) {
   const uint8_t* p = At(record, field);
   int n = p[0] > field.maxLength ? field.maxLength : p[0];
@@ -78,6 +80,8 @@ bool StoreNumber(void* record, FieldRef field, int64_t value) {
   }
   return false;
 }
+
+}  // namespace field_bytes
 
 bool NumberBeyond32Bits(std::string_view text) {
   size_t i = text.find_first_not_of(' ');
@@ -148,10 +152,32 @@ bool NumberTextFits(FieldRef field, std::string_view typed) {
   return FitsOrSays(field, fits, typed);
 }
 
+namespace field_bytes {
+
 bool StoreNumberText(void* record, FieldRef field, std::string_view typed) {
   if (TypedBeyond32Bits(typed)) return false;
   return StoreNumber(record, field, ParseNumber(typed));
 }
+
+bool StoreOfferedNumber(void* record, FieldRef field, std::string_view offered, std::string_view typed,
+                        int width, NumberReading reading) {
+  if (typed == offered) return false;
+  // A longer offer was shown cut to the field: left so, it keeps the value
+  // instead of becoming its first digits.
+  if (offered.size() > size_t(width) && typed == offered.substr(0, size_t(width))) return false;
+  if (reading == NumberReading::Text) return NumberTextFits(field, typed) && StoreNumberText(record, field, typed);
+  int32_t value = 0;
+  if (!ConvertInt32(typed, value)) {
+    if (NumberBeyond32Bits(typed)) {
+      NumberTextFits(field, typed);  // refused, and said so
+      return false;
+    }
+    value = 0;  // not a number
+  }
+  return NumberFits(field, value) && StoreNumber(record, field, value);
+}
+
+}  // namespace field_bytes
 
 std::string FormatNumber(int64_t value, NumberFormat format) {
   if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
@@ -169,8 +195,4 @@ std::string FormatNumber(int64_t value, NumberFormat format) {
 
 int OfferedWidth(int width, int column, const std::string& offered) {
   return std::max(width, std::min(int(offered.size()), ScreenColumns - column));
-}
-
-bool LeftAsOfferedCut(const std::string& offered, const std::string& typed, size_t width) {
-  return offered.size() > width && typed == offered.substr(0, width);
 }

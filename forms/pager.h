@@ -6,7 +6,8 @@
 // whenever the current record is left: by the back and forward keys, by a
 // jump to a typed number and by the editor's own way out (its Q, or a
 // hang-up). The enter hook makes the new current record the one edited
-// (reads it from its file, or points the form at it).
+// (reads it from its file); a form over a table in memory looks the record
+// up by the current number instead (RunMenuForm with recordAt).
 
 enum class PagerBounds : uint8_t {
   Wrap,       // 1..count: below 1 is count, above count is 1
@@ -22,10 +23,6 @@ struct RecordPager {
   PagerBounds bounds = PagerBounds::Wrap;
   PagerHook enter = nullptr;  // current is the new record: read it
   PagerHook leave = nullptr;  // current is about to be left: save it
-  // The record a form edits while `current` is shown; null keeps the
-  // record the form was given (one buffer that enter reads into). The item
-  // editor points it into the item table.
-  void* (*recordAt)(int32_t number) = nullptr;
 };
 
 // A pager over records 1..count that wraps, starting at record 1.

@@ -23,7 +23,8 @@ struct PickList {
                               // (0 leaves it where the choice left it)
 };
 
-// Shows the list and waits for a choice: the index of the line picked, or
-// -1 for Escape and a hang-up (which the caller's menu then takes as its
-// own). The bar is put back afterwards either way.
-int RunPickList(const PickList& list, std::span<const PickLine> lines);
+// Shows the list and waits for a choice on `bar`, the bar of the caller's
+// menu run: the index of the line picked, or -1 for Escape and a hang-up
+// (which the caller's menu then takes as its own). The bar starts at
+// barAtStart and is put back afterwards either way.
+int RunPickList(const PickList& list, std::span<const PickLine> lines, int16_t& bar);

@@ -33,20 +33,14 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
   return InputField(0, 0, maxLength, background, foreground, initial, storedLength);
 }
 
-int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background,
-                      int foreground) {
-  const int32_t old = ClampedNumber(record, field);
-  const int width = OfferedWidth(maxLength, Console.cursorX, FormatInt(old));
-  const std::string text = InputNumberText(0, 0, width, background, foreground, old);
-  int32_t typed = 0;
-  if (!ConvertInt32(text, typed)) {
-    if (NumberBeyond32Bits(text)) {
-      NumberTextFits(field, text);  // refused, and said so: the old value stays
-      return old;
-    }
-    typed = 0;  // not a number
-  }
-  // The value offered is kept as stored.
-  if (typed != old && NumberFits(field, typed)) StoreNumber(record, field, typed);
-  return typed;
+namespace prompt_core {
+
+void AskNumberInto(void* record, FieldRef field, int maxLength, int background, int foreground) {
+  const std::string offered = FormatInt(field_bytes::ClampedNumber(record, field));
+  const int width = OfferedWidth(maxLength, Console.cursorX, offered);
+  const std::string typed =
+      InputNumberText(0, 0, width, background, foreground, field_bytes::ClampedNumber(record, field));
+  field_bytes::StoreOfferedNumber(record, field, offered, typed, width, NumberReading::InputNumber);
 }
+
+}  // namespace prompt_core

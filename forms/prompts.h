@@ -20,10 +20,18 @@ int32_t AskNumber(int maxLength, int32_t initial, int background = 1, int foregr
 // InputField at the cursor; storedLength as there (a path: MaxPathLength).
 std::string AskText(int maxLength, std::string_view initial, int background = 1,
                     int foreground = 15, int storedLength = 0);
-// InputNumber at the cursor from the field's value; the result goes through
-// StoreNumber (a value that does not fit is refused, the old one stays; so
-// is a number beyond 32 bits, which InputNumber reads as 0). A stored value
-// wider than maxLength is offered whole. Returns what was typed (the old
-// value for a number beyond 32 bits).
-int32_t AskNumberInto(void* record, FieldRef field, int maxLength, int background = 1,
-                      int foreground = 15);
+// InputNumber's field at the cursor from the field's value, stored by the
+// one rule of StoreOfferedNumber (left as offered it stays; a value that
+// does not fit, or a number beyond 32 bits, is refused and the old one
+// stays). A stored value wider than maxLength is offered whole.
+template <typename Record>
+void AskNumberInto(Record& record, Field<Record> field, int maxLength, int background = 1, int foreground = 15);
+
+namespace prompt_core {
+void AskNumberInto(void* record, FieldRef field, int maxLength, int background, int foreground);
+}
+
+template <typename Record>
+void AskNumberInto(Record& record, Field<Record> field, int maxLength, int background, int foreground) {
+  prompt_core::AskNumberInto(&record, field, maxLength, background, foreground);
+}

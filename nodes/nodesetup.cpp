@@ -46,7 +46,7 @@ void EnterNode(RecordPager& pager) {
   NormaliseNodeConfig(Node);
 }
 void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current), Node); }
-RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode, nullptr};
+RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode};
 
 // The copy directory of this visit.
 std::string CopyDirectory;
@@ -115,33 +115,36 @@ const PickLine PortLines[] = {
     {'3', "Read Standard Com Port From The Drop File (`bDefault`0)"},
 };
 
-MenuFollow PickBbsType(NodeConfig& node) {
+MenuFollow PickBbsType(MenuRun<NodeConfig>& run) {
+  NodeConfig& node = *run.record;
   std::vector<PickLine> lines;
   for (const BbsType& t : BbsTypeTable) {
     const std::string usage = *t.using_ ? std::string("Using ") + t.using_ : std::string("Does not use drop file");
     lines.push_back({t.key, std::string(t.name) + " `2(`0" + usage + "`2)"});
   }
   // No type picked (Escape) keeps line 3 and asks nothing more.
-  const int picked = RunPickList(TypePick, lines);
+  const int picked = RunPickList(TypePick, lines, run.bar);
   if (picked < 0) return MenuFollow::Redraw;
   const BbsType& type = BbsTypeTable[size_t(picked)];
   node.bbsType.value = type.name;
   // The types that read DORINFOx.DEF ask which; key 2, Escape and anything
   // else read the node's own.
   if (std::string_view(type.using_) == "DORINFOx.DEF")
-    node.dorinfo = RunPickList(DorinfoPick, DorinfoLines) == 0 ? "ALLNODES" : ";UNUSED";
+    node.dorinfo = RunPickList(DorinfoPick, DorinfoLines, run.bar) == 0 ? "ALLNODES" : ";UNUSED";
   return MenuFollow::Redraw;
 }
 
-MenuFollow PickLockedSpeed(NodeConfig& node) {
+MenuFollow PickLockedSpeed(MenuRun<NodeConfig>& run) {
+  NodeConfig& node = *run.record;
   std::vector<PickLine> lines;
   for (const NamedValue& speed : Speeds) lines.push_back({char('1' + lines.size()), speed.shown});
-  if (const int picked = RunPickList(SpeedPick, lines); picked >= 0) node.lockedSpeed.value = Speeds[picked].value;
+  if (const int picked = RunPickList(SpeedPick, lines, run.bar); picked >= 0) node.lockedSpeed.value = Speeds[picked].value;
   return MenuFollow::Redraw;
 }
 
-MenuFollow PickComport(NodeConfig& node) {
-  switch (RunPickList(PortPick, PortLines)) {
+MenuFollow PickComport(MenuRun<NodeConfig>& run) {
+  NodeConfig& node = *run.record;
+  switch (RunPickList(PortPick, PortLines, run.bar)) {
     case 0: {  // a port number
       MoveCursor(1, 10);
       WriteCodes("What com port would you like to force this node to use? ");
@@ -245,7 +248,7 @@ struct NodeItem {
   std::string NodeConfig::*line = nullptr;  // the line shown whole (Pick, Cycle, Switch)
   std::span<const NamedValue> names = {};   // values shown by name; Cycle: the values in their order
   std::string (*shownOther)(const std::string& value) = nullptr;  // a value without a name (none: as it stands)
-  MenuFollow (*pick)(NodeConfig& node) = nullptr;                 // Pick
+  MenuFollow (*pick)(MenuRun<NodeConfig>& run) = nullptr;         // Pick
   SwitchLine switches = {};                                       // Switch
 };
 
@@ -329,7 +332,8 @@ MenuFollow NextNode() {
   return MenuFollow::Redraw;
 }
 
-MenuFollow Change(const NodeItem& item, int row, NodeConfig& node) {
+MenuFollow Change(const NodeItem& item, int row, MenuRun<NodeConfig>& run) {
+  NodeConfig& node = *run.record;
   switch (item.kind) {
     case K::NodeNumber:
       return EditNodeNumber(row);
@@ -339,7 +343,7 @@ MenuFollow Change(const NodeItem& item, int row, NodeConfig& node) {
       return MenuFollow::ChooseAgain;
     }
     case K::Pick:
-      return item.pick(node);
+      return item.pick(run);
     case K::Cycle: {
       // To the next value; one without a name steps to the first.
       std::string& line = node.*item.line;
@@ -366,16 +370,17 @@ MenuFollow Change(const NodeItem& item, int row, NodeConfig& node) {
 // The menu form's entries, bound to the items: entry I shows and changes
 // Items[I] of the record it is given.
 template <size_t I>
-std::string ShowItem(void* record) {
-  return Shown(Items[I], *static_cast<NodeConfig*>(record));
+std::string ShowItem(const NodeConfig& node) {
+  return Shown(Items[I], node);
 }
 template <size_t I>
-MenuFollow ChangeItem(void* record) {
-  return Change(Items[I], FirstRow + int(I), *static_cast<NodeConfig*>(record));
+MenuFollow ChangeItem(MenuRun<NodeConfig>& run) {
+  return Change(Items[I], FirstRow + int(I), run);
 }
 
-MenuEntry Bound(const NodeItem& item, std::string (*show)(void*), MenuFollow (*change)(void*)) {
-  MenuEntry e;
+MenuEntry<NodeConfig> Bound(const NodeItem& item, std::string (*show)(const NodeConfig&),
+                            MenuFollow (*change)(MenuRun<NodeConfig>&)) {
+  MenuEntry<NodeConfig> e;
   e.key = item.key;
   e.label = item.label;
   switch (item.kind) {
@@ -401,23 +406,23 @@ MenuEntry Bound(const NodeItem& item, std::string (*show)(void*), MenuFollow (*c
 }
 
 template <size_t... I>
-std::array<MenuEntry, sizeof...(I)> BindItems(std::index_sequence<I...>) {
+std::array<MenuEntry<NodeConfig>, sizeof...(I)> BindItems(std::index_sequence<I...>) {
   return {Bound(Items[I], ShowItem<I>, ChangeItem<I>)...};
 }
-const std::array<MenuEntry, std::size(Items)> Entries = BindItems(std::make_index_sequence<std::size(Items)>());
+const std::array<MenuEntry<NodeConfig>, std::size(Items)> Entries = BindItems(std::make_index_sequence<std::size(Items)>());
 
-const MenuLine Heading[] = {
-    {"`c               `r1`%              EDITING NODE SETUP                ", nullptr},
-    {"`r0", nullptr},
+const MenuLine<NodeConfig> Heading[] = {
+    {"`c               `r1`%              EDITING NODE SETUP                "},
+    {"`r0"},
 };
 
 }  // namespace
 
 // Escape is ignored here; Q (also on a hang-up) writes the node and leaves.
-const MenuForm NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = FirstRow,
-                             .escape = MenuFollow::ChooseAgain, .leaveKey = 'Q',
-                             .barOnFirstAtEntry = true, .resetAnsiBeforeDraw = true,
-                             .fieldBackground = FieldBackground, .fieldForeground = FieldForeground};
+const MenuForm<NodeConfig> NodeSetupForm{.heading = Heading, .entries = Entries, .firstRow = FirstRow,
+                                         .escape = MenuFollow::ChooseAgain, .leaveKey = 'Q',
+                                         .resetAnsiBeforeDraw = true, .fieldBackground = FieldBackground,
+                                         .fieldForeground = FieldForeground};
 
 int16_t CurrentNodeNumber() { return int16_t(NodePager.current); }
 void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
@@ -425,5 +430,5 @@ void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
 void NodeSetupEditor() {
   CopyDirectory = "C:\\VALE\\";
   PageEnter(NodePager);
-  RunMenuForm(NodeSetupForm, &Node, &NodePager);
+  RunMenuForm(NodeSetupForm, Node, &NodePager);
 }

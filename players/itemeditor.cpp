@@ -18,39 +18,37 @@ namespace {
 
 constexpr char ItemListName[] = "ITEMS.TXT";
 
-const ItemRecord& ItemOf(const void* record) { return *static_cast<const ItemRecord*>(record); }
-
 // Paging moves through the table in memory; nothing is written until Q.
 RecordPager ItemPager;
 // The table EditItems was given, while it runs: the pager's record hook and
 // the form's actions are handed no more than a number or an item.
 ItemTableRecord* Editing = nullptr;
 
-std::string ItemNumberText(void*) {
+std::string ItemNumberText(const ItemRecord&) {
   return FormatCommas(ItemPager.current) + " `2of`% " + FormatCommas(ItemCount) + "`2) `2";
 }
 
-std::string BreaksText(void* record) {
-  const int16_t breaks = ItemOf(record).breakChance.get();
+std::string BreaksText(const ItemRecord& item) {
+  const int16_t breaks = item.breakChance.get();
   return breaks == 0 ? std::string("Never breaks.") : FormatCommas(breaks);
 }
 
-MenuFollow ShowItemList(void*) {
+MenuFollow ShowItemList(MenuRun<ItemRecord>&) {
   WriteItemList(*Editing);
   return MenuFollow::Redraw;
 }
 
-MenuFollow SaveAndLeave(void*) {
+MenuFollow SaveAndLeave(MenuRun<ItemRecord>&) {
   SaveItemTable(*Editing);
   return MenuFollow::Leave;
 }
 
-const MenuLine ItemHeading[] = {
+const MenuLine<ItemRecord> ItemHeading[] = {
     {"`r0`c  `r1`%VALE II ITEM EDITOR`r0`2  editing item (`%", ItemNumberText},
 };
 
 #define ITEM(member) VALE_FIELD(ItemRecord, member)
-const MenuEntry ItemEntries[] = {
+const MenuEntry<ItemRecord> ItemEntries[] = {
     {.key = 'A', .label = "  `2(`%A`2) Name of the item  : `%", .show = MenuShow::Text, .field = ITEM(name),
      .change = MenuChange::TextField, .column = 27, .width = 30},
     {.key = 'B', .label = "  `2(`%B`2) Action string     : `%", .show = MenuShow::Text, .field = ITEM(actionText),
@@ -90,7 +88,7 @@ const MenuEntry ItemEntries[] = {
 
 }  // namespace
 
-const MenuForm ItemForm = {
+const MenuForm<ItemRecord> ItemForm = {
     .heading = ItemHeading,
     .entries = ItemEntries,
     .firstRow = 4,
@@ -131,7 +129,6 @@ void WriteItemList(const ItemTableRecord& table) {
 void EditItems(ItemTableRecord& table) {
   Editing = &table;
   ItemPager = WrapPager(ItemCount);
-  ItemPager.recordAt = [](int32_t n) -> void* { return &Editing->items[n - 1]; };
-  RunMenuForm(ItemForm, &table.items[0], &ItemPager);
+  RunMenuForm(ItemForm, [](int32_t n) { return &Editing->items[n - 1]; }, ItemPager);
   Editing = nullptr;
 }

@@ -7,7 +7,7 @@
 // time, saved to ITEMS.DAT when it is left.
 void EditItems(ItemTableRecord& table);
 // Its screen, on the item the editor stands on (table.items[0] at entry).
-extern const MenuForm ItemForm;
+extern const MenuForm<ItemRecord> ItemForm;
 
 // Writes the readable item list of the table, ITEMS.TXT in the current
 // directory (one line per item whose name has two characters or more), and

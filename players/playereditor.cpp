@@ -34,8 +34,6 @@ bool SearchMatches(std::string_view field, std::string_view text) {
 
 namespace {
 
-const PlayerRecord& PlayerOf(const void* record) { return *static_cast<const PlayerRecord*>(record); }
-
 // The accounts of TRADER.DAT: entering one reads it, leaving it (paging,
 // the search, Q or a hang-up) writes it back when it was changed.
 RecordPager PlayerPager;
@@ -50,7 +48,7 @@ struct PlayerEditorRun {
 PlayerEditorRun* Running = nullptr;
 
 // The pager counts the accounts the editor's scan found.
-std::string AccountNumberText(void*) {
+std::string AccountNumberText(const PlayerRecord&) {
   return FormatCommas(PlayerPager.current) + " `2of`% " + FormatCommas(PlayerPager.count) + "`2)";
 }
 
@@ -60,8 +58,7 @@ std::string AccountNumberText(void*) {
 // push every line below off the row of its bar and its field. Every mark
 // stays on the line; the handle shown is shortened to make room (the
 // stored one is not touched).
-std::string HandleAndMarks(void* record) {
-  const PlayerRecord& p = PlayerOf(record);
+std::string HandleAndMarks(const PlayerRecord& p) {
   std::string marks;
   if (p.busy.get() == 1) marks += "  `2(`4busy`2)";
   if (p.battling == 1) marks += "  `2(`4battling/giving item`2)";
@@ -72,27 +69,27 @@ std::string HandleAndMarks(void* record) {
   return handle + marks;
 }
 
-std::string StatusText(void* record) { return PlayerOf(record).deleted.get() == 1 ? "`bDELETED" : "Active"; }
-std::string HealthText(void* record) { return PlayerOf(record).dead.get() == 1 ? "`bRat Food" : "Alive"; }
-std::string SexText(void* record) { return PlayerOf(record).sex.get() == 1 ? "Male" : "`#Female"; }
+std::string StatusText(const PlayerRecord& p) { return p.deleted.get() == 1 ? "`bDELETED" : "Active"; }
+std::string HealthText(const PlayerRecord& p) { return p.dead.get() == 1 ? "`bRat Food" : "Alive"; }
+std::string SexText(const PlayerRecord& p) { return p.sex.get() == 1 ? "Male" : "`#Female"; }
 
-MenuFollow ItemsHeldScreen(void* record) {
-  EditItemsHeld(*static_cast<PlayerRecord*>(record), *Running->items);
+MenuFollow ItemsHeldScreen(MenuRun<PlayerRecord>& run) {
+  EditItemsHeld(*run.record, *Running->items);
   return MenuFollow::Redraw;
 }
-MenuFollow ByteVariableScreen(void* record) {
-  EditByteVariables(*static_cast<PlayerRecord*>(record));
+MenuFollow ByteVariableScreen(MenuRun<PlayerRecord>& run) {
+  EditByteVariables(*run.record);
   return MenuFollow::Redraw;
 }
-MenuFollow LongVariableScreen(void* record) {
-  EditLongVariables(*static_cast<PlayerRecord*>(record));
+MenuFollow LongVariableScreen(MenuRun<PlayerRecord>& run) {
+  EditLongVariables(*run.record);
   return MenuFollow::Redraw;
 }
 
 // The search by handle or BBS name. It reads every account into the
 // edited record, so the current account is left first (written when it
 // was changed). Ends with the account to show read into it.
-MenuFollow SearchPlayer(void* record) {
+MenuFollow SearchPlayer(MenuRun<PlayerRecord>& run) {
   PageLeave(PlayerPager);
   WriteLineCodes("`c  `r1  `%SEARCHING FOR A PLAYER  `r0`\\");
   WriteCodes("  `2Search by (`0B`2)BS name or `%VALE II `2(`0H`2)andle? `2: `%");
@@ -103,7 +100,7 @@ MenuFollow SearchPlayer(void* record) {
   const std::string text = AskText(30, "");
   WriteLineCodes("`\\");
   // An int counter: a 16-bit one would wrap past the last of 32,767 accounts.
-  PlayerRecord& player = *static_cast<PlayerRecord*>(record);
+  PlayerRecord& player = *run.record;
   for (int i = 1; i <= PlayerPager.count && !text.empty() && !HangUpPending(); ++i) {
     ReadPlayer(int16_t(i), player);
     if (!SearchMatches(byHandle ? player.handle.get() : player.bbsName.get(), text)) continue;
@@ -122,12 +119,12 @@ MenuFollow SearchPlayer(void* record) {
   return MenuFollow::Redraw;
 }
 
-const MenuLine PlayerHeading[] = {
+const MenuLine<PlayerRecord> PlayerHeading[] = {
     {"`r0`c  `r1`%VALE II PLAYER EDITOR`r0`2  Editing player (`%", AccountNumberText},
 };
 
 #define PLAYER(member) VALE_FIELD(PlayerRecord, member)
-const MenuEntry PlayerEntries[] = {
+const MenuEntry<PlayerRecord> PlayerEntries[] = {
     // A 30-wide field over a 25-character handle: the first 25 are stored.
     {.key = 'A', .label = "  `2(`%A`2) Game Name         : `%", .show = MenuShow::Custom, .field = PLAYER(handle),
      .showValue = HandleAndMarks, .change = MenuChange::TextField, .column = 27, .width = 30},
@@ -168,7 +165,7 @@ const MenuEntry PlayerEntries[] = {
 
 }  // namespace
 
-const MenuForm PlayerForm = {
+const MenuForm<PlayerRecord> PlayerForm = {
     .heading = PlayerHeading,
     .entries = PlayerEntries,
     .firstRow = 4,
@@ -193,6 +190,6 @@ void EditPlayers(const ItemTableRecord& items) {
       scan.count, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current), Running->edit); },
       [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current), Running->edit); });
   PageEnter(PlayerPager);
-  RunMenuForm(PlayerForm, &run.edit.current, &PlayerPager);
+  RunMenuForm(PlayerForm, run.edit.current, &PlayerPager);
   Running = nullptr;
 }

@@ -10,7 +10,7 @@
 // handle or BBS name. `items` names the items held.
 void EditPlayers(const ItemTableRecord& items);
 // Its screen, on the player record being edited.
-extern const MenuForm PlayerForm;
+extern const MenuForm<PlayerRecord> PlayerForm;
 
 // True when `text`, with colour codes removed and upper-cased, occurs in
 // `field` treated the same way. An empty search text matches nothing.

@@ -39,9 +39,7 @@ void LoadVariableNames(char letter) {
 
 namespace {
 
-const PlayerRecord& Player(const void* record) { return *static_cast<const PlayerRecord*>(record); }
-
-bool NamePresent(const void*, int j) { return VariableNames.names[j - 1].size() >= 2; }
+bool NamePresent(const PlayerRecord&, int j) { return VariableNames.names[j - 1].size() >= 2; }
 
 // The item table that names the items held, set while that screen runs:
 // the list screen's hooks are given the player record only.
@@ -55,39 +53,39 @@ std::string VariableLine(int j, int64_t value) {
 }
 
 // Each screen changes one table of the player record it is given.
-const ListScreen ItemsHeldScreen = {
+const ListScreen<PlayerRecord> ItemsHeldScreen = {
     "`r0`c  `r1`%Items he has...`r0",
     "  Enter # of item to change, enter to quit: ",
     5,
     VALE_FIELD(PlayerRecord, itemsHeld[0]),
     sizeof(Int16),
-    [](const void* p, int i) { return Player(p).itemsHeld[i - 1].get() != 0; },
-    [](const void* p, int i) {
+    [](const PlayerRecord& p, int i) { return p.itemsHeld[i - 1].get() != 0; },
+    [](const PlayerRecord& p, int i) {
       return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(i) + "`2 (amount: `%" +
-             FormatCommas(Player(p).itemsHeld[i - 1].get()) + "`2)";
+             FormatCommas(p.itemsHeld[i - 1].get()) + "`2)";
     },
     [](int n) { return "  `2How many `0" + ItemName(n) + "`2's should he have? "; },
 };
 
-const ListScreen ByteVariableScreen = {
+const ListScreen<PlayerRecord> ByteVariableScreen = {
     "`r0`c  `r1`%Byte variables that are not set to 0...`r0",
     "  Enter # of variable to change, enter to quit: ",
     3,
     VALE_FIELD(PlayerRecord, byteVars[0]),
     sizeof(Byte),
     NamePresent,
-    [](const void* p, int j) { return VariableLine(j, Player(p).byteVars[j - 1]); },
+    [](const PlayerRecord& p, int j) { return VariableLine(j, p.byteVars[j - 1]); },
     [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): "; },
 };
 
-const ListScreen LongVariableScreen = {
+const ListScreen<PlayerRecord> LongVariableScreen = {
     "`r0`c  `r1`%Long vars being used...`r0",
     "  Enter # of variable to change, enter to quit: ",
     10,
     VALE_FIELD(PlayerRecord, longVars[0]),
     sizeof(Int32),
     NamePresent,
-    [](const void* p, int j) { return VariableLine(j, Player(p).longVars[j - 1].get()); },
+    [](const PlayerRecord& p, int j) { return VariableLine(j, p.longVars[j - 1].get()); },
     [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): "; },
 };
 
@@ -95,16 +93,16 @@ const ListScreen LongVariableScreen = {
 
 void EditItemsHeld(PlayerRecord& player, const ItemTableRecord& items) {
   HeldItemNames = &items;
-  RunListScreen(ItemsHeldScreen, &player);
+  RunListScreen(ItemsHeldScreen, player);
   HeldItemNames = nullptr;
 }
 
 void EditByteVariables(PlayerRecord& player) {
   LoadVariableNames('t');
-  RunListScreen(ByteVariableScreen, &player);
+  RunListScreen(ByteVariableScreen, player);
 }
 
 void EditLongVariables(PlayerRecord& player) {
   LoadVariableNames('p');
-  RunListScreen(LongVariableScreen, &player);
+  RunListScreen(LongVariableScreen, player);
 }

@@ -4,13 +4,13 @@
 
 namespace {
 
-const MenuLine Heading[] = {
+const MenuLine<GameRecord> Heading[] = {
     {"`r0`c  `r1`%VALE II OPTION EDITOR`r0"},
     {""},
 };
 
 // Each value starts at the column of its input field.
-const MenuEntry Entries[] = {
+const MenuEntry<GameRecord> Entries[] = {
     {.key = 'A', .label = "  `2(`0A`2) Path to favorite text editor: `0", .show = MenuShow::Text,
      .field = VALE_FIELD(GameRecord, editorPath), .change = MenuChange::TextField, .column = 37,
      .width = 40},
@@ -28,7 +28,7 @@ const MenuEntry Entries[] = {
 
 }  // namespace
 
-const MenuForm GameOptionsForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+const MenuForm<GameRecord> GameOptionsForm{.heading = Heading, .entries = Entries, .firstRow = 5,
                                .escape = MenuFollow::Leave, .leaveKey = 'Q'};
 
-void EditGameOptions(GameRecord& record) { RunMenuForm(GameOptionsForm, &record); }
+void EditGameOptions(GameRecord& record) { RunMenuForm(GameOptionsForm, record); }

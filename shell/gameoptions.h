@@ -1,10 +1,9 @@
 #pragma once
 #include "forms/menuform.h"
-
-struct GameRecord;
+#include "shell/gamerecord.h"
 
 // The G entry of the main menu: edits four settings of the game record in
 // memory; GAME.DAT is written when the main menu is left.
 void EditGameOptions(GameRecord& record);
 
-extern const MenuForm GameOptionsForm;
+extern const MenuForm<GameRecord> GameOptionsForm;

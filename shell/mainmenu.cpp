@@ -16,23 +16,23 @@
 
 namespace {
 
-const MenuLine Heading[] = {
+const MenuLine<ConfigRecords> Heading[] = {
     {"`r0`c                 `r1   `%VALE II: CONFIGURE ",
-     [](void*) { return std::to_string(ProgramVersion) + "  `r0"; }},
+     [](const ConfigRecords&) { return std::to_string(ProgramVersion) + "  `r0"; }},
     {"                                     "},
 };
 
 // An editor of the menu; the menu is drawn again when it returns.
 template <void (*Editor)()>
-MenuFollow Run(void*) {
+MenuFollow Run(MenuRun<ConfigRecords>&) {
   Editor();
   return MenuFollow::Redraw;
 }
 
 // The same for an editor of the records the menu runs on.
 template <void (*Editor)(ConfigRecords&)>
-MenuFollow RunOn(void* records) {
-  Editor(*static_cast<ConfigRecords*>(records));
+MenuFollow RunOn(MenuRun<ConfigRecords>& run) {
+  Editor(*run.record);
   return MenuFollow::Redraw;
 }
 
@@ -42,39 +42,36 @@ void WorldEditor(ConfigRecords& r) { WorldMapEditor(r.game.editorPath.get()); }
 void PlayerEditor(ConfigRecords& r) { EditPlayers(r.items); }
 void ItemEditor(ConfigRecords& r) { EditItems(r.items); }
 
-// Each return puts the bar back on the entry just used, since the editors
-// move the shared chooser bar.
-const MenuEntry Entries[] = {
+const MenuEntry<ConfigRecords> Entries[] = {
     {.key = 'G', .label = "  `2(`%G`2)ame Options", .change = MenuChange::Action,
-     .action = RunOn<GameOptions>, .barAfter = true},
+     .action = RunOn<GameOptions>},
     {.key = 'S', .label = "  `2(`%S`2)etup Nodes With BBS", .show = MenuShow::Custom,
-     .showValue = [](void*) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
-     .change = MenuChange::Action, .action = Run<NodeSetupEditor>, .barAfter = true},
+     .showValue = [](const ConfigRecords&) { return std::string(NodeFileFound ? "" : " <= `4DO THIS FIRST!"); },
+     .change = MenuChange::Action, .action = Run<NodeSetupEditor>},
     {.key = 'W', .label = "  `2(`%W`2)orld Editor", .change = MenuChange::Action,
-     .action = RunOn<WorldEditor>, .barAfter = true},
+     .action = RunOn<WorldEditor>},
     {.key = 'U', .label = "  `2(`%U`2)se Player Editor", .change = MenuChange::Action,
-     .action = RunOn<PlayerEditor>, .barAfter = true},
+     .action = RunOn<PlayerEditor>},
     {.key = 'D', .label = "  `2(`%D`2)iagnostics on people playing now", .change = MenuChange::Action,
-     .action = Run<ShowDiagnostics>, .barAfter = true},
+     .action = Run<ShowDiagnostics>},
     {.key = 'I', .label = "  `2(`%I`2)tem Editor", .change = MenuChange::Action,
-     .action = RunOn<ItemEditor>, .barAfter = true},
+     .action = RunOn<ItemEditor>},
     {.key = 'R', .label = "  `2(`%R`2)eset Game", .change = MenuChange::Action,
-     .action = Run<ResetGame>, .barAfter = true},
+     .action = Run<ResetGame>},
     {.key = 'Q', .label = "  `2(`4Q`2)uit & Save", .change = MenuChange::Leave},
 };
 
 }  // namespace
 
-// The bar was placed on the first entry at start-up and stays where the
-// sysop left it; Escape quits as Q does.
-const MenuForm MainMenuForm{.heading = Heading, .entries = Entries, .firstRow = 5,
-                            .escape = MenuFollow::Leave, .leaveKey = 'Q',
-                            .barOnFirstAtEntry = false, .resetAnsiBeforeDraw = true,
-                            .cursorOffWhileChoosing = true};
+// The bar starts on the first entry and, when an editor returns, stands on
+// that editor's entry; Escape quits as Q does.
+const MenuForm<ConfigRecords> MainMenuForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+                                           .escape = MenuFollow::Leave, .leaveKey = 'Q', .barOnChosen = true,
+                                           .resetAnsiBeforeDraw = true, .cursorOffWhileChoosing = true};
 
-void DrawMainMenu(ConfigRecords& records) { DrawMenuForm(MainMenuForm, &records); }
+void DrawMainMenu(ConfigRecords& records) { DrawMenuForm(MainMenuForm, records); }
 
-void RunMainMenu(ConfigRecords& records) { RunMenuForm(MainMenuForm, &records); }
+void RunMainMenu(ConfigRecords& records) { RunMenuForm(MainMenuForm, records); }
 
 void ShowQuitAndSave(GameRecord& game) {
   CursorOn();

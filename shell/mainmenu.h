@@ -19,11 +19,11 @@ struct ConfigRecords {
 
 // Start-up after the console is running: the program-wide values, the game
 // directory, GAME.DAT and ITEMS.DAT loaded or created (with their screens)
-// into `records`, NODE1.DAT noted, the chooser bar on the first entry.
+// into `records`, NODE1.DAT noted.
 void StartConfigProgram(const std::string& programDirectory, ConfigRecords& records);
 
 // The menu: the title on row 3 and the eight entries on rows 5 to 12.
-extern const MenuForm MainMenuForm;
+extern const MenuForm<ConfigRecords> MainMenuForm;
 
 // Draws the menu screen.
 void DrawMainMenu(ConfigRecords& records);

@@ -15,7 +15,6 @@
 bool NodeFileFound = false;
 
 void StartConfigProgram(const std::string& programDirectory, ConfigRecords& records) {
-  ChooserPos = 1;
   InsertMode = true;
   SeedRandom();
   ResetAnsiState();
@@ -32,5 +31,4 @@ void StartConfigProgram(const std::string& programDirectory, ConfigRecords& reco
   LoadItemTable(records.items);
   MapRecordLimit = 1601;
   NodeFileFound = FileStateOf(GameFile("NODE1.DAT")) == FileState::Present;
-  ChooseKey("", 0, 0, 1);
 }

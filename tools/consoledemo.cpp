@@ -47,7 +47,7 @@ void Closing(const std::string& line) {
 }
 
 int Menu(int slowQuitMs = 0, const std::string& status = "") {
-  ChooseKey("", 0, 0, 1);
+  int16_t bar = 1;
   for (;;) {
     DrawMenu();
     if (!status.empty()) {
@@ -56,10 +56,10 @@ int Menu(int slowQuitMs = 0, const std::string& status = "") {
     }
     CursorOff();
     const std::string keys = MenuKeys(MainMenuForm);
-    uint8_t key = ChooseKey(keys, 1, int8_t(MainMenuForm.firstRow), 0);
+    uint8_t key = ChooseKey(keys, 1, int8_t(MainMenuForm.firstRow), bar);
     if (key == 'Q' || key == KeyEscape || key == KeyHangUp) break;
     std::string::size_type pos = keys.find(char(key));
-    if (pos != std::string::npos) ChooseKey("", 0, 0, int8_t(pos + 1));
+    if (pos != std::string::npos) bar = int16_t(pos + 1);
   }
   if (slowQuitMs > 0) ConsolePause(slowQuitMs);
   Closing("  `0Saving changes.  Thanks for using this product.");

@@ -84,7 +84,7 @@ void CopyFromBuffer(MapCell& cell) {
 }
 
 // The help box: its lines at column 3, the key waited for at (4, 17).
-constexpr PopupLine HelpLines[] = {
+constexpr PopupLine<NoRecord> HelpLines[] = {
     {3, 5, "  `%g = Grass, r = Rocky, w = Water, f = forest           "},
     {3, 6, "  `%<Escape> = text entry mode toggle, z = Edit general screen info"},
     {3, 7, "  `%m = Create/edit a Hot Spot (run ref file, or warp)"},
@@ -99,7 +99,7 @@ constexpr PopupLine HelpLines[] = {
     {3, 17, "  `%Commands ARE case sensitive."},
 };
 
-constexpr PopupForm HelpForm = {
+constexpr PopupForm<> HelpForm = {
     .left = 3, .top = 3, .height = 14, .width = 68, .title = "HELP SCREEN", .lines = HelpLines,
     .waitColumn = 4, .waitRow = 17,
 };
@@ -110,10 +110,9 @@ struct ScreenEdit {
   const std::string* editorPath;
 };
 
-MapScreen& ScreenOf(GridEditor& g) { return *static_cast<ScreenEdit*>(g.record)->screen; }
-const std::string& EditorPathOf(GridEditor& g) { return *static_cast<ScreenEdit*>(g.record)->editorPath; }
+using ScreenRun = GridRun<ScreenEdit>;
 
-MapCell& CursorCell(GridEditor& g) { return CellAt(ScreenOf(g), g.x, g.y); }
+MapCell& CursorCell(ScreenRun& g) { return CellAt(*g.record.screen, g.x, g.y); }
 
 void ShowHotSpots(const MapScreen& screen) {
   for (const HotSpot& h : screen.hotSpots) {
@@ -128,32 +127,32 @@ void ShowHotSpots(const MapScreen& screen) {
 
 // --- the grid editor's hooks ---
 
-void Status(GridEditor& g) { ShowCellStatus(ScreenOf(g), g.x, g.y); }
+void Status(ScreenRun& g) { ShowCellStatus(*g.record.screen, g.x, g.y); }
 
-void MarkAbove(GridEditor& g) {
+void MarkAbove(ScreenRun& g) {
   MoveCursor(int8_t(g.x), int8_t(g.y - 1));
   WriteCodes(std::string("`r2`%") + char(DownArrowGlyph));
   MoveCursor(int8_t(g.x), int8_t(g.y));
 }
 
-void UnmarkAbove(GridEditor& g) { DrawCell(ScreenOf(g), g.x, g.y - 1); }
+void UnmarkAbove(ScreenRun& g) { DrawCell(*g.record.screen, g.x, g.y - 1); }
 
-void EndPass(GridEditor& g) {
+void EndPass(ScreenRun& g) {
   MoveCursor(int8_t(g.x), int8_t(g.y));
-  DrawCell(ScreenOf(g), g.x, g.y);
-  ShowCellStatus(ScreenOf(g), g.x, g.y);
+  DrawCell(*g.record.screen, g.x, g.y);
+  ShowCellStatus(*g.record.screen, g.x, g.y);
 }
 
 // Alt-1 to Alt-7 set the background (Alt-1 black, not blue); any other
 // extended key changes nothing. Either way the cell and status are redrawn.
-GridFollow Extended(GridEditor& g, uint8_t scan) {
+GridFollow Extended(ScreenRun& g, uint8_t scan) {
   if (scan >= ScanAlt1 && scan <= ScanAlt7) CursorCell(g).background = Int8(scan == ScanAlt1 ? 0 : scan - ScanAlt1 + 1);
-  DrawCell(ScreenOf(g), g.x, g.y);
-  ShowCellStatus(ScreenOf(g), g.x, g.y);
+  DrawCell(*g.record.screen, g.x, g.y);
+  ShowCellStatus(*g.record.screen, g.x, g.y);
   return GridFollow::NextPass;
 }
 
-GridFollow TextKey(GridEditor& g, uint8_t ch) {
+GridFollow TextKey(ScreenRun& g, uint8_t ch) {
   if (ch == KeyBackspace || ch == KeyEnter) return GridFollow::NextPass;
   if (ch == KeyEscape) {
     g.textEntry = false;
@@ -163,20 +162,20 @@ GridFollow TextKey(GridEditor& g, uint8_t ch) {
     return GridFollow::NextPass;
   }
   CursorCell(g).character = ch;
-  DrawCell(ScreenOf(g), g.x, g.y);
+  DrawCell(*g.record.screen, g.x, g.y);
   GridAdvance(g);
-  ShowCellStatus(ScreenOf(g), g.x, g.y);
+  ShowCellStatus(*g.record.screen, g.x, g.y);
   return GridFollow::NextPass;
 }
 
 // --- drawing-mode commands ---
 
-GridFollow SetCell(GridEditor& g) {
+GridFollow SetCell(ScreenRun& g) {
   if (const CellCommand* c = FindCellCommand(g.key)) ApplyCellCommand(CursorCell(g), *c);
   return GridFollow::EndPass;
 }
 
-GridFollow StartTextEntry(GridEditor& g) {
+GridFollow StartTextEntry(ScreenRun& g) {
   g.textEntry = true;
   CursorBlock();
   MoveCursor(1, 23);
@@ -184,30 +183,30 @@ GridFollow StartTextEntry(GridEditor& g) {
   return GridFollow::EndPass;
 }
 
-GridFollow ToggleBlink(GridEditor& g) {
+GridFollow ToggleBlink(ScreenRun& g) {
   MapCell& c = CursorCell(g);
   c.foreground = Int8(c.foreground < 16 ? c.foreground + 16 : c.foreground - 16);
   return GridFollow::EndPass;
 }
 
-GridFollow CopyCell(GridEditor& g) {
+GridFollow CopyCell(ScreenRun& g) {
   const MapCell& c = CursorCell(g);
   BlockBuffer = {c.character, c.foreground, c.background, c.terrain};
   return GridFollow::EndPass;
 }
 
-GridFollow PasteCell(GridEditor& g) {
+GridFollow PasteCell(ScreenRun& g) {
   CopyFromBuffer(CursorCell(g));
-  DrawCell(ScreenOf(g), g.x, g.y);
+  DrawCell(*g.record.screen, g.x, g.y);
   return GridFollow::EndPass;
 }
 
 // S: the answer becomes the key of the pass, so q (or a hang-up) leaves.
-GridFollow Stamp(GridEditor& g) {
+GridFollow Stamp(ScreenRun& g) {
   WriteCodes("You sure?");
   const KeyPair answer = ReadKeyPair();
-  g.key = answer.ch == 0 && answer.scan == ScanHangUp ? g.leaveKey : answer.ch;
-  MapScreen& screen = ScreenOf(g);
+  g.key = answer.ch == 0 && answer.scan == ScanHangUp ? g.form.leaveKey : answer.ch;
+  MapScreen& screen = *g.record.screen;
   if (g.key == 'Y')
     for (auto& column : screen.cells)
       for (MapCell& c : column) CopyFromBuffer(c);  // the reserved bytes stay
@@ -216,15 +215,15 @@ GridFollow Stamp(GridEditor& g) {
   return GridFollow::EndPass;
 }
 
-GridFollow ShowSpots(GridEditor& g) {
-  ShowHotSpots(ScreenOf(g));
+GridFollow ShowSpots(ScreenRun& g) {
+  ShowHotSpots(*g.record.screen);
   return GridFollow::EndPass;
 }
 
 // H: every cell that is not grass shows a red star. The walk over the cells
 // leaves the cursor cell at (80, 20).
-GridFollow ShowHardCells(GridEditor& g) {
-  const MapScreen& screen = ScreenOf(g);
+GridFollow ShowHardCells(ScreenRun& g) {
+  const MapScreen& screen = *g.record.screen;
   MoveCursor(1, 1);
   for (int y = 1; y <= MapRows; ++y) {
     for (int x = 1; x <= MapColumns; ++x) {
@@ -244,25 +243,25 @@ GridFollow ShowHardCells(GridEditor& g) {
   return GridFollow::NextPass;
 }
 
-GridFollow EditSpot(GridEditor& g) {
+GridFollow EditSpot(ScreenRun& g) {
   // After "A SLIGHT PROBLEM" the editor goes straight on.
-  return EditHotSpotAt(ScreenOf(g), g.x, g.y) ? GridFollow::EndPass : GridFollow::NextPass;
+  return EditHotSpotAt(*g.record.screen, g.x, g.y) ? GridFollow::EndPass : GridFollow::NextPass;
 }
 
-GridFollow EditInfo(GridEditor& g) {
-  EditScreenInfo(ScreenOf(g));
+GridFollow EditInfo(ScreenRun& g) {
+  EditScreenInfo(*g.record.screen);
   return GridFollow::EndPass;
 }
 
-GridFollow EditRef(GridEditor& g) {
-  EditRefFile(ScreenOf(g), g.x, g.y, EditorPathOf(g));
+GridFollow EditRef(ScreenRun& g) {
+  EditRefFile(*g.record.screen, g.x, g.y, *g.record.editorPath);
   return GridFollow::EndPass;
 }
 
 // L: a screen of another file (or of MAP.DAT itself) replaces the current
 // one. A file that cannot be read, or a record it does not hold, imports
 // nothing and is said on the command line until a key.
-GridFollow ImportScreen(GridEditor& g) {
+GridFollow ImportScreen(ScreenRun& g) {
   MoveCursor(3, 24);
   WriteCodes("`2`r0Load map record from what file? ");
   MapFilePath = FieldFileName(MapFilePath, AskText(40, MapFilePath, 1, 15, MaxPathLength), 40);
@@ -279,21 +278,21 @@ GridFollow ImportScreen(GridEditor& g) {
       problem = "That file holds " + FormatCommas(int32_t(std::min<int64_t>(records, INT32_MAX))) +
                 (records == 1 ? " map" : " maps") + "; there is no record " + FormatInt(n) + ".";
     else if (n > 0)
-      ReadMapScreenFrom(MapFilePath, int16_t(n), ScreenOf(g));
+      ReadMapScreenFrom(MapFilePath, int16_t(n), *g.record.screen);
   }
   if (!problem.empty()) ShowFileProblem(problem);
-  DrawMapScreen(ScreenOf(g));
+  DrawMapScreen(*g.record.screen);
   return GridFollow::EndPass;
 }
 
-GridFollow Help(GridEditor&) {
-  RunPopupForm(HelpForm, nullptr);
+GridFollow Help(ScreenRun&) {
+  RunPopupForm(HelpForm);
   return GridFollow::EndPass;
 }
 
-GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
+GridFollow Leave(ScreenRun&) { return GridFollow::EndPass; }
 
-constexpr GridCommand OtherCommands[] = {
+constexpr GridCommand<ScreenEdit> OtherCommands[] = {
     {KeyEscape, StartTextEntry}, {'b', ToggleBlink}, {'c', CopyCell},   {'s', PasteCell},   {'S', Stamp},
     {' ', ShowSpots},            {'H', ShowHardCells}, {'m', EditSpot}, {'z', EditInfo},    {'e', EditRef},
     {'L', ImportScreen},         {'?', Help},        {'q', Leave},
@@ -301,12 +300,17 @@ constexpr GridCommand OtherCommands[] = {
 
 // The command table: every key of the cell table sets the cell, then the rest.
 constexpr auto Commands = [] {
-  std::array<GridCommand, std::size(CellCommands) + std::size(OtherCommands)> all{};
+  std::array<GridCommand<ScreenEdit>, std::size(CellCommands) + std::size(OtherCommands)> all{};
   size_t n = 0;
   for (const CellCommand& c : CellCommands) all[n++] = {uint8_t(c.key), SetCell};
-  for (const GridCommand& c : OtherCommands) all[n++] = c;
+  for (const GridCommand<ScreenEdit>& c : OtherCommands) all[n++] = c;
   return all;
 }();
+
+constexpr GridForm<ScreenEdit> ScreenGrid = {
+    .leaveKey = 'q', .commands = Commands, .status = Status, .markAbove = MarkAbove, .unmarkAbove = UnmarkAbove,
+    .extended = Extended, .textKey = TextKey, .endPass = EndPass,
+};
 
 }  // namespace
 
@@ -346,17 +350,8 @@ void ShowCellStatus(const MapScreen& screen, int x, int y) {
 
 void EditMapScreen(MapScreen& screen, const std::string& editorPath) {
   ScreenEdit edit{&screen, &editorPath};
-  GridEditor g;
-  g.record = &edit;
-  g.leaveKey = 'q';
-  g.commands = Commands;
-  g.status = Status;
-  g.markAbove = MarkAbove;
-  g.unmarkAbove = UnmarkAbove;
-  g.extended = Extended;
-  g.textKey = TextKey;
-  g.endPass = EndPass;
+  ScreenRun run(ScreenGrid, edit);
   DrawMapScreen(screen);
-  ShowCellStatus(screen, g.x, g.y);
-  RunGridEditor(g);
+  ShowCellStatus(screen, run.x, run.y);
+  RunGrid(run);
 }

@@ -74,13 +74,16 @@ void ToggleVisibility(WorldRecord& world, int b) {
 void ForceReference(WorldRecord& world, int b) {
   MoveCursor(27, 21);
   WriteCodes("`0Force block to reference physical map record ");
-  const std::string typed = AskText(5, FormatInt(MapOf(world, b)), 5, 15);
-  // The block's entry of the map: a number that does not fit its 16 bits is
-  // refused with a notice and the block keeps its reference.
-  FieldRef entry = VALE_FIELD(WorldRecord, blockMap[0]);
+  const std::string offered = FormatInt(MapOf(world, b));
+  const std::string typed = AskText(5, offered, 5, 15);
+  // The block's entry of the map, by the rule of every number field: left as
+  // offered (a reference longer than the field is offered cut) the block
+  // keeps the reference it has in the file now; a number that does not fit
+  // its 16 bits is refused with a notice. Either way nothing is saved.
+  Field<WorldRecord> entry = VALE_FIELD(WorldRecord, blockMap[0]);
   entry.offset += uint32_t(sizeof(world.blockMap[0])) * uint32_t(b - 1);
   if (!NumberTextFits(entry, typed)) return;
-  ChangeWorld(world, [&] { return StoreNumberText(&world, entry, typed); });
+  ChangeWorld(world, [&] { return StoreOfferedNumber(world, entry, offered, typed, 5, NumberReading::Text); });
 }
 
 // Enter: edit the block's screen, or give a block without one a blank one.
@@ -146,21 +149,22 @@ struct MapEdit {
   MapScreen named;
 };
 
-MapEdit& EditOf(GridEditor& g) { return *static_cast<MapEdit*>(g.record); }
-int BlockAtCursor(GridEditor& g) { return BlockOf(g.x, g.y); }
+using MapRun = GridRun<MapEdit>;
 
-void Status(GridEditor& g) { ShowStatusLine(EditOf(g).world, g.x, g.y); }
+int BlockAtCursor(MapRun& g) { return BlockOf(g.x, g.y); }
 
-void Moved(GridEditor& g) {
-  MapEdit& edit = EditOf(g);
+void Status(MapRun& g) { ShowStatusLine(g.record.world, g.x, g.y); }
+
+void Moved(MapRun& g) {
+  MapEdit& edit = g.record;
   if (edit.showNames) ShowScreenName(edit.world, edit.named, g.x, g.y);
 }
 
 // Extended keys besides the arrows do nothing; the status line follows.
-GridFollow Extended(GridEditor&, uint8_t) { return GridFollow::EndPass; }
+GridFollow Extended(MapRun&, uint8_t) { return GridFollow::EndPass; }
 
-GridFollow ToggleNames(GridEditor& g) {
-  bool& on = EditOf(g).showNames;
+GridFollow ToggleNames(MapRun& g) {
+  bool& on = g.record.showNames;
   on = !on;
   if (!on) {
     MoveCursor(3, 23);
@@ -169,33 +173,40 @@ GridFollow ToggleNames(GridEditor& g) {
   return GridFollow::EndPass;
 }
 
-GridFollow Redrawn(GridEditor& g) {
-  DrawWorldMap(EditOf(g).world, g.x, g.y);
+GridFollow Redrawn(MapRun& g) {
+  DrawWorldMap(g.record.world, g.x, g.y);
   return GridFollow::NextPass;
 }
 
-GridFollow Toggle(GridEditor& g) {
-  ToggleVisibility(EditOf(g).world, BlockAtCursor(g));
+GridFollow Toggle(MapRun& g) {
+  ToggleVisibility(g.record.world, BlockAtCursor(g));
   return Redrawn(g);
 }
 
-GridFollow Force(GridEditor& g) {
-  ForceReference(EditOf(g).world, BlockAtCursor(g));
+GridFollow Force(MapRun& g) {
+  ForceReference(g.record.world, BlockAtCursor(g));
   return Redrawn(g);
 }
 
-GridFollow Extract(GridEditor& g) { return ExtractScreen(EditOf(g).world, BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g); }
+GridFollow Extract(MapRun& g) {
+  return ExtractScreen(g.record.world, BlockAtCursor(g)) ? GridFollow::EndPass : Redrawn(g);
+}
 
-GridFollow EditScreen(GridEditor& g) {
-  EditOrCreateScreen(EditOf(g).world, BlockAtCursor(g), *EditOf(g).editorPath);
+GridFollow EditScreen(MapRun& g) {
+  EditOrCreateScreen(g.record.world, BlockAtCursor(g), *g.record.editorPath);
   return Redrawn(g);
 }
 
-GridFollow Leave(GridEditor&) { return GridFollow::EndPass; }
+GridFollow Leave(MapRun&) { return GridFollow::EndPass; }
 
 // Keys are upper-cased first, so every command works in either case.
-constexpr GridCommand Commands[] = {
+constexpr GridCommand<MapEdit> Commands[] = {
     {'S', ToggleNames}, {'T', Toggle}, {'F', Force}, {'E', Extract}, {KeyEnter, EditScreen}, {'Q', Leave},
+};
+
+constexpr GridForm<MapEdit> WorldMapGrid = {
+    .leaveKey = 'Q', .upperCaseKeys = true, .commands = Commands, .status = Status, .moved = Moved,
+    .extended = Extended, .endPass = Status,
 };
 
 }  // namespace
@@ -222,15 +233,7 @@ void WorldMapEditor(const std::string& editorPath) {
   MapEdit edit;
   edit.editorPath = &editorPath;
   LoadWorld(edit.world, MissingFile::Create);
-  GridEditor g;
-  g.record = &edit;
-  g.leaveKey = 'Q';
-  g.upperCaseKeys = true;
-  g.commands = Commands;
-  g.status = Status;
-  g.moved = Moved;
-  g.extended = Extended;
-  g.endPass = Status;
-  DrawWorldMap(edit.world, g.x, g.y);
-  RunGridEditor(g);
+  MapRun run(WorldMapGrid, edit);
+  DrawWorldMap(edit.world, run.x, run.y);
+  RunGrid(run);
 }

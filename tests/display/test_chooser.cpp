@@ -24,7 +24,7 @@ class ChooserTest : public ::testing::Test {
 
 struct ChooseCase {
   const char* name;
-  int startPos;      // ChooserPos before the call
+  int startPos;      // the bar before the call
   std::string keys;  // the script
   uint8_t result;
   int posAfter;
@@ -49,10 +49,10 @@ TEST_F(ChooserTest, KeysAndResults) {
   };
   for (const ChooseCase& c : cases) {
     FreshHeadlessConsole();
-    ChooserPos = int16_t(c.startPos);
+    int16_t bar = int16_t(c.startPos);
     AddHeadlessKeys(c.keys);
-    EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, 0), c.result) << c.name;
-    EXPECT_EQ(ChooserPos, c.posAfter) << c.name;
+    EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, bar), c.result) << c.name;
+    EXPECT_EQ(bar, c.posAfter) << c.name;
     EXPECT_FALSE(KeyPressed() && !HangUpPending()) << c.name << ": keys left over";
     // The bar is gone from every row it can stand on.
     for (int row = 5; row <= 12; ++row) EXPECT_NE(CharAt(1, row), 251) << c.name;
@@ -61,17 +61,16 @@ TEST_F(ChooserTest, KeysAndResults) {
 
 TEST_F(ChooserTest, BarStandsOnTheRowOfItsPosition) {
   // Up from the first entry puts the bar on row 12, the eighth; Down from
-  // there (the position kept, start 0) brings it back to row 5.
+  // there brings it back to row 5.
   struct {
     int16_t pos;
-    int8_t start;
     std::string key;
     int row, nextRow;
-  } cases[] = {{1, 1, Up, 5, 12}, {8, 0, Down, 12, 5}};
+  } cases[] = {{1, Up, 5, 12}, {8, Down, 12, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.row);
-    ChooserPos = c.pos;
-    EditorRun run = RunEditorOnKeys([&] { ChooseKey(MainMenuKeys, 1, 5, c.start); }, c.key);
+    int16_t bar = c.pos;
+    EditorRun run = RunEditorOnKeys([&] { ChooseKey(MainMenuKeys, 1, 5, bar); }, c.key);
     ASSERT_FALSE(run.returned);
     ASSERT_EQ(run.waits.size(), 2u);
     for (int row = 1; row <= 25; ++row) {
@@ -85,30 +84,30 @@ TEST_F(ChooserTest, BarIsErasedWithBackspaceAndSpace) {
   Console.attr = 0x1E;
   ConsoleGotoXY(4, 7);
   AddHeadlessKeys("\r");
-  EXPECT_EQ(ChooseKey("AB", 4, 7, 2), 'B');
+  int16_t bar = 2;
+  EXPECT_EQ(ChooseKey("AB", 4, 7, bar), 'B');
   EXPECT_EQ(CharAt(4, 8), ' ');
   EXPECT_EQ(AttrAt(4, 8), 0x1E);
   EXPECT_EQ(ConsoleWhereX(), 5);  // just after the erased bar
   EXPECT_EQ(ConsoleWhereY(), 8);
 }
 
-TEST_F(ChooserTest, EmptySetOnlyPlacesTheBar) {
-  EXPECT_EQ(ChooseKey("", 0, 0, 7), 0);
-  EXPECT_EQ(ChooserPos, 7);
+TEST_F(ChooserTest, EmptySetChoosesNothing) {
+  int16_t bar = 7;
+  EXPECT_EQ(ChooseKey("", 0, 0, bar), 0);
+  EXPECT_EQ(bar, 7);
   EXPECT_EQ(ScreenText(), "");
   AddHeadlessKeys("\r");
-  EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, 0), 'R');  // the seventh line
-  EXPECT_EQ(ChooseKey("", 0, 0, 0), 0);
-  EXPECT_EQ(ChooserPos, 7);
+  EXPECT_EQ(ChooseKey(MainMenuKeys, 1, 5, bar), 'R');  // the seventh line
 }
 
 TEST_F(ChooserTest, PositionOutsideTheSetIsBroughtBackInside) {
-  ChooserPos = 12;  // left by a longer menu
+  int16_t bar = 12;  // left by a longer menu
   AddHeadlessKeys("\r");
-  EXPECT_EQ(ChooseKey("AB", 1, 5, 0), 'B');
-  ChooserPos = -3;
+  EXPECT_EQ(ChooseKey("AB", 1, 5, bar), 'B');
+  bar = -3;
   AddHeadlessKeys("\r");
-  EXPECT_EQ(ChooseKey("AB", 1, 5, 0), 'A');
+  EXPECT_EQ(ChooseKey("AB", 1, 5, bar), 'A');
 }
 
 TEST_F(ChooserTest, MorePauseErasesItselfAndLeavesLightCyan) {

@@ -25,9 +25,16 @@ static_assert(VALE_FIELD(Sample, name).maxLength == 5);
 static_assert(VALE_FIELD(Sample, vars[2]).offset == offsetof(Sample, vars) + 8);
 static_assert(VALE_FIELD(Sample, vars[2]).type == FieldType::S32);
 
+// A binding is typed by its record: loads and stores on another record do
+// not compile.
+template <typename Record, typename FieldOf>
+concept LoadsFrom = requires(Record& record, Field<FieldOf> field) { LoadNumber(record, field); };
+static_assert(LoadsFrom<Sample, Sample>);
+static_assert(!LoadsFrom<NoRecord, Sample>);
+
 TEST(FieldBinding, NumberStoreRefusesWhatDoesNotFitAndKeepsTheOldValue) {
   struct {
-    FieldRef field;
+    Field<Sample> field;
     int64_t value;
     bool stored;
   } cases[] = {
@@ -46,9 +53,9 @@ TEST(FieldBinding, NumberStoreRefusesWhatDoesNotFitAndKeepsTheOldValue) {
     Sample r;
     std::memset(&r, 0xAB, sizeof r);
     Sample before = r;
-    int64_t old = LoadNumber(&r, c.field);
-    EXPECT_EQ(StoreNumber(&r, c.field, c.value), c.stored);
-    EXPECT_EQ(LoadNumber(&r, c.field), c.stored ? c.value : old);
+    int64_t old = LoadNumber(r, c.field);
+    EXPECT_EQ(StoreNumber(r, c.field, c.value), c.stored);
+    EXPECT_EQ(LoadNumber(r, c.field), c.stored ? c.value : old);
     // Nothing outside the field changes.
     for (size_t i = 0; i < sizeof r; ++i) {
       size_t size = c.field.type == FieldType::S8 || c.field.type == FieldType::U8     ? 1
@@ -62,20 +69,20 @@ TEST(FieldBinding, NumberStoreRefusesWhatDoesNotFitAndKeepsTheOldValue) {
 
 TEST(FieldBinding, TypedNumbersGoThroughParseNumber) {
   Sample r{};
-  EXPECT_TRUE(StoreNumberText(&r, VALE_FIELD(Sample, s32), "1,234,567"));
+  EXPECT_TRUE(StoreNumberText(r, VALE_FIELD(Sample, s32), "1,234,567"));
   EXPECT_EQ(r.s32.get(), 1234567);
-  EXPECT_TRUE(StoreNumberText(&r, VALE_FIELD(Sample, s32), "junk"));  // unreadable is 0
+  EXPECT_TRUE(StoreNumberText(r, VALE_FIELD(Sample, s32), "junk"));  // unreadable is 0
   EXPECT_EQ(r.s32.get(), 0);
   r.s16.set(7);
-  EXPECT_FALSE(StoreNumberText(&r, VALE_FIELD(Sample, s16), "40000"));
+  EXPECT_FALSE(StoreNumberText(r, VALE_FIELD(Sample, s16), "40000"));
   EXPECT_EQ(r.s16.get(), 7);
   // A number beyond 32 bits fits no field: refused, where ParseNumber gives 0.
   r.s32.set(5);
   for (const char* beyond : {"99,999,999,999", "3000000000", "-2,147,483,648", "$123456789"}) {
-    EXPECT_FALSE(StoreNumberText(&r, VALE_FIELD(Sample, s32), beyond)) << beyond;
+    EXPECT_FALSE(StoreNumberText(r, VALE_FIELD(Sample, s32), beyond)) << beyond;
     EXPECT_EQ(r.s32.get(), 5) << beyond;
   }
-  EXPECT_TRUE(StoreNumberText(&r, VALE_FIELD(Sample, s32), "0,000"));
+  EXPECT_TRUE(StoreNumberText(r, VALE_FIELD(Sample, s32), "0,000"));
   EXPECT_EQ(r.s32.get(), 0);
   EXPECT_EQ(FormatNumber(4000000000LL, NumberFormat::Commas), "4,000,000,000");
   EXPECT_EQ(FormatNumber(-1500, NumberFormat::Commas), "-1,500");
@@ -86,12 +93,12 @@ TEST(FieldBinding, TextIsCutToItsMaximumAndTheBytesBeyondStay) {
   Sample r;
   std::memset(&r, 'z', sizeof r);
   r.name.length = 200;  // damaged: clamped when read
-  EXPECT_EQ(LoadText(&r, VALE_FIELD(Sample, name)), "zzzzz");
-  StoreText(&r, VALE_FIELD(Sample, name), "ab");
+  EXPECT_EQ(LoadText(r, VALE_FIELD(Sample, name)), "zzzzz");
+  StoreText(r, VALE_FIELD(Sample, name), "ab");
   EXPECT_EQ(r.name.length, 2);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(r.name.chars), 5), "abzzz");
-  StoreText(&r, VALE_FIELD(Sample, name), "abcdefgh");
-  EXPECT_EQ(LoadText(&r, VALE_FIELD(Sample, name)), "abcde");
+  StoreText(r, VALE_FIELD(Sample, name), "abcdefgh");
+  EXPECT_EQ(LoadText(r, VALE_FIELD(Sample, name)), "abcde");
   EXPECT_EQ(r.s8, 'z');
 }
 

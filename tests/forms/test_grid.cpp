@@ -4,6 +4,7 @@
 
 #include "display/chooser.h"
 #include "display/console.h"
+#include "forms/fields.h"
 #include "forms/grid.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/screen_text.h"
@@ -18,56 +19,71 @@ struct Picture {
   int statusLines = 0, leaves = 0;
 };
 
-void DrawCell(GridEditor& g, int x, int y) {
+using PictureRun = GridRun<Picture>;
+
+void DrawCell(PictureRun& g, int x, int y) {
   MoveCursor(int8_t(x), int8_t(y));
-  ConsoleWriteChar(static_cast<Picture*>(g.record)->cells[y - 1][x - 1]);
+  ConsoleWriteChar(g.record.cells[y - 1][x - 1]);
   MoveCursor(int8_t(g.x), int8_t(g.y));
 }
 
-const GridCommand Commands[] = {
-    {'x', [](GridEditor& g) {
-       static_cast<Picture*>(g.record)->cells[g.y - 1][g.x - 1] = 'X';
+constexpr GridCommand<Picture> Commands[] = {
+    {'x', [](PictureRun& g) {
+       g.record.cells[g.y - 1][g.x - 1] = 'X';
        return GridFollow::EndPass;
      }},
-    {27, [](GridEditor& g) {
+    {27, [](PictureRun& g) {
        g.textEntry = true;
        return GridFollow::NextPass;
      }},
     // Asks a question whose answer becomes the current key.
-    {'S', [](GridEditor& g) {
+    {'S', [](PictureRun& g) {
        g.key = uint8_t(ReadKey());
        return GridFollow::EndPass;
      }},
-    {'q', [](GridEditor& g) {
-       ++static_cast<Picture*>(g.record)->leaves;
+    {'q', [](PictureRun& g) {
+       ++g.record.leaves;
        return GridFollow::EndPass;
      }},
 };
 
-GridEditor Editor(Picture& p) {
-  GridEditor g;
-  g.record = &p;
-  g.commands = Commands;
-  g.status = [](GridEditor& e) { ++static_cast<Picture*>(e.record)->statusLines; };
-  g.markAbove = [](GridEditor& e) {
-    MoveCursor(int8_t(e.x), int8_t(e.y - 1));
-    ConsoleWriteChar(25);
-    MoveCursor(int8_t(e.x), int8_t(e.y));
-  };
-  g.unmarkAbove = [](GridEditor& e) { DrawCell(e, e.x, e.y - 1); };
-  g.textKey = [](GridEditor& e, uint8_t ch) {
-    if (ch == 27) {
-      e.textEntry = false;
-      return GridFollow::NextPass;
-    }
-    static_cast<Picture*>(e.record)->cells[e.y - 1][e.x - 1] = ch;
-    DrawCell(e, e.x, e.y);
-    GridAdvance(e);
-    return GridFollow::NextPass;
-  };
-  g.endPass = [](GridEditor& e) { DrawCell(e, e.x, e.y); };
+constexpr GridForm<Picture> Grid = {
+    .commands = Commands,
+    .status = [](PictureRun& e) { ++e.record.statusLines; },
+    .markAbove =
+        [](PictureRun& e) {
+          MoveCursor(int8_t(e.x), int8_t(e.y - 1));
+          ConsoleWriteChar(25);
+          MoveCursor(int8_t(e.x), int8_t(e.y));
+        },
+    .unmarkAbove = [](PictureRun& e) { DrawCell(e, e.x, e.y - 1); },
+    .textKey =
+        [](PictureRun& e, uint8_t ch) {
+          if (ch == 27) {
+            e.textEntry = false;
+            return GridFollow::NextPass;
+          }
+          e.record.cells[e.y - 1][e.x - 1] = ch;
+          DrawCell(e, e.x, e.y);
+          GridAdvance(e);
+          return GridFollow::NextPass;
+        },
+    .endPass = [](PictureRun& e) { DrawCell(e, e.x, e.y); },
+};
+
+// The same grid with its keys upper-cased and Q as the way out.
+constexpr GridForm<Picture> UpperCaseGrid = [] {
+  GridForm<Picture> g = Grid;
+  g.upperCaseKeys = true;
+  g.leaveKey = 'Q';
   return g;
-}
+}();
+
+// A grid runs on its own record type only.
+template <typename Form, typename Record>
+concept RunsOn = requires(const Form& form, Record& record) { RunGrid(form, record); };
+static_assert(RunsOn<GridForm<Picture>, Picture>);
+static_assert(!RunsOn<GridForm<Picture>, NoRecord>);
 
 class GridTest : public ::testing::Test {
  protected:
@@ -96,10 +112,10 @@ TEST_F(GridTest, ArrowsWrapAroundAndTheMarkFollowsTheCursor) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
-    GridEditor g = Editor(p);
+    PictureRun g(Grid, p);
     g.x = c.x;
     g.y = c.y;
-    EditorRun run = RunEditorOnKeys([&] { RunGridEditor(g); }, c.key + "q");
+    EditorRun run = RunEditorOnKeys([&] { RunGrid(g); }, c.key + "q");
     ASSERT_TRUE(run.returned);
     EXPECT_EQ(g.x, c.toX);
     EXPECT_EQ(g.y, c.toY);
@@ -119,12 +135,12 @@ TEST_F(GridTest, ArrowsWrapAroundAndTheMarkFollowsTheCursor) {
 }
 
 TEST_F(GridTest, CommandsTextEntryAndTheCurrentKey) {
-  GridEditor g = Editor(p);
+  PictureRun g(Grid, p);
   g.x = 79;
   g.y = 20;
   // x paints, Escape starts text entry where q is typed, not obeyed; the
   // second Escape ends it.
-  EditorRun run = RunEditorOnKeys([&] { RunGridEditor(g); }, "x\x1bqab\x1bq");
+  EditorRun run = RunEditorOnKeys([&] { RunGrid(g); }, "x\x1bqab\x1bq");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(p.cells[19][78], 'q');
   EXPECT_EQ(p.cells[19][79], 'a');
@@ -134,26 +150,22 @@ TEST_F(GridTest, CommandsTextEntryAndTheCurrentKey) {
   EXPECT_EQ(p.leaves, 1);
 
   // A command that reads its answer into the current key: answering q leaves.
-  GridEditor s = Editor(p);
-  run = RunEditorOnKeys([&] { RunGridEditor(s); }, "Sq");
+  PictureRun s(Grid, p);
+  run = RunEditorOnKeys([&] { RunGrid(s); }, "Sq");
   EXPECT_TRUE(run.returned);
-  run = RunEditorOnKeys([&] { RunGridEditor(s); }, "Sy");
+  run = RunEditorOnKeys([&] { RunGrid(s); }, "Sy");
   EXPECT_FALSE(run.returned);
 
   // Keys upper-cased when the editor asks for it.
-  GridEditor u = Editor(p);
-  u.upperCaseKeys = true;
-  u.leaveKey = 'Q';
-  run = RunEditorOnKeys([&] { RunGridEditor(u); }, "q");
+  run = RunEditorOnKeys([&] { RunGrid(UpperCaseGrid, p); }, "q");
   EXPECT_TRUE(run.returned);
 }
 
 TEST_F(GridTest, HangUpRunsTheLeaveCommandInEitherMode) {
   for (const std::string& keys : {key::HangUp, "\x1b"s + "ab" + key::HangUp}) {
     p.leaves = 0;
-    GridEditor g = Editor(p);
     GridExit exit = GridExit::Left;
-    EditorRun run = RunEditorOnKeys([&] { exit = RunGridEditor(g); }, keys);
+    EditorRun run = RunEditorOnKeys([&] { exit = RunGrid(Grid, p); }, keys);
     ASSERT_TRUE(run.returned);
     EXPECT_EQ(exit, GridExit::HungUp);
     EXPECT_EQ(p.leaves, 1);

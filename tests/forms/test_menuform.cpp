@@ -22,21 +22,37 @@ struct Account {
 };
 #pragma pack(pop)
 
+// A form runs on its own record type only, and its entries take only that
+// record's fields.
+#pragma pack(push, 1)
+struct Item {
+  Int16 level;
+};
+#pragma pack(pop)
+template <typename Form, typename Record>
+concept RunsOn = requires(const Form& form, Record& record) { RunMenuForm(form, record); };
+static_assert(RunsOn<MenuForm<Account>, Account>);
+static_assert(!RunsOn<MenuForm<Account>, Item>);
+template <typename Record, typename FieldOf>
+concept EntryTakes = requires(Field<FieldOf> field) { MenuEntry<Record>{.field = field}; };
+static_assert(EntryTakes<Account, Account>);
+static_assert(!EntryTakes<Account, Item>);
+
 // What the hooks saw.
 struct Trace {
   int draws = 0, actions = 0, reads = 0, saves = 0;
   std::string log;
 } T;
 
-const MenuLine Heading[] = {
-    {"`r0`c  `r1`%ACCOUNT EDITOR`r0", [](void*) {
+const MenuLine<Account> Heading[] = {
+    {"`r0`c  `r1`%ACCOUNT EDITOR`r0", [](const Account&) {
        ++T.draws;
        return std::string();
      }},
     {""},
 };
 
-const MenuEntry Entries[] = {
+const MenuEntry<Account> Entries[] = {
     {.key = 'A', .label = "  `2(`%A`2) Name  : `%", .show = MenuShow::Text,
      .field = VALE_FIELD(Account, name), .change = MenuChange::TextField, .column = 15, .width = 12},
     {.key = 'B', .label = "  `2(`%B`2) Level : `%", .show = MenuShow::Int,
@@ -48,10 +64,10 @@ const MenuEntry Entries[] = {
      .field = VALE_FIELD(Account, flag), .change = MenuChange::Toggle},
     {.key = 'E', .label = "  `2(`%E`2) Sex   : `%", .show = MenuShow::Custom,
      .field = VALE_FIELD(Account, sex),
-     .showValue = [](void* r) { return std::string(static_cast<Account*>(r)->sex == 1 ? "Male" : "Female"); },
+     .showValue = [](const Account& a) { return std::string(a.sex == 1 ? "Male" : "Female"); },
      .change = MenuChange::ToggleOne},
     {.key = 'F', .label = "  `2(`%F`2) Count", .change = MenuChange::Action,
-     .action = [](void*) {
+     .action = [](MenuRun<Account>&) {
        ++T.actions;
        return MenuFollow::ChooseAgain;
      }},
@@ -60,8 +76,8 @@ const MenuEntry Entries[] = {
     {.key = 'Q', .label = "  `2(`%Q`2) Quit", .change = MenuChange::Leave},
 };
 
-MenuForm Form() {
-  return MenuForm{.heading = Heading, .entries = Entries, .firstRow = 5,
+MenuForm<Account> Form() {
+  return MenuForm<Account>{.heading = Heading, .entries = Entries, .firstRow = 5,
                   .escape = MenuFollow::Leave};
 }
 
@@ -122,7 +138,7 @@ TEST_F(MenuFormTest, KeyScriptsChangeTheRecord) {
     Account a{};
     a.name.set("start");
     a.sex = 2;
-    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, c.keys + "\x1b");
+    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, c.keys + "\x1b");
     EXPECT_TRUE(run.returned);
     EXPECT_EQ(a.name.get(), c.text);
     EXPECT_EQ(a.level.get(), c.level);
@@ -148,7 +164,7 @@ TEST_F(MenuFormTest, NumbersThatDoNotFitAreRefusedWithANotice) {
     Account a{};
     a.level.set(7);
     a.gold.set(8);
-    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, c.keys + " \x1b");
+    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, c.keys + " \x1b");
     ASSERT_TRUE(run.returned);
     EXPECT_EQ(a.level.get(), 7);
     EXPECT_EQ(a.gold.get(), 8);
@@ -161,7 +177,7 @@ TEST_F(MenuFormTest, NumbersThatDoNotFitAreRefusedWithANotice) {
 TEST_F(MenuFormTest, LinesBarAndFieldsShareTheEntryRows) {
   Account a{};
   a.gold.set(1500);
-  EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, key::Down + key::Down + "C");
+  EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, key::Down + key::Down + "C");
   ASSERT_FALSE(run.returned);
   const ScreenShot& first = run.waits[0];
   EXPECT_EQ(first.RowText(3), "  ACCOUNT EDITOR");
@@ -173,7 +189,7 @@ TEST_F(MenuFormTest, LinesBarAndFieldsShareTheEntryRows) {
   EXPECT_EQ(run.end.RowText(7), "  (C) Gold  : 1,500");
   EXPECT_EQ(run.end.cursorY, 7);
   EXPECT_EQ(run.end.AttrAt(15, 7), 0x1F);
-  std::vector<int> rows = DrawnEntryRows(Form(), &a);
+  std::vector<int> rows = DrawnEntryRows(Form(), a);
   for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], 5 + int(i)) << i;
 }
 
@@ -181,18 +197,39 @@ TEST_F(MenuFormTest, WhatFollowsAndWhatEscapeDoes) {
   Account a{};
   // An action that says choose again is not followed by a redraw; a key of
   // no entry redraws.
-  RunEditorOnKeys([&] { RunMenuForm(Form(), &a); }, "FF" + key::Home + "\x1b");
+  RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, "FF" + key::Home + "\x1b");
   EXPECT_EQ(T.actions, 2);
   EXPECT_EQ(T.draws, 2);
 
   for (MenuFollow escape : {MenuFollow::ChooseAgain, MenuFollow::Redraw, MenuFollow::Leave}) {
     T = Trace{};
-    MenuForm form = Form();
+    MenuForm<Account> form = Form();
     form.escape = escape;
-    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(form, &a); }, "\x1b");
+    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(form, a); }, "\x1b");
     EXPECT_EQ(run.returned, escape == MenuFollow::Leave);
     EXPECT_EQ(T.draws, escape == MenuFollow::Redraw ? 2 : 1);
   }
+}
+
+// The bar belongs to one run: each run starts it on the first entry, and
+// with barOnChosen an entry chosen by its key takes it.
+TEST_F(MenuFormTest, EachRunKeepsItsOwnBar) {
+  auto barRow = [](const ScreenShot& s) {
+    for (int row = 5; row <= 13; ++row)
+      if (s.CharAt(1, row) == 251) return row;
+    return 0;
+  };
+  Account a{};
+  RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, "\0P\0P\x1b"s);
+  EditorRun again = RunEditorOnKeys([&] { RunMenuForm(Form(), a); }, "D\x1b");
+  EXPECT_EQ(barRow(again.waits[0]), 5);
+  EXPECT_EQ(barRow(again.waits[1]), 5);  // D chosen by its key: the bar stays
+
+  MenuForm<Account> form = Form();
+  form.barOnChosen = true;
+  EditorRun chosen = RunEditorOnKeys([&] { RunMenuForm(form, a); }, "DF\x1b");
+  EXPECT_EQ(barRow(chosen.waits[1]), 8);  // on D after its toggle
+  EXPECT_EQ(barRow(chosen.waits[2]), 10);  // on F after its action, no redraw
 }
 
 TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {
@@ -214,7 +251,7 @@ TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {
     T = Trace{};
     RecordPager pager = Pager(c.bounds);
     pager.current = c.start;
-    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), &Buffer, &pager); }, c.keys);
+    EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), Buffer, &pager); }, c.keys);
     EXPECT_TRUE(run.returned);
     EXPECT_EQ(T.log, c.log);
     EXPECT_EQ(pager.current, c.last);
@@ -223,7 +260,7 @@ TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {
   T = Trace{};
   RecordPager pager = Pager(PagerBounds::Wrap);
   PageEnter(pager);
-  RunEditorOnKeys([&] { RunMenuForm(Form(), &Buffer, &pager); }, "B7\r]B8\rQ");
+  RunEditorOnKeys([&] { RunMenuForm(Form(), Buffer, &pager); }, "B7\r]B8\rQ");
   EXPECT_EQ(File[1].level.get(), 7);
   EXPECT_EQ(File[2].level.get(), 8);
   EXPECT_EQ(File[3].level.get(), 0);
@@ -239,7 +276,7 @@ TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasConfirmed) {
     RecordPager pager = Pager(PagerBounds::Wrap);
     PageEnter(pager);
     FormExit exit = FormExit::Left;
-    EditorRun run = RunEditorOnKeys([&] { exit = RunMenuForm(Form(), &Buffer, &pager); }, keys);
+    EditorRun run = RunEditorOnKeys([&] { exit = RunMenuForm(Form(), Buffer, &pager); }, keys);
     EXPECT_TRUE(run.returned);
     EXPECT_EQ(exit, FormExit::HungUp);
     EXPECT_EQ(T.saves, 1);
@@ -254,8 +291,7 @@ TEST_F(MenuFormTest, ARecordAtHookPointsTheFormIntoATable) {
   for (auto& a : Table) a = Account{};
   RecordPager pager;
   pager.count = 3;
-  pager.recordAt = [](int32_t n) -> void* { return &Table[n - 1]; };
-  RunEditorOnKeys([&] { RunMenuForm(Form(), nullptr, &pager); }, "D[D[DQ");
+  RunEditorOnKeys([&] { RunMenuForm(Form(), [](int32_t n) { return &Table[n - 1]; }, pager); }, "D[D[DQ");
   EXPECT_EQ(Table[0].flag, 1);
   EXPECT_EQ(Table[2].flag, 1);
   EXPECT_EQ(Table[1].flag, 1);

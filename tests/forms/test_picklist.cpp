@@ -18,12 +18,13 @@ const PickLine Colours[] = {{'1', "Red"}, {'2', "Green `2(`0light`2)"}, {'A', "B
 
 struct PickRun {
   int picked = -2;
+  int16_t bar = 7;  // the caller's bar, somewhere else before the list
   EditorRun run;
 };
 
 PickRun Pick(const PickList& list, const std::string& keys) {
   PickRun p;
-  p.run = RunEditorOnKeys([&] { p.picked = RunPickList(list, Colours); }, keys);
+  p.run = RunEditorOnKeys([&] { p.picked = RunPickList(list, Colours, p.bar); }, keys);
   EXPECT_TRUE(p.run.returned);
   return p;
 }
@@ -32,7 +33,6 @@ class PickListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreshHeadlessConsole();
-    ChooserPos = 7;
   }
 };
 
@@ -78,10 +78,9 @@ TEST_F(PickListTest, TheChoiceAndTheBarAfterIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FreshHeadlessConsole();
-    ChooserPos = 7;
     const PickRun p = Pick(PickList{Heading, "  (", ") ", 1, c.barAfter}, c.keys);
     EXPECT_EQ(p.picked, c.picked);
-    EXPECT_EQ(ChooserPos, c.bar);
+    EXPECT_EQ(p.bar, c.bar);
   }
 }
 

@@ -22,27 +22,33 @@ struct Spot {
 };
 #pragma pack(pop)
 
-const PopupLine SpotLines[] = {
-    {6, 5, "  `%X: ", [](void* r) { return FormatCommas(static_cast<Spot*>(r)->x); }},
-    {6, 7, "  `%Map #: ", [](void* r) { return FormatCommas(static_cast<Spot*>(r)->warpMap.get()); }},
-    {6, 9, "  `%File: ", [](void* r) { return static_cast<Spot*>(r)->refFile.get(); }},
+// A pop-up form runs on its own record type only; a box without fields on
+// no record.
+template <typename Form, typename Record>
+concept RunsOn = requires(const Form& form, Record& record) { RunPopupForm(form, record); };
+static_assert(RunsOn<PopupForm<Spot>, Spot>);
+static_assert(!RunsOn<PopupForm<Spot>, NoRecord>);
+static_assert(!RunsOn<PopupForm<>, Spot>);
+
+const PopupLine<Spot> SpotLines[] = {
+    {6, 5, "  `%X: ", [](const Spot& s) { return FormatCommas(s.x); }},
+    {6, 7, "  `%Map #: ", [](const Spot& s) { return FormatCommas(s.warpMap.get()); }},
+    {6, 9, "  `%File: ", [](const Spot& s) { return s.refFile.get(); }},
 };
-const PopupField SpotFields[] = {
+const PopupField<Spot> SpotFields[] = {
     {.column = 11, .row = 5, .width = 3, .edit = PopupEdit::NumberText, .field = VALE_FIELD(Spot, x)},
     {.column = 15, .row = 7, .width = 6, .edit = PopupEdit::NumberText,
      .field = VALE_FIELD(Spot, warpMap)},
     {.column = 14, .row = 9, .width = 12, .edit = PopupEdit::Text, .field = VALE_FIELD(Spot, refFile)},
     {.column = 14, .row = 10, .width = 1, .edit = PopupEdit::Custom,
-     .initial = [](void* r) { return std::string(static_cast<Spot*>(r)->noFighting ? "N" : "Y"); },
-     .store = [](void* r, const std::string& typed) {
-       static_cast<Spot*>(r)->noFighting = UpperText(typed) == "Y" ? 0 : 1;
-     }},
+     .initial = [](const Spot& s) { return std::string(s.noFighting ? "N" : "Y"); },
+     .store = [](Spot& s, const std::string& typed) { s.noFighting = UpperText(typed) == "Y" ? 0 : 1; }},
 };
-const PopupForm SpotForm{.left = 7, .top = 4, .height = 10, .width = 71, .title = "Hot Spot editing",
+const PopupForm<Spot> SpotForm{.left = 7, .top = 4, .height = 10, .width = 71, .title = "Hot Spot editing",
                          .lines = SpotLines, .fields = SpotFields, .fieldBackground = 5};
 
-const PopupLine HelpLines[] = {{3, 5, "  `%g = Grass"}, {3, 17, "  `%Commands ARE case sensitive."}};
-const PopupForm HelpForm{.left = 3, .top = 3, .height = 14, .width = 68, .title = "HELP SCREEN",
+const PopupLine<NoRecord> HelpLines[] = {{3, 5, "  `%g = Grass"}, {3, 17, "  `%Commands ARE case sensitive."}};
+const PopupForm<> HelpForm{.left = 3, .top = 3, .height = 14, .width = 68, .title = "HELP SCREEN",
                          .lines = HelpLines, .waitColumn = 4, .waitRow = 17};
 
 class PopupFormTest : public ::testing::Test {
@@ -60,7 +66,7 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
   s.x = 5;
   s.noFighting = 1;
   s.refFile.set("old.ref");
-  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(SpotForm, &s); },
+  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(SpotForm, s); },
                                   "12\r"s + "40000\r" + " " + "\r" + "y\r");
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(s.x, 12);
@@ -85,7 +91,7 @@ TEST_F(PopupFormTest, FieldsAreEditedInOrderAndTheBoxGoesAway) {
 
 TEST_F(PopupFormTest, WithoutFieldsItWaitsForOneWholeKey) {
   std::string under = ScreenText();
-  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(HelpForm, nullptr); }, key::Up);
+  EditorRun run = RunEditorOnKeys([&] { RunPopupForm(HelpForm); }, key::Up);
   ASSERT_TRUE(run.returned);
   ASSERT_EQ(run.waits.size(), 1u);
   // Row 17 is the frame's bottom edge, which the last line overwrites.
@@ -102,7 +108,7 @@ TEST_F(PopupFormTest, HangUpEndsTheFieldAsEscapeAndLeavesTheLaterOnes) {
   PopupExit exit = PopupExit::Done;
   // x confirmed as 7, the map still being typed.
   EditorRun run =
-      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, &s); }, "7\r9"s + key::HangUp);
+      RunEditorOnKeys([&] { exit = RunPopupForm(SpotForm, s); }, "7\r9"s + key::HangUp);
   ASSERT_TRUE(run.returned);
   EXPECT_EQ(exit, PopupExit::HungUp);
   EXPECT_EQ(s.x, 7);

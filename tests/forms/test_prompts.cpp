@@ -5,6 +5,7 @@
 #include "display/chooser.h"
 #include "display/writer.h"
 #include "forms/menuform.h"
+#include "forms/popupform.h"
 #include "forms/prompts.h"
 #include "tests/support/editor_run.h"
 #include "tests/support/screen_text.h"
@@ -57,7 +58,7 @@ TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
   v.byteVar = 9;
   struct {
     std::string keys;
-    FieldRef field;
+    Field<Vars> field;
     int64_t expected;
   } cases[] = {
       {"255\r", VALE_FIELD(Vars, byteVar), 255},
@@ -68,38 +69,54 @@ TEST_F(PromptTest, AskNumberIntoRefusesAValueTheFieldCannotHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
     MoveCursor(10, 3);
-    RunEditorOnKeys([&] { AskNumberInto(&v, c.field, 5); }, c.keys);
-    EXPECT_EQ(LoadNumber(&v, c.field), c.expected);
+    RunEditorOnKeys([&] { AskNumberInto(v, c.field, 5); }, c.keys);
+    EXPECT_EQ(LoadNumber(v, c.field), c.expected);
   }
   // At the cursor, from the current value, white on blue.
   MoveCursor(10, 3);
-  EditorRun run = RunEditorOnKeys([&] { AskNumberInto(&v, VALE_FIELD(Vars, byteVar), 3); }, "");
+  EditorRun run = RunEditorOnKeys([&] { AskNumberInto(v, VALE_FIELD(Vars, byteVar), 3); }, "");
   EXPECT_EQ(run.waits[0].Text(10, 3, 4), "255 ");
   EXPECT_EQ(run.waits[0].AttrAt(10, 3), 0x1F);
 }
 
-TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
+// The four fields that offer a number keep it by one rule. An unsigned
+// value beyond 31 bits is offered as 2147483647 (the number fields) or as
+// digits that read back as no 32-bit number (the number texts): left as
+// offered it stays whole, and a number beyond 32 bits is refused, not
+// stored as 0.
+TEST_F(PromptTest, ANumberLeftAsOfferedKeepsItsValueInEveryField) {
 #pragma pack(push, 1)
   struct Totals {
     LittleEndian<uint32_t> total;
   } t{};
 #pragma pack(pop)
-  static const MenuEntry Entries[] = {
+  static const MenuEntry<Totals> Entries[] = {
       {.key = 'A', .label = "A ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberField,
        .column = 3, .width = 10},
       {.key = 'B', .label = "B ", .field = VALE_FIELD(Totals, total), .change = MenuChange::NumberText,
        .column = 3, .width = 13},
   };
-  const MenuForm form{.entries = Entries, .firstRow = 1};
-  // Offered as 2147483647 (number field) or as its digits, which read back
-  // as no 32-bit number (number text).
+  static const MenuForm<Totals> Form{.entries = Entries, .firstRow = 1};
+  static const PopupField<Totals> Fields[] = {
+      {.column = 10, .row = 5, .width = 10, .edit = PopupEdit::NumberText, .field = VALE_FIELD(Totals, total)},
+  };
+  static const PopupForm<Totals> Popup{.left = 7, .top = 4, .height = 4, .width = 40, .fields = Fields};
   const struct {
     const char* name;
-    void (*edit)(void* record, const MenuForm& form, int entry);
+    void (*edit)(Totals& totals);
   } edits[] = {
-      {"prompt", [](void* r, const MenuForm&, int) { AskNumberInto(r, VALE_FIELD(Totals, total), 10); }},
-      {"menu number field", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 0, r, nullptr); }},
-      {"menu number text", [](void* r, const MenuForm& f, int) { ApplyMenuEntry(f, 1, r, nullptr); }},
+      {"prompt", [](Totals& r) { AskNumberInto(r, VALE_FIELD(Totals, total), 10); }},
+      {"menu number field",
+       [](Totals& r) {
+         MenuRun<Totals> run{Form, &r};
+         ApplyMenuEntry(run, 0);
+       }},
+      {"menu number text",
+       [](Totals& r) {
+         MenuRun<Totals> run{Form, &r};
+         ApplyMenuEntry(run, 1);
+       }},
+      {"pop-up number text", [](Totals& r) { RunPopupForm(Popup, r); }},
   };
   struct {
     std::string keys;
@@ -108,12 +125,14 @@ TEST_F(PromptTest, AnUnsignedValueBeyond32BitsStaysUnlessAnotherNumberIsTyped) {
       {"\r", 3000000000},
       {"\x1b", 3000000000},
       {"12\r", 12},
+      {"9999999999\r", 3000000000},  // beyond 32 bits: refused
   };
   for (const auto& e : edits) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(e.name) + " " + c.keys);
+      FreshHeadlessConsole();
       t.total.set(3000000000u);
-      RunEditorOnKeys([&] { e.edit(&t, form, 0); }, c.keys);
+      RunEditorOnKeys([&] { e.edit(t); }, c.keys);
       EXPECT_EQ(t.total.get(), uint32_t(c.expected));
     }
   }

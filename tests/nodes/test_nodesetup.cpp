@@ -76,7 +76,6 @@ class NodeSetupTest : public GameDirTest {
   void SetUp() override {
     GameDirTest::SetUp();
     SetCurrentNodeNumber(0);
-    ChooserPos = 1;
   }
   std::string Node(int n) const { return GameDir + "NODE" + std::to_string(n) + ".DAT"; }
   EditorRun Run(const std::string& keys) {
@@ -264,8 +263,8 @@ TEST_F(NodeSetupTest, DrawingLeavesTheRecordAsItIs) {
   lines[12] = "";
   const NodeConfig read = ParseNodeLines(lines);
   NodeConfig drawn = read;
-  DrawMenuForm(NodeSetupForm, &drawn);
-  DrawMenuForm(NodeSetupForm, &drawn);
+  DrawMenuForm(NodeSetupForm, drawn);
+  DrawMenuForm(NodeSetupForm, drawn);
   EXPECT_EQ(drawn, read);
 }
 

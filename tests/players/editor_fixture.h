@@ -23,7 +23,6 @@ class EditorTest : public GameDirTest {
     UseTestClock();
     ResetAnsiState();
     InsertMode = true;
-    ChooserPos = 1;
   }
   // Runs `editor` on the key script; the script must lead it out.
   template <typename F>

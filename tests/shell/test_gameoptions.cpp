@@ -78,7 +78,6 @@ TEST_F(GameOptionsTest, KeyScriptsChangeTheRecordInMemoryOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DefaultGameRecord(game);
-    ChooserPos = 4;  // the editor places its bar on A when entered
     Run(c.keys);
     EXPECT_EQ(game.editorPath.get(), c.path);
     EXPECT_EQ(game.pollMilliseconds.get(), c.poll);

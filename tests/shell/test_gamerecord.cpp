@@ -85,7 +85,6 @@ TEST_F(GameRecordTest, FirstStartInAnEmptyDirectoryCreatesBothFiles) {
   EXPECT_EQ(MapFilePath, "MAP.DAT");
   EXPECT_FALSE(NodeFileFound);
   EXPECT_EQ(MapRecordLimit, 1601);
-  EXPECT_EQ(ChooserPos, 1);
 }
 
 // Each creation message ends with its own MORE pause: at each wait the

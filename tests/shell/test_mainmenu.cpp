@@ -33,11 +33,9 @@ class MainMenuTest : public GameDirTest {
 
 TEST_F(MainMenuTest, StartUpSetsTheProgramWideValuesAndShowsItsFirstLine) {
   // Left over as another run would leave them: start-up sets each afresh.
-  ChooserPos = 5;
   InsertMode = false;
   AnsiState.bold = AnsiState.inSequence = true;
   StartWith(false);
-  EXPECT_EQ(ChooserPos, 1);
   EXPECT_TRUE(InsertMode);
   EXPECT_FALSE(AnsiState.bold);
   EXPECT_FALSE(AnsiState.inSequence);
@@ -89,8 +87,15 @@ TEST_F(MainMenuTest, DrawsTheEightEntriesInTheirColours) {
   }
 }
 
+// The entry the bar stands on (rows 5 to 12), 0 for none.
+int BarPosition(const ScreenShot& s) {
+  for (int row = 5; row <= 12; ++row)
+    if (s.CharAt(1, row) == 251) return row - 4;
+  return 0;
+}
+
 // Where the bar stands after each key: every entry places it on itself when
-// its action returns; Escape and Q leave it; the arrows wrap.
+// its action returns; the arrows wrap.
 TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   struct {
     const char* name;
@@ -116,11 +121,9 @@ TEST_F(MainMenuTest, BarPositionAfterEachKey) {
   StartWith(true);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ChooseKey("", 0, 0, 1);
-    ClearHeadlessKeys();
-    AddHeadlessKeys(c.keys);
-    RunMainMenu(records);
-    EXPECT_EQ(ChooserPos, c.pos);
+    const EditorRun run = RunEditorOnKeys([this] { RunMainMenu(records); }, c.keys);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(BarPosition(run.waits.back()), c.pos);  // at the last key
   }
 }
 
@@ -142,11 +145,9 @@ TEST_F(MainMenuTest, AKeyWithoutACharacterAtMoreIsNoMenuKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WriteBytes(Path("UPDATE.TMP"), Bytes{});  // players on now: none
-    ChooseKey("", 0, 0, 1);
-    ClearHeadlessKeys();
-    AddHeadlessKeys(c.keys);
-    RunMainMenu(records);
-    EXPECT_EQ(ChooserPos, c.pos);
+    const EditorRun run = RunEditorOnKeys([this] { RunMainMenu(records); }, c.keys);
+    ASSERT_TRUE(run.returned);
+    EXPECT_EQ(BarPosition(run.waits.back()), c.pos);
   }
 }
 

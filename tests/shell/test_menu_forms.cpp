@@ -22,42 +22,40 @@
 
 namespace {
 
+// Each entry's line is drawn on firstRow + i, where the chooser puts the
+// bar for it.
+template <typename Record>
+void ExpectLinesOnBarRows(const char* name, const MenuForm<Record>& form, const Record& record) {
+  SCOPED_TRACE(name);
+  FreshHeadlessConsole();
+  std::vector<int> rows = DrawnEntryRows(form, record);
+  ASSERT_EQ(rows.size(), form.entries.size());
+  const std::string keys = MenuKeys(form);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(form.entries[i].label);
+    EXPECT_EQ(rows[i], form.firstRow + int(i));
+    // Where the chooser puts the bar for this entry...
+    int16_t bar = int16_t(i + 1);
+    EditorRun run = RunEditorOnKeys([&] { ChooseKey(keys, 1, int8_t(form.firstRow), bar); }, "");
+    ASSERT_FALSE(run.returned);
+    const ScreenShot& s = run.waits[0];
+    ASSERT_EQ(s.CharAt(1, s.cursorY), 251);
+    // ...stands the entry's line.
+    std::string label = StripCodes(form.entries[i].label);
+    EXPECT_EQ(s.Text(2, s.cursorY, int(label.size()) - 1), label.substr(1));
+  }
+}
+
 TEST(MenuForms, EachLineIsOnItsBarsRow) {
   ConfigRecords records{};
   DefaultGameRecord(records.game);
-  PlayerRecord player{};
-  NodeConfig node;
-  struct {
-    const char* name;
-    const MenuForm& form;
-    void* record;
-  } forms[] = {
-      {"main menu", MainMenuForm, &records},
-      {"game options", GameOptionsForm, &records.game},
-      {"item editor", ItemForm, &records.items.items[0]},
-      {"player editor", PlayerForm, &player},
-      {"node setup", NodeSetupForm, &node},
-  };
-  for (const auto& f : forms) {
-    SCOPED_TRACE(f.name);
-    FreshHeadlessConsole();
-    std::vector<int> rows = DrawnEntryRows(f.form, f.record);
-    ASSERT_EQ(rows.size(), f.form.entries.size());
-    const std::string keys = MenuKeys(f.form);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      SCOPED_TRACE(f.form.entries[i].label);
-      EXPECT_EQ(rows[i], f.form.firstRow + int(i));
-      // Where the chooser puts the bar for this entry...
-      EditorRun run = RunEditorOnKeys(
-          [&] { ChooseKey(keys, 1, int8_t(f.form.firstRow), int8_t(i + 1)); }, "");
-      ASSERT_FALSE(run.returned);
-      const ScreenShot& s = run.waits[0];
-      ASSERT_EQ(s.CharAt(1, s.cursorY), 251);
-      // ...stands the entry's line.
-      std::string label = StripCodes(f.form.entries[i].label);
-      EXPECT_EQ(s.Text(2, s.cursorY, int(label.size()) - 1), label.substr(1));
-    }
-  }
+  const PlayerRecord player{};
+  const NodeConfig node;
+  ExpectLinesOnBarRows("main menu", MainMenuForm, records);
+  ExpectLinesOnBarRows("game options", GameOptionsForm, records.game);
+  ExpectLinesOnBarRows("item editor", ItemForm, records.items.items[0]);
+  ExpectLinesOnBarRows("player editor", PlayerForm, player);
+  ExpectLinesOnBarRows("node setup", NodeSetupForm, node);
 }
 
 }  // namespace

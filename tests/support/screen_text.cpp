@@ -79,5 +79,4 @@ void FreshHeadlessConsole() {
   StartHeadlessConsole();
   ClearHeadlessKeys();
   AnsiState = AnsiStateRecord{};
-  ChooserPos = 1;
 }

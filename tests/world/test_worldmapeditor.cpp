@@ -117,6 +117,18 @@ TEST_F(WorldMapEditorTest, ForcedReferences) {
   Run("F40000\r Q");
   ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
+  // Left as offered, a reference keeps its value, one longer than the field
+  // (offered cut to "-1234") included, and nothing is saved.
+  for (int16_t kept : {int16_t(-12345), int16_t(3)}) {
+    WorldRecord w = WorldOnDisk();
+    w.blockMap[0].set(kept);
+    SaveWorldAs(w);
+    ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &before), 0);
+    Run("F\rQ");
+    ASSERT_EQ(stat(Path("WORLD.DAT").c_str(), &after), 0);
+    EXPECT_EQ(WorldOnDisk().blockMap[0].get(), kept);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
   // Enter on a number beyond MapRecordLimit gives the block a new screen.
   Run("F5000\r\rQ");
   EXPECT_EQ(WorldOnDisk().blockMap[0].get(), 4);
