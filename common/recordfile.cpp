@@ -96,7 +96,7 @@ int CreateWholeFile(const std::string& name, const void* data, uint32_t size) {
 
 int ReadRecordFile(const std::string& name, void* record, uint32_t size) {
   DosFile f;
-  int rc = DosOpen(name, FileSharing.shareMode, f);
+  int rc = DosOpenBrief(name, FileSharing.shareMode, f);
   if (rc != 0) return rc;
   rc = ReadRecordAt(f, 1, record, size);
   const int closeRc = DosClose(f);

@@ -258,43 +258,59 @@ void NodeLockDropMutex(NodeLockMutex& m) {
   for (int& slot : m.slots) FreeSlot(slot);
 }
 
-bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& hold) {
-  hold = NodeLockHold{};
-  if (!RootUsable()) return true;  // working without the scheme
+namespace {
+
+// What dosemu2's rules make of an open with the mode byte, from probes of
+// the roles others hold: admitted (it takes its roles), tolerated (it takes
+// only "open"), or refused.
+enum class Verdict { Admitted, Tolerated, Refused };
+
+struct OpenKind {
+  bool reads, writes, compat, deniesRead, deniesWrite;
+};
+
+OpenKind KindOf(uint8_t modeByte) {
   const int access = modeByte & 0x0F;
   int share = (modeByte >> 4) & 7;
   if (share >= 5) share = 4;  // 5 to 7 act as deny none
-  const bool reads = access == 0 || access == 2;
-  const bool writes = access == 1 || access == 2;
-  const bool compat = share == 0;
-  const bool deniesRead = share == 1 || share == 3;
-  const bool deniesWrite = share == 1 || share == 2;
+  return {access == 0 || access == 2, access == 1 || access == 2, share == 0, share == 1 || share == 3,
+          share == 1 || share == 2};
+}
+
+Verdict Decide(const std::string& key, const OpenKind& k) {
   const std::string base = State.root + "/dosemu2_sh/" + key;
   auto taken = [&](const char* role) { return Taken(base + role); };
-
-  bool admitted = false, tolerated = false;
-  if (compat) {
-    admitted = !taken(".noncompat");
-    if (!admitted) tolerated = !writes && !taken(".denyR") && !taken(".W");
-  } else {
-    const bool compatTaken = taken(".compat");
-    const bool writeTaken = taken(".W");
-    admitted = !compatTaken && !(reads && taken(".denyR")) && !(writes && taken(".denyW")) &&
-               !(deniesRead && taken(".R")) && !(deniesWrite && writeTaken);
-    // A read that denies no reading still gets in beside compat openers,
-    // as long as none of them writes.
-    if (!admitted) tolerated = !writes && !deniesRead && compatTaken && !writeTaken;
+  if (k.compat) {
+    if (!taken(".noncompat")) return Verdict::Admitted;
+    return !k.writes && !taken(".denyR") && !taken(".W") ? Verdict::Tolerated : Verdict::Refused;
   }
-  if (!admitted && !tolerated) return false;
+  const bool compatTaken = taken(".compat");
+  const bool writeTaken = taken(".W");
+  if (!compatTaken && !(k.reads && taken(".denyR")) && !(k.writes && taken(".denyW")) &&
+      !(k.deniesRead && taken(".R")) && !(k.deniesWrite && writeTaken))
+    return Verdict::Admitted;
+  // A read that denies no reading still gets in beside compat openers, as
+  // long as none of them writes.
+  return !k.writes && !k.deniesRead && compatTaken && !writeTaken ? Verdict::Tolerated : Verdict::Refused;
+}
+
+}  // namespace
+
+bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& hold) {
+  hold = NodeLockHold{};
+  if (!RootUsable()) return true;  // working without the scheme
+  const OpenKind k = KindOf(modeByte);
+  const Verdict v = Decide(key, k);
+  if (v == Verdict::Refused) return false;
 
   const char* roles[6];
   int n = 0;
-  if (admitted) {
-    roles[n++] = compat ? ".compat" : ".noncompat";
-    if (reads) roles[n++] = ".R";
-    if (writes) roles[n++] = ".W";
-    if (deniesRead) roles[n++] = ".denyR";
-    if (deniesWrite) roles[n++] = ".denyW";
+  if (v == Verdict::Admitted) {
+    roles[n++] = k.compat ? ".compat" : ".noncompat";
+    if (k.reads) roles[n++] = ".R";
+    if (k.writes) roles[n++] = ".W";
+    if (k.deniesRead) roles[n++] = ".denyR";
+    if (k.deniesWrite) roles[n++] = ".denyW";
   }
   roles[n++] = "";  // "open", held by every opener
   hold.slot = NewSlot();
@@ -311,6 +327,15 @@ bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& ho
     NoteBrokenJoin();
     return true;
   }
+  return true;
+}
+
+bool NodeLockKeepMutex(const std::string& key, uint8_t modeByte, NodeLockMutex& m, NodeLockHold& hold) {
+  hold = NodeLockHold{};
+  if (!RootUsable()) return true;  // working without the scheme
+  if (Decide(key, KindOf(modeByte)) == Verdict::Refused) return false;
+  hold.slot = m.slots[0];
+  m.slots[0] = -1;
   return true;
 }
 
