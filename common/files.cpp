@@ -82,7 +82,8 @@ constexpr int RetryPauseMs = 5;
 FileState FileStateOf(std::string_view name) {
   const std::string path(name);
   DosFile f;
-  if (OpenShared(path, ReadDenyNone, f) == 0) {
+  SetShareMode(ReadDenyNone);
+  if (DosOpenBrief(path, FileSharing.shareMode, f) == 0) {  // closed at once
     DosClose(f);
     return FileState::Present;
   }
