@@ -145,9 +145,12 @@ void RemoveDeadStaging() {
   while (struct dirent* e = readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == ".." || name == "dosemu2_ex" || name == "dosemu2_sh") continue;
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;  // a staging directory or nothing
     const std::string path = State.root + "/" + name;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || now - st.st_mtime < 60) continue;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        now - st.st_mtime < 60)
+      continue;
     DIR* inner = opendir(path.c_str());
     if (!inner) continue;
     std::vector<std::string> members;
