@@ -105,8 +105,11 @@ int EnterLock(const std::string& folderPath, const std::string& name, const std:
         return fd;
       }
       const int err = errno;
+      // ENOENT while our member is still there: the directory was removed.
+      struct stat st;
+      const bool removed = err == ENOENT && stat((State.staging + "/" + State.member).c_str(), &st) == 0;
       close(fd);
-      if (err != ENOENT) return errno = err, -1;
+      if (!removed) return errno = err, -1;
       continue;  // removed by its last member meanwhile
     }
     if (errno != ENOENT) return -1;
