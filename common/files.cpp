@@ -82,7 +82,7 @@ constexpr int RetryPauseMs = 5;
 FileState FileStateOf(std::string_view name) {
   const std::string path(name);
   DosFile f;
-  if (OpenShared(path, ReadDenyNone, f) == 0) {
+  if (DosOpenBrief(path, DosReadDenyNone, f) == 0) {  // closed at once
     DosClose(f);
     return FileState::Present;
   }

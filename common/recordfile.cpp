@@ -91,7 +91,7 @@ DosResult CreateWholeFile(const std::string& name, const void* data, uint32_t si
 
 DosResult ReadRecordFile(const std::string& name, DosOpenMode mode, void* record, uint32_t size) {
   DosFile f;
-  DosResult rc = DosOpen(name, mode, f);
+  DosResult rc = DosOpenBrief(name, mode, f);
   if (rc != 0) return rc;
   rc = ReadRecordAt(f, 1, record, size);
   const DosResult closeRc = DosClose(f);

@@ -84,26 +84,46 @@ bool HaveMember() {
   return false;
 }
 
-// Links our member into a lock, which exists or is made now; the dead are
-// collected on the way into an existing one. A new lock is a fresh
-// directory of ours holding the link, renamed to the lock's name, so a
-// lock directory never exists empty.
-bool EnterLock(const std::string& folderPath, const std::string& name, const std::string& dir) {
-  const std::string ours = State.staging + "/" + State.member;
+// Links our member into the directory open on dirFd. A directory that was
+// removed after we opened it takes no new entry (ENOENT), so a link that
+// is made is in the directory we hold the descriptor of.
+bool LinkMember(int dirFd) {
+  return linkat(AT_FDCWD, (State.staging + "/" + State.member).c_str(), dirFd, State.member.c_str(), 0) == 0;
+}
+
+// Links our member into a lock, which exists or is made now, and returns
+// the descriptor of its directory (-1 on failure); the dead are collected
+// on the way into an existing one. A new lock is a fresh directory of ours
+// holding the link, renamed to the lock's name, so a lock directory never
+// exists empty.
+int EnterLock(const std::string& folderPath, const std::string& name, const std::string& dir) {
   for (int i = 0; i < 100; ++i) {
-    if (link(ours.c_str(), (dir + "/" + State.member).c_str()) == 0) {
-      CollectDead(dir, State.member);
-      return true;
+    int fd = OpenDir(dir);
+    if (fd >= 0) {
+      if (LinkMember(fd) || errno == EEXIST) {  // EEXIST: ours is in already
+        CollectDead(fd, State.member);
+        return fd;
+      }
+      const int err = errno;
+      // ENOENT while our member is still there: the directory was removed.
+      struct stat st;
+      const bool removed = err == ENOENT && stat((State.staging + "/" + State.member).c_str(), &st) == 0;
+      close(fd);
+      if (!removed) return errno = err, -1;
+      continue;  // removed by its last member meanwhile
     }
-    if (errno == EEXIST) return true;  // ours is in already
-    if (errno != ENOENT) return false;
+    if (errno != ENOENT) return -1;
     std::string fresh;
-    if (!MakePrivateDir(name, fresh)) return false;
-    const std::string freshLink = fresh + "/" + State.member;
-    if (link(ours.c_str(), freshLink.c_str()) != 0) {
+    if (!MakePrivateDir(name, fresh)) return -1;
+    fd = OpenDir(fresh);
+    if (fd < 0 || !LinkMember(fd)) {
+      const int err = errno;
+      if (fd >= 0) close(fd);
       rmdir(fresh.c_str());
-      return false;
+      return errno = err, -1;
     }
+    // The descriptor follows the directory through the rename; once named,
+    // it holds our link, so nobody can remove or replace it.
     bool made = false;
     for (int j = 0; j < 100 && !made; ++j) {
       if (rename(fresh.c_str(), dir.c_str()) == 0) {
@@ -112,39 +132,38 @@ bool EnterLock(const std::string& folderPath, const std::string& name, const std
         break;  // EEXIST, ENOTEMPTY: the lock appeared meanwhile; link into it
       }
     }
-    if (made) return true;
+    if (made) return fd;
     const int err = errno;
-    unlink(freshLink.c_str());
+    unlinkat(fd, State.member.c_str(), 0);
+    close(fd);
     rmdir(fresh.c_str());
-    if (err != EEXIST && err != ENOTEMPTY) return errno = err, false;
+    if (err != EEXIST && err != ENOTEMPTY) return errno = err, -1;
   }
   errno = EBUSY;
-  return false;
+  return -1;
 }
 
 // Joins the lock `name` of `folder` (dosemu2_ex or dosemu2_sh): our link
-// is in it (parked there, or entered now), then the directory is flocked,
-// waiting briefly while it is busy.
+// is in it (parked there, or entered now), then the directory is flocked
+// through the same descriptor, waiting briefly while it is busy.
 JoinResult Join(const std::string& folder, const std::string& name, bool exclusive, Lock& out) {
   if (!HaveMember()) return Broke();
   const std::string folderPath = State.root + "/" + folder;
   Lock l;
   l.dir = folderPath + "/" + name;
   const auto parked = std::find(State.parked.begin(), State.parked.end(), l.dir);
-  bool in = false;
   if (parked != State.parked.end()) {
     // Still there, unless someone removed the root's contents meanwhile.
+    l.dirFd = OpenDir(l.dir);
     struct stat st;
-    in = stat((l.dir + "/" + State.member).c_str(), &st) == 0;
-    if (!in) State.parked.erase(parked);
+    if (l.dirFd >= 0 && fstatat(l.dirFd, State.member.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      close(l.dirFd);
+      l.dirFd = -1;
+    }
+    if (l.dirFd < 0) State.parked.erase(parked);
   }
-  if (!in && !EnterLock(folderPath, name, l.dir)) return Broke();
-  l.dirFd = OpenDir(l.dir);
-  if (l.dirFd < 0) {
-    const JoinResult r = Broke();
-    Leave(l);
-    return r;
-  }
+  if (l.dirFd < 0) l.dirFd = EnterLock(folderPath, name, l.dir);
+  if (l.dirFd < 0) return Broke();
   for (int i = 0;; ++i) {
     if (flock(l.dirFd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) break;
     if (errno != EWOULDBLOCK || i >= (exclusive ? MutexTries : ShareTries)) {
@@ -242,43 +261,59 @@ void NodeLockDropMutex(NodeLockMutex& m) {
   for (int& slot : m.slots) FreeSlot(slot);
 }
 
-bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& hold) {
-  hold = NodeLockHold{};
-  if (!RootUsable()) return true;  // working without the scheme
+namespace {
+
+// What dosemu2's rules make of an open with the mode byte, from probes of
+// the roles others hold: admitted (it takes its roles), tolerated (it takes
+// only "open"), or refused.
+enum class Verdict { Admitted, Tolerated, Refused };
+
+struct OpenKind {
+  bool reads, writes, compat, deniesRead, deniesWrite;
+};
+
+OpenKind KindOf(uint8_t modeByte) {
   const int access = modeByte & 0x0F;
   int share = (modeByte >> 4) & 7;
   if (share >= 5) share = 4;  // 5 to 7 act as deny none
-  const bool reads = access == 0 || access == 2;
-  const bool writes = access == 1 || access == 2;
-  const bool compat = share == 0;
-  const bool deniesRead = share == 1 || share == 3;
-  const bool deniesWrite = share == 1 || share == 2;
+  return {access == 0 || access == 2, access == 1 || access == 2, share == 0, share == 1 || share == 3,
+          share == 1 || share == 2};
+}
+
+Verdict Decide(const std::string& key, const OpenKind& k) {
   const std::string base = State.root + "/dosemu2_sh/" + key;
   auto taken = [&](const char* role) { return Taken(base + role); };
-
-  bool admitted = false, tolerated = false;
-  if (compat) {
-    admitted = !taken(".noncompat");
-    if (!admitted) tolerated = !writes && !taken(".denyR") && !taken(".W");
-  } else {
-    const bool compatTaken = taken(".compat");
-    const bool writeTaken = taken(".W");
-    admitted = !compatTaken && !(reads && taken(".denyR")) && !(writes && taken(".denyW")) &&
-               !(deniesRead && taken(".R")) && !(deniesWrite && writeTaken);
-    // A read that denies no reading still gets in beside compat openers,
-    // as long as none of them writes.
-    if (!admitted) tolerated = !writes && !deniesRead && compatTaken && !writeTaken;
+  if (k.compat) {
+    if (!taken(".noncompat")) return Verdict::Admitted;
+    return !k.writes && !taken(".denyR") && !taken(".W") ? Verdict::Tolerated : Verdict::Refused;
   }
-  if (!admitted && !tolerated) return false;
+  const bool compatTaken = taken(".compat");
+  const bool writeTaken = taken(".W");
+  if (!compatTaken && !(k.reads && taken(".denyR")) && !(k.writes && taken(".denyW")) &&
+      !(k.deniesRead && taken(".R")) && !(k.deniesWrite && writeTaken))
+    return Verdict::Admitted;
+  // A read that denies no reading still gets in beside compat openers, as
+  // long as none of them writes.
+  return !k.writes && !k.deniesRead && compatTaken && !writeTaken ? Verdict::Tolerated : Verdict::Refused;
+}
+
+}  // namespace
+
+bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& hold) {
+  hold = NodeLockHold{};
+  if (!RootUsable()) return true;  // working without the scheme
+  const OpenKind k = KindOf(modeByte);
+  const Verdict v = Decide(key, k);
+  if (v == Verdict::Refused) return false;
 
   const char* roles[6];
   int n = 0;
-  if (admitted) {
-    roles[n++] = compat ? ".compat" : ".noncompat";
-    if (reads) roles[n++] = ".R";
-    if (writes) roles[n++] = ".W";
-    if (deniesRead) roles[n++] = ".denyR";
-    if (deniesWrite) roles[n++] = ".denyW";
+  if (v == Verdict::Admitted) {
+    roles[n++] = k.compat ? ".compat" : ".noncompat";
+    if (k.reads) roles[n++] = ".R";
+    if (k.writes) roles[n++] = ".W";
+    if (k.deniesRead) roles[n++] = ".denyR";
+    if (k.deniesWrite) roles[n++] = ".denyW";
   }
   roles[n++] = "";  // "open", held by every opener
   hold.slot = NewSlot();
@@ -295,6 +330,15 @@ bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& ho
     NoteBrokenJoin();
     return true;
   }
+  return true;
+}
+
+bool NodeLockKeepMutex(const std::string& key, uint8_t modeByte, NodeLockMutex& m, NodeLockHold& hold) {
+  hold = NodeLockHold{};
+  if (!RootUsable()) return true;  // working without the scheme
+  if (Decide(key, KindOf(modeByte)) == Verdict::Refused) return false;
+  hold.slot = m.slots[0];
+  m.slots[0] = -1;
   return true;
 }
 

@@ -53,6 +53,14 @@ void NodeLockDropMutex(NodeLockMutex& m);
 // rules, with the mutex held. Admitted or tolerated, it takes the roles and
 // "open" into `hold` and returns true; refused, it takes nothing.
 bool NodeLockTakeOpen(const std::string& key, uint8_t modeByte, NodeLockHold& hold);
+// The same decision for an open that is closed again before the program
+// does anything else (a whole record file read at once): admitted or
+// tolerated, the hold keeps the key's mutex (the first of `m`) until the
+// close, in place of the roles and "open"; refused, it takes nothing. Every
+// decision a node makes about the file waits for that mutex, so no node
+// can tell this open from one that took its roles: when it gets the mutex,
+// the file is closed. The mutex is held for one read, not for a wait.
+bool NodeLockKeepMutex(const std::string& key, uint8_t modeByte, NodeLockMutex& m, NodeLockHold& hold);
 // Leaves every lock of the hold.
 void NodeLockRelease(NodeLockHold& hold);
 

@@ -65,15 +65,32 @@ bool MemberAlive(const std::string& path) {
 
 bool IsMember(const char* name) { return std::strncmp(name, "LCK..", 5) == 0; }
 
-void CollectDead(const std::string& dir, const std::string& ours) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  while (struct dirent* e = readdir(d)) {
-    if (!IsMember(e->d_name) || ours == e->d_name) continue;
-    const std::string path = dir + "/" + e->d_name;
-    if (!MemberAlive(path)) unlink(path.c_str());
+void CollectDead(int dirFd, const std::string& ours) {
+  // One read of the directory sees every member of a lock in use (a few
+  // names); a directory with more is read on until a read leaves room.
+  alignas(8) char buf[8192];
+  for (;;) {
+    const ssize_t n = getdents64(dirFd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t pos = 0; pos < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + pos);
+      pos += e->d_reclen;
+      if (!IsMember(e->d_name) || ours == e->d_name) continue;
+      int fd = openat(dirFd, e->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      if (fd < 0) continue;
+      const bool alive = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      close(fd);
+      if (!alive) unlinkat(dirFd, e->d_name, 0);
+    }
+    if (size_t(n) + 2 * sizeof(struct dirent64) <= sizeof buf) return;
   }
-  closedir(d);
+}
+
+void CollectDead(const std::string& dir, const std::string& ours) {
+  int fd = OpenDir(dir);
+  if (fd < 0) return;
+  CollectDead(fd, ours);
+  close(fd);
 }
 
 namespace {
@@ -128,9 +145,12 @@ void RemoveDeadStaging() {
   while (struct dirent* e = readdir(d)) {
     const std::string name = e->d_name;
     if (name == "." || name == ".." || name == "dosemu2_ex" || name == "dosemu2_sh") continue;
+    if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;  // a staging directory or nothing
     const std::string path = State.root + "/" + name;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || now - st.st_mtime < 60) continue;
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        now - st.st_mtime < 60)
+      continue;
     DIR* inner = opendir(path.c_str());
     if (!inner) continue;
     std::vector<std::string> members;

@@ -74,7 +74,9 @@ bool Taken(const std::string& dir);
 // A member file nobody holds belongs to a holder that died.
 bool MemberAlive(const std::string& path);
 bool IsMember(const char* name);
-// Deletes the members of dir whose holders have died (all but `ours`).
+// Deletes the members of a lock directory whose holders have died (all
+// but `ours`), by its descriptor or its name.
+void CollectDead(int dirFd, const std::string& ours);
 void CollectDead(const std::string& dir, const std::string& ours);
 
 }  // namespace dosemu

@@ -107,7 +107,9 @@ int DosErrorFromErrno(int err) {
   }
 }
 
-DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
+namespace {
+
+DosResult OpenExisting(const std::string& name, DosOpenMode mode, DosFile& f, bool brief) {
   const ModeRule* rule = FindRule(mode);
   if (!rule) return DosInvalidAccessCode;
   std::string path = ResolveName(name);
@@ -124,7 +126,9 @@ DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   if (rc == 0) rc = TakeShare(fd, *rule, dev, ino, path);
   if (rc == 0 && !StillNamed(path, dev, ino)) rc = Refuse(DosRefusalKind::Share, path);
   NodeLockHold hold;
-  if (rc == 0 && !NodeLockTakeOpen(key, uint8_t(mode), hold)) rc = Refuse(DosRefusalKind::Share, path);
+  if (rc == 0 && !(brief ? NodeLockKeepMutex(key, uint8_t(mode), mutex, hold)
+                         : NodeLockTakeOpen(key, uint8_t(mode), hold)))
+    rc = Refuse(DosRefusalKind::Share, path);
   NodeLockDropMutex(mutex);
   if (rc != 0) {
     if (fd >= 0) close(fd);  // drops any markers we published
@@ -133,6 +137,14 @@ DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) {
   FillHandle(f, fd, *rule, dev, ino, path);
   f.nodeLocks = hold;
   return 0;
+}
+
+}  // namespace
+
+DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f) { return OpenExisting(name, mode, f, false); }
+
+DosResult DosOpenBrief(const std::string& name, DosOpenMode mode, DosFile& f) {
+  return OpenExisting(name, mode, f, true);
 }
 
 DosResult DosCreate(const std::string& name, DosFile& f) {

@@ -131,6 +131,11 @@ std::string ResolveName(const std::string& name);
 
 // Opens an existing file with the mode byte (any of the six above).
 DosResult DosOpen(const std::string& name, DosOpenMode mode, DosFile& f);
+// The same, for an open that is closed again before the program opens,
+// deletes or renames anything else or waits for anything (a key, a pause,
+// a child): a record file read whole. It refuses what DosOpen refuses, and
+// costs less under dosemu2's scheme (dosemu_locks.h, NodeLockKeepMutex).
+DosResult DosOpenBrief(const std::string& name, DosOpenMode mode, DosFile& f);
 // Creates a file, or truncates an existing one (found in any letter case),
 // open for reading and writing with compatibility sharing. Refused with 5
 // while another process holds the file.

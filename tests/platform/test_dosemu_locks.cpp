@@ -153,6 +153,29 @@ TEST_F(NodeLockTest, EachOpenHoldsItsRolesUntilItCloses) {
   }
 }
 
+// A brief open (a record file read whole) keeps the key's mutex until it
+// closes, in place of its roles: a node waits for the mutex and then finds
+// the file closed.
+TEST_F(NodeLockTest, ABriefOpenHoldsTheMutexUntilItCloses) {
+  const std::string mutex = root + "/dosemu2_ex/" + Key(real + "/TRADER.DAT");
+  auto mutexTaken = [&] {
+    int fd = open(mutex.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return taken;
+  };
+  for (DosOpenMode mode : {DosReadDenyWrite, DosWriteDenyAll, DosReadWriteCompat, DosReadDenyNone,
+                           DosWriteDenyNone, DosReadWriteDenyAll}) {
+    DosFile f;
+    ASSERT_EQ(DosOpenBrief(game + "trader.dat", mode, f), 0) << int(mode);
+    EXPECT_TRUE(TakenRoles().empty()) << int(mode);
+    EXPECT_TRUE(mutexTaken()) << int(mode);
+    DosClose(f);
+    EXPECT_FALSE(mutexTaken()) << int(mode);
+  }
+}
+
 // The end of a run leaves nothing of it in the root: no lock directory, no
 // folder, no staging directory.
 TEST_F(NodeLockTest, ARunLeavesNothingInTheRoot) {
@@ -209,6 +232,12 @@ TEST_F(NodeLockTest, NodesKeepUsOutByDosemuRules) {
       EXPECT_EQ(rc.why.kind, DosRefusalKind::Share);
     }
     if (rc == 0) DosClose(f);
+    // A brief open gets the same verdict.
+    if (ours != "create") {
+      const DosResult brief = DosOpenBrief(game + "TRADER.DAT", DosOpenMode(std::stoi(ours, nullptr, 16)), f);
+      EXPECT_EQ(brief, c.rc) << "brief " << *c.node.begin() << " " << c.ours;
+      if (brief == 0) DosClose(f);
+    }
     // A refused create never empties the node's file.
     EXPECT_EQ(ReadText(game + "TRADER.DAT"), rc == 0 && ours == "create" ? "" : "players") << c.ours;
     WriteText(game + "TRADER.DAT", "players");
