@@ -28,9 +28,10 @@ bool LoadWorld(WorldRecord& world, MissingFile missing) {
   // Read access that denies nothing, so the nodes reading the world are
   // never in the way. Whether the file is missing is decided by the open
   // itself: a file that another program holds while saving it is there, and
-  // must not be taken for a missing one and replaced by a fresh world.
+  // must not be taken for a missing one and replaced by a fresh world. The
+  // file is read whole and closed at once: a brief open.
   DosFile f;
-  DosResult rc = AccessRetry([&] { return OpenShared(path, ReadDenyNone, f); });
+  DosResult rc = AccessRetry([&] { return DosOpenBrief(path, DosReadDenyNone, f); });
   if (rc == DosFileNotFound || rc == DosPathNotFound) {
     if (missing == MissingFile::Report) {
       WriteLineCodes("  ERROR:  No WORLD.DAT file in this dir.  Re unzip VALE2!");
