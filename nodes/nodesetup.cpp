@@ -37,15 +37,17 @@ bool Begins(const std::string& line, const char* prefix) { return line.rfind(pre
 std::string From(const std::string& line, size_t n) { return line.size() > n ? line.substr(n) : std::string(); }
 std::string Cut(const std::string& line, size_t length = NodeLineLength) { return line.substr(0, length); }
 
-// The node being edited: entering a node reads its file into it (creating
-// the file when missing) and gives its keyed lines the editor's form once;
-// leaving it writes it back. Back at node 0 does nothing.
-NodeConfig Node;
+// The node being edited, owned by NodeSetupEditor and reached here by the
+// pager's hooks, which are handed only the pager, while the editor runs:
+// entering a node reads its file into it (creating the file when missing)
+// and gives its keyed lines the editor's form once; leaving it writes it
+// back. Back at node 0 does nothing.
+NodeConfig* Editing = nullptr;
 void EnterNode(RecordPager& pager) {
-  PrepareNodeConfig(int16_t(pager.current), Node);
-  NormaliseNodeConfig(Node);
+  PrepareNodeConfig(int16_t(pager.current), *Editing);
+  NormaliseNodeConfig(*Editing);
 }
-void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current), Node); }
+void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current), *Editing); }
 RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode};
 
 // The copy directory of this visit.
@@ -429,6 +431,9 @@ void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
 
 void NodeSetupEditor() {
   CopyDirectory = "C:\\VALE\\";
+  NodeConfig node;
+  Editing = &node;
   PageEnter(NodePager);
-  RunMenuForm(NodeSetupForm, Node, &NodePager);
+  RunMenuForm(NodeSetupForm, node, &NodePager);
+  Editing = nullptr;
 }
