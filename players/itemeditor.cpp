@@ -18,7 +18,9 @@ namespace {
 
 constexpr char ItemListName[] = "ITEMS.TXT";
 
-// Paging moves through the table in memory; nothing is written until Q.
+// Paging moves through the table in memory: entering an item copies it into
+// the editor's ItemEdit, leaving it copies it back. Nothing is written
+// until Q.
 void LoadItem(const RecordPager<ItemEdit>& pager, ItemEdit& edit) { edit.item = edit.table->items[pager.current - 1]; }
 void StoreItem(const RecordPager<ItemEdit>& pager, ItemEdit& edit) { edit.table->items[pager.current - 1] = edit.item; }
 RecordPager<ItemEdit> ItemPager;
