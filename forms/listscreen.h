@@ -12,6 +12,7 @@
 // number 0 ends it. Entry n's field is `first` moved by n - 1 elements of
 // `stride` bytes; the value typed goes through the field's number store, so
 // one that does not fit the field is refused and the old value stays.
+// Each callback is given the record listed.
 template <typename Record>
 struct ListScreen {
   const char* heading;       // written with WriteLineCodes, then an empty line
@@ -21,7 +22,7 @@ struct ListScreen {
   uint32_t stride;
   bool (*listed)(const Record& record, int n);
   std::string (*line)(const Record& record, int n);
-  std::string (*valuePrompt)(int n);
+  std::string (*valuePrompt)(const Record& record, int n);
 };
 
 // Lists, asks for an entry number and its new value, until the number 0
@@ -43,7 +44,7 @@ void RunListScreen(const ListScreen<Record>& s, Record& record) {
     // Below 1 changes nothing; two characters cannot make more than 99.
     if (n >= 1 && n <= LastEntry) {
       WriteLineCodes("");
-      WriteCodes(s.valuePrompt(n));
+      WriteCodes(s.valuePrompt(record, n));
       Field<Record> entry = s.first;
       entry.offset += s.stride * uint32_t(n - 1);
       AskNumberInto(record, entry, s.valueDigits);

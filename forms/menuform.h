@@ -99,14 +99,14 @@ struct MenuForm {
   int fieldForeground = 15;
 };
 
-// The state of one run of a form: the record it edits now, its pager, and
-// its bar, which starts on the first entry. An action may move the bar (a
-// pick menu that runs its own chooser on it).
+// The state of one run of a form: the record it edits, its pager, and its
+// bar, which starts on the first entry. An action may move the bar (a pick
+// menu that runs its own chooser on it).
 template <typename Record>
 struct MenuRun {
   const MenuForm<Record>& form;
-  Record* record = nullptr;      // the record edited now
-  RecordPager* pager = nullptr;  // null: one record, no paging
+  Record* record = nullptr;              // the record edited
+  RecordPager<Record>* pager = nullptr;  // null: one record, no paging
   int16_t bar = 1;
 };
 
@@ -177,13 +177,13 @@ MenuFollow ApplyMenuEntry(MenuRun<Record>& run, int index) {
       break;
     case MenuChange::PageBack:
       // The enter hook has read the new record when the step was made.
-      follow = run.pager && PageBack(*run.pager) ? MenuFollow::Redraw : MenuFollow::ChooseAgain;
+      follow = run.pager && PageBack(*run.pager, *run.record) ? MenuFollow::Redraw : MenuFollow::ChooseAgain;
       break;
     case MenuChange::PageForward:
-      follow = run.pager && PageForward(*run.pager) ? MenuFollow::Redraw : MenuFollow::ChooseAgain;
+      follow = run.pager && PageForward(*run.pager, *run.record) ? MenuFollow::Redraw : MenuFollow::ChooseAgain;
       break;
     case MenuChange::Leave:
-      if (run.pager) PageLeave(*run.pager);
+      if (run.pager) PageLeave(*run.pager, *run.record);
       follow = MenuFollow::Leave;
       break;
     default:
@@ -205,12 +205,11 @@ int EntryIndex(const MenuForm<Record>& form, uint8_t key) {
 }
 
 template <typename Record>
-FormExit Run(MenuRun<Record>& run, std::type_identity_t<Record* (*)(int32_t number)> recordAt) {
+FormExit Run(MenuRun<Record>& run) {
   const MenuForm<Record>& form = run.form;
   const std::string keys = MenuKeys(form);
   bool draw = true;
   for (;;) {
-    if (recordAt) run.record = recordAt(run.pager->current);
     if (draw) DrawMenuForm(form, *run.record);
     if (form.cursorOffWhileChoosing) CursorOff();
     const uint8_t key = ChooseKey(keys, 1, int8_t(form.firstRow), run.bar);
@@ -234,7 +233,7 @@ FormExit Run(MenuRun<Record>& run, std::type_identity_t<Record* (*)(int32_t numb
         draw = false;
         break;
       case MenuFollow::ReadAgain:
-        if (run.pager) PageEnter(*run.pager);
+        if (run.pager) PageEnter(*run.pager, *run.record);
         draw = true;
         break;
       case MenuFollow::Leave:
@@ -246,20 +245,13 @@ FormExit Run(MenuRun<Record>& run, std::type_identity_t<Record* (*)(int32_t numb
 
 // Runs the form on the record until an entry or Escape leaves it, the bar
 // starting on the first entry. A hang-up (ChooseKey gives KeyHangUp) runs
-// the leaveKey entry, the form's own way out, and returns HungUp. The
-// pager's enter hook is not called at entry (the caller enters its first
-// record with PageEnter).
+// the leaveKey entry, the form's own way out, and returns HungUp. With a
+// pager, its hooks read each record it steps to into `record` and save it
+// from there; the enter hook is not called at entry (the caller enters its
+// first record with PageEnter).
 template <typename Record>
-FormExit RunMenuForm(const MenuForm<Record>& form, Record& record, RecordPager* pager = nullptr) {
+FormExit RunMenuForm(const MenuForm<Record>& form, Record& record,
+                     std::type_identity_t<RecordPager<Record>>* pager = nullptr) {
   MenuRun<Record> run{form, &record, pager};
-  return menu_core::Run(run, nullptr);
-}
-
-// The same over records that live elsewhere (a table in memory): the record
-// edited is recordAt(pager.current), looked up again at every pass.
-template <typename Record>
-FormExit RunMenuForm(const MenuForm<Record>& form, std::type_identity_t<Record* (*)(int32_t number)> recordAt,
-                     RecordPager& pager) {
-  MenuRun<Record> run{form, recordAt(pager.current), &pager};
-  return menu_core::Run(run, recordAt);
+  return menu_core::Run(run);
 }

@@ -37,18 +37,16 @@ bool Begins(const std::string& line, const char* prefix) { return line.rfind(pre
 std::string From(const std::string& line, size_t n) { return line.size() > n ? line.substr(n) : std::string(); }
 std::string Cut(const std::string& line, size_t length = NodeLineLength) { return line.substr(0, length); }
 
-// The node being edited, owned by NodeSetupEditor and reached here by the
-// pager's hooks, which are handed only the pager, while the editor runs:
-// entering a node reads its file into it (creating the file when missing)
-// and gives its keyed lines the editor's form once; leaving it writes it
-// back. Back at node 0 does nothing.
-NodeConfig* Editing = nullptr;
-void EnterNode(RecordPager& pager) {
-  PrepareNodeConfig(int16_t(pager.current), *Editing);
-  NormaliseNodeConfig(*Editing);
+// The node files, by number: entering a node reads its file into the
+// NodeConfig that NodeSetupEditor owns (creating the file when missing) and
+// gives its keyed lines the editor's form once; leaving it writes it back.
+// Back at node 0 does nothing. The number is kept between visits.
+void EnterNode(const RecordPager<NodeConfig>& pager, NodeConfig& node) {
+  PrepareNodeConfig(int16_t(pager.current), node);
+  NormaliseNodeConfig(node);
 }
-void LeaveNode(RecordPager& pager) { WriteNodeFile(int16_t(pager.current), *Editing); }
-RecordPager NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode};
+void LeaveNode(const RecordPager<NodeConfig>& pager, NodeConfig& node) { WriteNodeFile(int16_t(pager.current), node); }
+RecordPager<NodeConfig> NodePager{0, 0, PagerBounds::StopAtZero, EnterNode, LeaveNode};
 
 // The copy directory of this visit.
 std::string CopyDirectory;
@@ -315,8 +313,8 @@ std::string Shown(const NodeItem& item, const NodeConfig& node) {
   }
 }
 
-MenuFollow EditNodeNumber(int row) {
-  PageLeave(NodePager);
+MenuFollow EditNodeNumber(NodeConfig& node, int row) {
+  PageLeave(NodePager, node);
   // Three digits, or as many as the number has (] goes past 999): a field
   // that cut 1000 to 100 would move to another node on Enter alone.
   const int width = std::max<int>(3, int(FormatInt(NodePager.current).size()));
@@ -328,9 +326,9 @@ MenuFollow EditNodeNumber(int row) {
 }
 
 // Forward from the highest 16-bit node number would wrap to a negative one.
-MenuFollow NextNode() {
+MenuFollow NextNode(NodeConfig& node) {
   if (NodePager.current >= HighestNode) return MenuFollow::ChooseAgain;
-  PageForward(NodePager);
+  PageForward(NodePager, node);
   return MenuFollow::Redraw;
 }
 
@@ -338,7 +336,7 @@ MenuFollow Change(const NodeItem& item, int row, MenuRun<NodeConfig>& run) {
   NodeConfig& node = *run.record;
   switch (item.kind) {
     case K::NodeNumber:
-      return EditNodeNumber(row);
+      return EditNodeNumber(node, row);
     case K::Text: {
       std::string& value = (node.*item.keyed).value;
       value = Cut(InputField(ValueColumn, row, 40, FieldBackground, FieldForeground, value, ValueLength), ValueLength);
@@ -363,7 +361,7 @@ MenuFollow Change(const NodeItem& item, int row, MenuRun<NodeConfig>& run) {
     case K::Copy:
       return CopySetup();
     case K::Forward:
-      return NextNode();
+      return NextNode(node);
     default:
       return MenuFollow::ChooseAgain;
   }
@@ -432,8 +430,6 @@ void SetCurrentNodeNumber(int16_t n) { NodePager.current = n; }
 void NodeSetupEditor() {
   CopyDirectory = "C:\\VALE\\";
   NodeConfig node;
-  Editing = &node;
-  PageEnter(NodePager);
+  PageEnter(NodePager, node);
   RunMenuForm(NodeSetupForm, node, &NodePager);
-  Editing = nullptr;
 }

@@ -18,37 +18,41 @@ namespace {
 
 constexpr char ItemListName[] = "ITEMS.TXT";
 
-// Paging moves through the table in memory; nothing is written until Q.
-RecordPager ItemPager;
-// The table EditItems was given, while it runs: the pager's record hook and
-// the form's actions are handed no more than a number or an item.
-ItemTableRecord* Editing = nullptr;
+// Paging moves through the table in memory: entering an item copies it into
+// the editor's ItemEdit, leaving it copies it back. Nothing is written
+// until Q.
+void LoadItem(const RecordPager<ItemEdit>& pager, ItemEdit& edit) { edit.item = edit.table->items[pager.current - 1]; }
+void StoreItem(const RecordPager<ItemEdit>& pager, ItemEdit& edit) { edit.table->items[pager.current - 1] = edit.item; }
+RecordPager<ItemEdit> ItemPager;
 
-std::string ItemNumberText(const ItemRecord&) {
+std::string ItemNumberText(const ItemEdit&) {
   return FormatCommas(ItemPager.current) + " `2of`% " + FormatCommas(ItemCount) + "`2) `2";
 }
 
-std::string BreaksText(const ItemRecord& item) {
-  const int16_t breaks = item.breakChance.get();
+std::string BreaksText(const ItemEdit& edit) {
+  const int16_t breaks = edit.item.breakChance.get();
   return breaks == 0 ? std::string("Never breaks.") : FormatCommas(breaks);
 }
 
-MenuFollow ShowItemList(MenuRun<ItemRecord>&) {
-  WriteItemList(*Editing);
+// The list and the save are of the table with the item being edited in it.
+MenuFollow ShowItemList(MenuRun<ItemEdit>& run) {
+  StoreItem(ItemPager, *run.record);
+  WriteItemList(*run.record->table);
   return MenuFollow::Redraw;
 }
 
-MenuFollow SaveAndLeave(MenuRun<ItemRecord>&) {
-  SaveItemTable(*Editing);
+MenuFollow SaveAndLeave(MenuRun<ItemEdit>& run) {
+  StoreItem(ItemPager, *run.record);
+  SaveItemTable(*run.record->table);
   return MenuFollow::Leave;
 }
 
-const MenuLine<ItemRecord> ItemHeading[] = {
+const MenuLine<ItemEdit> ItemHeading[] = {
     {"`r0`c  `r1`%VALE II ITEM EDITOR`r0`2  editing item (`%", ItemNumberText},
 };
 
-#define ITEM(member) VALE_FIELD(ItemRecord, member)
-const MenuEntry<ItemRecord> ItemEntries[] = {
+#define ITEM(member) VALE_FIELD(ItemEdit, item.member)
+const MenuEntry<ItemEdit> ItemEntries[] = {
     {.key = 'A', .label = "  `2(`%A`2) Name of the item  : `%", .show = MenuShow::Text, .field = ITEM(name),
      .change = MenuChange::TextField, .column = 27, .width = 30},
     {.key = 'B', .label = "  `2(`%B`2) Action string     : `%", .show = MenuShow::Text, .field = ITEM(actionText),
@@ -88,7 +92,7 @@ const MenuEntry<ItemRecord> ItemEntries[] = {
 
 }  // namespace
 
-const MenuForm<ItemRecord> ItemForm = {
+const MenuForm<ItemEdit> ItemForm = {
     .heading = ItemHeading,
     .entries = ItemEntries,
     .firstRow = 4,
@@ -127,8 +131,9 @@ void WriteItemList(const ItemTableRecord& table) {
 }
 
 void EditItems(ItemTableRecord& table) {
-  Editing = &table;
-  ItemPager = WrapPager(ItemCount);
-  RunMenuForm(ItemForm, [](int32_t n) { return &Editing->items[n - 1]; }, ItemPager);
-  Editing = nullptr;
+  ItemEdit edit;
+  edit.table = &table;
+  ItemPager = WrapPager<ItemEdit>(ItemCount, LoadItem, StoreItem);
+  PageEnter(ItemPager, edit);
+  RunMenuForm(ItemForm, edit, &ItemPager);
 }

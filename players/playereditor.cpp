@@ -34,21 +34,13 @@ bool SearchMatches(std::string_view field, std::string_view text) {
 
 namespace {
 
-// The accounts of TRADER.DAT: entering one reads it, leaving it (paging,
-// the search, Q or a hang-up) writes it back when it was changed.
-RecordPager PlayerPager;
-
-// What one run of the editor works on, owned by EditPlayers. The pager's
-// hooks and the form's actions, which are handed no more than the pager or
-// the player record, reach it here while the editor runs.
-struct PlayerEditorRun {
-  PlayerEdit edit;
-  const ItemTableRecord* items = nullptr;
-};
-PlayerEditorRun* Running = nullptr;
+// The accounts of TRADER.DAT: entering one reads it into the editor's
+// PlayerEdit, leaving it (paging, the search, Q or a hang-up) writes it back
+// when it was changed.
+RecordPager<PlayerEdit> PlayerPager;
 
 // The pager counts the accounts the editor's scan found.
-std::string AccountNumberText(const PlayerRecord&) {
+std::string AccountNumberText(const PlayerEdit&) {
   return FormatCommas(PlayerPager.current) + " `2of`% " + FormatCommas(PlayerPager.count) + "`2)";
 }
 
@@ -58,7 +50,8 @@ std::string AccountNumberText(const PlayerRecord&) {
 // push every line below off the row of its bar and its field. Every mark
 // stays on the line; the handle shown is shortened to make room (the
 // stored one is not touched).
-std::string HandleAndMarks(const PlayerRecord& p) {
+std::string HandleAndMarks(const PlayerEdit& edit) {
+  const PlayerRecord& p = edit.current;
   std::string marks;
   if (p.busy.get() == 1) marks += "  `2(`4busy`2)";
   if (p.battling == 1) marks += "  `2(`4battling/giving item`2)";
@@ -69,28 +62,29 @@ std::string HandleAndMarks(const PlayerRecord& p) {
   return handle + marks;
 }
 
-std::string StatusText(const PlayerRecord& p) { return p.deleted.get() == 1 ? "`bDELETED" : "Active"; }
-std::string HealthText(const PlayerRecord& p) { return p.dead.get() == 1 ? "`bRat Food" : "Alive"; }
-std::string SexText(const PlayerRecord& p) { return p.sex.get() == 1 ? "Male" : "`#Female"; }
+std::string StatusText(const PlayerEdit& e) { return e.current.deleted.get() == 1 ? "`bDELETED" : "Active"; }
+std::string HealthText(const PlayerEdit& e) { return e.current.dead.get() == 1 ? "`bRat Food" : "Alive"; }
+std::string SexText(const PlayerEdit& e) { return e.current.sex.get() == 1 ? "Male" : "`#Female"; }
 
-MenuFollow ItemsHeldScreen(MenuRun<PlayerRecord>& run) {
-  EditItemsHeld(*run.record, *Running->items);
+MenuFollow ItemsHeldScreen(MenuRun<PlayerEdit>& run) {
+  EditItemsHeld(run.record->current, *run.record->items);
   return MenuFollow::Redraw;
 }
-MenuFollow ByteVariableScreen(MenuRun<PlayerRecord>& run) {
-  EditByteVariables(*run.record);
+MenuFollow ByteVariableScreen(MenuRun<PlayerEdit>& run) {
+  EditByteVariables(run.record->current);
   return MenuFollow::Redraw;
 }
-MenuFollow LongVariableScreen(MenuRun<PlayerRecord>& run) {
-  EditLongVariables(*run.record);
+MenuFollow LongVariableScreen(MenuRun<PlayerEdit>& run) {
+  EditLongVariables(run.record->current);
   return MenuFollow::Redraw;
 }
 
 // The search by handle or BBS name. It reads every account into the
 // edited record, so the current account is left first (written when it
 // was changed). Ends with the account to show read into it.
-MenuFollow SearchPlayer(MenuRun<PlayerRecord>& run) {
-  PageLeave(PlayerPager);
+MenuFollow SearchPlayer(MenuRun<PlayerEdit>& run) {
+  PlayerEdit& edit = *run.record;
+  PageLeave(PlayerPager, edit);
   WriteLineCodes("`c  `r1  `%SEARCHING FOR A PLAYER  `r0`\\");
   WriteCodes("  `2Search by (`0B`2)BS name or `%VALE II `2(`0H`2)andle? `2: `%");
   const uint8_t by = AskKeyLine("`\\");
@@ -100,7 +94,7 @@ MenuFollow SearchPlayer(MenuRun<PlayerRecord>& run) {
   const std::string text = AskText(30, "");
   WriteLineCodes("`\\");
   // An int counter: a 16-bit one would wrap past the last of 32,767 accounts.
-  PlayerRecord& player = *run.record;
+  PlayerRecord& player = edit.current;
   for (int i = 1; i <= PlayerPager.count && !text.empty() && !HangUpPending(); ++i) {
     ReadPlayer(int16_t(i), player);
     if (!SearchMatches(byHandle ? player.handle.get() : player.bbsName.get(), text)) continue;
@@ -108,23 +102,23 @@ MenuFollow SearchPlayer(MenuRun<PlayerRecord>& run) {
                "`2) [`0Y`2] : `%");
     if (AskKeyLine("", 'Y') == 'Y') {
       PlayerPager.current = i;
-      PageEnter(PlayerPager);
+      PageEnter(PlayerPager, edit);
       return MenuFollow::Redraw;
     }
   }
-  PageEnter(PlayerPager);  // the account shown before, as stored in the file
+  PageEnter(PlayerPager, edit);  // the account shown before, as stored in the file
   if (HangUpPending()) return MenuFollow::ChooseAgain;
   WriteLineCodes("  PLAYER NOT FOUND!`\\");
   MorePause();
   return MenuFollow::Redraw;
 }
 
-const MenuLine<PlayerRecord> PlayerHeading[] = {
+const MenuLine<PlayerEdit> PlayerHeading[] = {
     {"`r0`c  `r1`%VALE II PLAYER EDITOR`r0`2  Editing player (`%", AccountNumberText},
 };
 
-#define PLAYER(member) VALE_FIELD(PlayerRecord, member)
-const MenuEntry<PlayerRecord> PlayerEntries[] = {
+#define PLAYER(member) VALE_FIELD(PlayerEdit, current.member)
+const MenuEntry<PlayerEdit> PlayerEntries[] = {
     // A 30-wide field over a 25-character handle: the first 25 are stored.
     {.key = 'A', .label = "  `2(`%A`2) Game Name         : `%", .show = MenuShow::Custom, .field = PLAYER(handle),
      .showValue = HandleAndMarks, .change = MenuChange::TextField, .column = 27, .width = 30},
@@ -165,7 +159,7 @@ const MenuEntry<PlayerRecord> PlayerEntries[] = {
 
 }  // namespace
 
-const MenuForm<PlayerRecord> PlayerForm = {
+const MenuForm<PlayerEdit> PlayerForm = {
     .heading = PlayerHeading,
     .entries = PlayerEntries,
     .firstRow = 4,
@@ -183,13 +177,11 @@ void EditPlayers(const ItemTableRecord& items) {
     MorePause();
     return;
   }
-  PlayerEditorRun run;
-  run.items = &items;
-  Running = &run;
-  PlayerPager = WrapPager(
-      scan.count, [](RecordPager& p) { ReadPlayerForEdit(int16_t(p.current), Running->edit); },
-      [](RecordPager& p) { WritePlayerIfChanged(int16_t(p.current), Running->edit); });
-  PageEnter(PlayerPager);
-  RunMenuForm(PlayerForm, run.edit.current, &PlayerPager);
-  Running = nullptr;
+  PlayerEdit edit;
+  edit.items = &items;
+  PlayerPager = WrapPager<PlayerEdit>(
+      scan.count, [](const RecordPager<PlayerEdit>& p, PlayerEdit& e) { ReadPlayerForEdit(int16_t(p.current), e); },
+      [](const RecordPager<PlayerEdit>& p, PlayerEdit& e) { WritePlayerIfChanged(int16_t(p.current), e); });
+  PageEnter(PlayerPager, edit);
+  RunMenuForm(PlayerForm, edit, &PlayerPager);
 }

@@ -41,11 +41,14 @@ namespace {
 
 bool NamePresent(const PlayerRecord&, int j) { return VariableNames.names[j - 1].size() >= 2; }
 
-// The item table that names the items held, set while that screen runs:
-// the list screen's hooks are given the player record only.
-const ItemTableRecord* HeldItemNames = nullptr;
+// What the items-held screen lists: the player's amounts, and the item
+// table that names them.
+struct HeldItems {
+  PlayerRecord player;
+  const ItemTableRecord* names;
+};
 
-std::string ItemName(int i) { return HeldItemNames->items[i - 1].name.get(); }
+std::string ItemName(const HeldItems& held, int i) { return held.names->items[i - 1].name.get(); }
 
 std::string VariableLine(int j, int64_t value) {
   return "  `2Var `0" + FitVisible(FormatCommas(j), 2) + "`2 is `%" + FitVisible(FormatCommas(int32_t(value)), 10) +
@@ -53,18 +56,18 @@ std::string VariableLine(int j, int64_t value) {
 }
 
 // Each screen changes one table of the player record it is given.
-const ListScreen<PlayerRecord> ItemsHeldScreen = {
+const ListScreen<HeldItems> ItemsHeldScreen = {
     "`r0`c  `r1`%Items he has...`r0",
     "  Enter # of item to change, enter to quit: ",
     5,
-    VALE_FIELD(PlayerRecord, itemsHeld[0]),
+    VALE_FIELD(HeldItems, player.itemsHeld[0]),
     sizeof(Int16),
-    [](const PlayerRecord& p, int i) { return p.itemsHeld[i - 1].get() != 0; },
-    [](const PlayerRecord& p, int i) {
-      return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(i) + "`2 (amount: `%" +
-             FormatCommas(p.itemsHeld[i - 1].get()) + "`2)";
+    [](const HeldItems& h, int i) { return h.player.itemsHeld[i - 1].get() != 0; },
+    [](const HeldItems& h, int i) {
+      return "  `2Item " + FormatCommas(i) + " - `0" + ItemName(h, i) + "`2 (amount: `%" +
+             FormatCommas(h.player.itemsHeld[i - 1].get()) + "`2)";
     },
-    [](int n) { return "  `2How many `0" + ItemName(n) + "`2's should he have? "; },
+    [](const HeldItems& h, int n) { return "  `2How many `0" + ItemName(h, n) + "`2's should he have? "; },
 };
 
 const ListScreen<PlayerRecord> ByteVariableScreen = {
@@ -75,7 +78,9 @@ const ListScreen<PlayerRecord> ByteVariableScreen = {
     sizeof(Byte),
     NamePresent,
     [](const PlayerRecord& p, int j) { return VariableLine(j, p.byteVars[j - 1]); },
-    [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): "; },
+    [](const PlayerRecord&, int n) {
+      return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 256): ";
+    },
 };
 
 const ListScreen<PlayerRecord> LongVariableScreen = {
@@ -86,15 +91,17 @@ const ListScreen<PlayerRecord> LongVariableScreen = {
     sizeof(Int32),
     NamePresent,
     [](const PlayerRecord& p, int j) { return VariableLine(j, p.longVars[j - 1].get()); },
-    [](int n) { return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): "; },
+    [](const PlayerRecord&, int n) {
+      return "  `2What is variable `0" + FormatCommas(n) + "`2's value? (max of 2.2 bil): ";
+    },
 };
 
 }  // namespace
 
 void EditItemsHeld(PlayerRecord& player, const ItemTableRecord& items) {
-  HeldItemNames = &items;
-  RunListScreen(ItemsHeldScreen, player);
-  HeldItemNames = nullptr;
+  HeldItems held{player, &items};
+  RunListScreen(ItemsHeldScreen, held);
+  player = held.player;
 }
 
 void EditByteVariables(PlayerRecord& player) {

@@ -81,24 +81,24 @@ MenuForm<Account> Form() {
                   .escape = MenuFollow::Leave};
 }
 
-// Three accounts "on disk"; the pager reads one into the buffer and writes
-// it back when it is left.
+// Three accounts "on disk"; the pager reads one into the record the form
+// edits and writes it back when it is left.
 Account File[4];
 Account Buffer;
 
-RecordPager Pager(PagerBounds bounds) {
-  RecordPager p;
+RecordPager<Account> Pager(PagerBounds bounds) {
+  RecordPager<Account> p;
   p.count = 3;
   p.bounds = bounds;
-  p.enter = [](RecordPager& pg) {
+  p.enter = [](const RecordPager<Account>& pg, Account& a) {
     ++T.reads;
     T.log += "r" + std::to_string(pg.current);
-    Buffer = File[pg.current & 3];
+    a = File[pg.current & 3];
   };
-  p.leave = [](RecordPager& pg) {
+  p.leave = [](const RecordPager<Account>& pg, Account& a) {
     ++T.saves;
     T.log += "w" + std::to_string(pg.current);
-    File[pg.current & 3] = Buffer;
+    File[pg.current & 3] = a;
   };
   return p;
 }
@@ -249,7 +249,7 @@ TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     T = Trace{};
-    RecordPager pager = Pager(c.bounds);
+    RecordPager<Account> pager = Pager(c.bounds);
     pager.current = c.start;
     EditorRun run = RunEditorOnKeys([&] { RunMenuForm(Form(), Buffer, &pager); }, c.keys);
     EXPECT_TRUE(run.returned);
@@ -258,8 +258,8 @@ TEST_F(MenuFormTest, PagerSavesOnEveryWayOutThroughOneHook) {
   }
   // An edit travels with the record it was made on.
   T = Trace{};
-  RecordPager pager = Pager(PagerBounds::Wrap);
-  PageEnter(pager);
+  RecordPager<Account> pager = Pager(PagerBounds::Wrap);
+  PageEnter(pager, Buffer);
   RunEditorOnKeys([&] { RunMenuForm(Form(), Buffer, &pager); }, "B7\r]B8\rQ");
   EXPECT_EQ(File[1].level.get(), 7);
   EXPECT_EQ(File[2].level.get(), 8);
@@ -273,8 +273,8 @@ TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasConfirmed) {
        {"C12"s + key::HangUp, "C34\r"s + key::HangUp, key::HangUp, "D"s + key::HangUp}) {
     SCOPED_TRACE(keys);
     T = Trace{};
-    RecordPager pager = Pager(PagerBounds::Wrap);
-    PageEnter(pager);
+    RecordPager<Account> pager = Pager(PagerBounds::Wrap);
+    PageEnter(pager, Buffer);
     FormExit exit = FormExit::Left;
     EditorRun run = RunEditorOnKeys([&] { exit = RunMenuForm(Form(), Buffer, &pager); }, keys);
     EXPECT_TRUE(run.returned);
@@ -284,18 +284,6 @@ TEST_F(MenuFormTest, HangUpTakesTheFormsOwnWayOutAndKeepsWhatWasConfirmed) {
     EXPECT_EQ(File[1].flag, keys[0] == 'D' ? 1 : 0);
     File[1] = Account{};
   }
-}
-
-TEST_F(MenuFormTest, ARecordAtHookPointsTheFormIntoATable) {
-  static Account Table[3];
-  for (auto& a : Table) a = Account{};
-  RecordPager pager;
-  pager.count = 3;
-  RunEditorOnKeys([&] { RunMenuForm(Form(), [](int32_t n) { return &Table[n - 1]; }, pager); }, "D[D[DQ");
-  EXPECT_EQ(Table[0].flag, 1);
-  EXPECT_EQ(Table[2].flag, 1);
-  EXPECT_EQ(Table[1].flag, 1);
-  EXPECT_EQ(pager.current, 2);
 }
 
 }  // namespace

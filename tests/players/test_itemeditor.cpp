@@ -91,6 +91,8 @@ TEST_F(ItemEditorTest, EditsTogglesAndWrapsReachTheFileOnlyOnQ) {
       {"text that is no number stores 0", "Mabc\rQ", [](ItemTableRecord& t) { t.items[0].armourDefence.set(0); }},
       {"[ on item 1 reaches 99", "[A99\rQ", [](ItemTableRecord& t) { t.items[98].name.set("99"); }},
       {"] on item 99 reaches 1", "[]A1st\rQ", [](ItemTableRecord& t) { t.items[0].name.set("1st"); }},
+      {"an edit stays with its item across pages", "AOne\r]ATwo\r[Q",
+       [](ItemTableRecord& t) { t.items[0].name.set("One"); t.items[1].name.set("Two"); }},
       {"escape in a field keeps the old text, in the menu redraws", "Azzz\x1b\x1bQ", [](ItemTableRecord&) {}},
   };
   for (const Case& c : cases) {
@@ -172,6 +174,14 @@ TEST_F(ItemEditorTest, NoNamedItemLeavesNoListAndSaysItIsMissing) {
   ItemTableRecord want{};
   want.items[4].name.set("A");
   EXPECT_EQ(ReadBytes(Path("ITEMS.DAT")), BytesOf(&want, sizeof want));
+}
+
+// The list from the editor holds the item being edited as it stands.
+TEST_F(ItemEditorTest, TheListShowsTheItemBeingEdited) {
+  std::memset(&table, 0, sizeof table);
+  RunEditorOnKeys([this] { EditItems(table); }, "]AShield\rH25\r*");
+  const std::string text = "  #2 Shield  (cost: 25)\r\n";
+  EXPECT_EQ(ReadBytes(Path("ITEMS.TXT")), Bytes(text.begin(), text.end()));
 }
 
 // A list that cannot be written is reported, naming the file, and what is

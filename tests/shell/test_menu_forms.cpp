@@ -49,11 +49,12 @@ void ExpectLinesOnBarRows(const char* name, const MenuForm<Record>& form, const 
 TEST(MenuForms, EachLineIsOnItsBarsRow) {
   ConfigRecords records{};
   DefaultGameRecord(records.game);
-  const PlayerRecord player{};
+  const PlayerEdit player{};
+  const ItemEdit item{records.items.items[0], &records.items};
   const NodeConfig node;
   ExpectLinesOnBarRows("main menu", MainMenuForm, records);
   ExpectLinesOnBarRows("game options", GameOptionsForm, records.game);
-  ExpectLinesOnBarRows("item editor", ItemForm, records.items.items[0]);
+  ExpectLinesOnBarRows("item editor", ItemForm, item);
   ExpectLinesOnBarRows("player editor", PlayerForm, player);
   ExpectLinesOnBarRows("node setup", NodeSetupForm, node);
 }
