@@ -48,22 +48,21 @@ OutputCapabilities OutputFromTerminal(const TerminalCapabilities& caps) {
   return out;
 }
 
-}  // namespace
-
-void StartHeadlessConsole() {
-  Console.backend = ConsoleBackend::Headless;
+// The start common to every backend: blank cells, a fresh backend state.
+void BeginBackend(ConsoleBackend backend) {
+  Console.backend = backend;
   Console.videoMode = 3;
   ResetCells();
   Backend = BackendState{};
   Backend.started = true;
 }
 
+}  // namespace
+
+void StartHeadlessConsole() { BeginBackend(ConsoleBackend::Headless); }
+
 void StartStreamConsole() {
-  Console.backend = ConsoleBackend::Stream;
-  Console.videoMode = 3;
-  ResetCells();
-  Backend = BackendState{};
-  Backend.started = true;
+  BeginBackend(ConsoleBackend::Stream);
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   Backend.charset = ConsoleCharset(caps.charset);
   Backend.decoder.charset = Backend.charset;
@@ -85,10 +84,7 @@ void StartTerminalConsole() {
     StartStreamConsole();
     return;
   }
-  Console.backend = ConsoleBackend::Terminal;
-  ResetCells();
-  Backend = BackendState{};
-  Backend.started = true;
+  BeginBackend(ConsoleBackend::Terminal);
   TerminalCapabilities caps = ReadTerminalCapabilities(nullptr);
   Backend.output = OutputFromTerminal(caps);
   Backend.charset = Backend.output.charset;

@@ -36,10 +36,10 @@ std::string AskText(int maxLength, std::string_view initial, int background, int
 namespace prompt_core {
 
 void AskNumberInto(void* record, FieldRef field, int maxLength, int background, int foreground) {
-  const std::string offered = FormatInt(field_bytes::ClampedNumber(record, field));
+  const int32_t old = field_bytes::ClampedNumber(record, field);
+  const std::string offered = FormatInt(old);
   const int width = OfferedWidth(maxLength, Console.cursorX, offered);
-  const std::string typed =
-      InputNumberText(0, 0, width, background, foreground, field_bytes::ClampedNumber(record, field));
+  const std::string typed = InputNumberText(0, 0, width, background, foreground, old);
   field_bytes::StoreOfferedNumber(record, field, offered, typed, width, NumberReading::InputNumber);
 }
 

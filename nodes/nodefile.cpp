@@ -36,10 +36,6 @@ const char* const DefaultNodeLines[NodeLineCount - 1] = {
     ";UNUSED",
 };
 
-std::string CutLine(const std::string& line) {
-  return line.size() > size_t(NodeLineLength) ? line.substr(0, NodeLineLength) : line;
-}
-
 // The keyed lines and the width of their keys, trailing space included.
 struct Keyed {
   int line;
@@ -87,8 +83,8 @@ NodeConfig ParseNodeLines(const NodeLines& lines) {
 
 NodeLines FormatNodeLines(const NodeConfig& node) {
   NodeLines lines;
-  for (const Whole& w : WholeLines) lines[w.line - 1] = CutLine(node.*w.field);
-  for (const Keyed& k : KeyedLines) lines[k.line - 1] = CutLine((node.*k.field).key + (node.*k.field).value);
+  for (const Whole& w : WholeLines) lines[w.line - 1] = CutNodeLine(node.*w.field);
+  for (const Keyed& k : KeyedLines) lines[k.line - 1] = CutNodeLine((node.*k.field).key + (node.*k.field).value);
   return lines;
 }
 
@@ -104,7 +100,7 @@ void ReadNodeFile(int16_t n, NodeConfig& out) {
   DosResult code = AccessRetry([&] { return SharedOpenRead(t); });
   if (code != 0) RuntimeError(code);
   NodeLines lines;
-  for (std::string& line : lines) line = SharedEof(t) ? std::string() : CutLine(SharedReadLine(t));
+  for (std::string& line : lines) line = SharedEof(t) ? std::string() : CutNodeLine(SharedReadLine(t));
   SharedClose(t);
   out = ParseNodeLines(lines);
 }

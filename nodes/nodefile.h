@@ -12,6 +12,11 @@ constexpr int NodeLineLength = 50;
 
 using NodeLines = std::array<std::string, NodeLineCount>;  // line k at [k - 1]
 
+// A line cut to what a node file line holds (or to a shorter length).
+inline std::string CutNodeLine(const std::string& line, size_t length = NodeLineLength) {
+  return line.substr(0, length);
+}
+
 // Lines 2, 3, 6 and 13: a key ("BBSNAME ", "BBSTYPE ", "LOCKBAUD ",
 // "BBSDROP ") and a value. The key holds the line's first characters as the
 // file had them (the whole line when it is shorter than the key), so a line

@@ -35,7 +35,6 @@ constexpr int16_t HighestNode = INT16_MAX;  // node numbers are 16-bit
 
 bool Begins(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 std::string From(const std::string& line, size_t n) { return line.size() > n ? line.substr(n) : std::string(); }
-std::string Cut(const std::string& line, size_t length = NodeLineLength) { return line.substr(0, length); }
 
 // The node files, by number: entering a node reads its file into the
 // NodeConfig that NodeSetupEditor owns (creating the file when missing) and
@@ -156,7 +155,7 @@ MenuFollow PickComport(MenuRun<NodeConfig>& run) {
       MoveCursor(1, 10);
       WriteCodes("Enter info in format shown : ");
       if (!Begins(node.comPort, "P")) node.comPort = "PORT1 03F8 4";
-      node.comPort = Cut(AskText(13, node.comPort, FieldBackground, FieldForeground));
+      node.comPort = CutNodeLine(AskText(13, node.comPort, FieldBackground, FieldForeground));
       break;
     case 2:  // from the drop file
       node.comPort = ";COMPORT 0";
@@ -339,7 +338,8 @@ MenuFollow Change(const NodeItem& item, int row, MenuRun<NodeConfig>& run) {
       return EditNodeNumber(node, row);
     case K::Text: {
       std::string& value = (node.*item.keyed).value;
-      value = Cut(InputField(ValueColumn, row, 40, FieldBackground, FieldForeground, value, ValueLength), ValueLength);
+      value = CutNodeLine(InputField(ValueColumn, row, 40, FieldBackground, FieldForeground, value, ValueLength),
+                          ValueLength);
       return MenuFollow::ChooseAgain;
     }
     case K::Pick:
